@@ -1,0 +1,343 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/Lexora.h"
+
+#include "app/ErrorBoundary.h"
+#include "book/FontHeight.h"
+#include "book/LexoraMemo.h"
+#include "common/IniFile.h"
+#include "common/LexoraError.h"
+#include "common/StringFns.h"
+#include "contents/LexoraTreeView.h"
+#include "dialogs/InsertBookmark.h"
+#include "dialogs/SpeedUnit.h"
+#include "dialogs/UAboutBox.h"
+#include "speech/agent/TAgent.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTimer>
+
+QString LineBreak;
+QString PuppetFile;
+QPointer<AgentCharacter> Character;
+AgentRequestPtr SpeakRequest;
+bool AgentReady = false;
+TMainForm *MainForm = nullptr;
+
+namespace {
+// Confirming a file in either file dialog makes its folder the current directory, where the
+// relative "help.htm" of Help > Contents is then looked up.
+QString runFileDialog(QWidget *parent, const QString &filter, const QString &initialDir)
+{
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), initialDir, filter);
+    if (!path.isEmpty())
+        QDir::setCurrent(QFileInfo(path).absolutePath());
+    return path;
+}
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Lexora Reader"));
+    createLayout();
+    createMenus();
+    Agent = new TAgent(this);
+    connect(Agent, &TAgent::Click, this, [this](const QString &id, short button, short shift, short x, short y) {
+        ErrorBoundary::run(this, [&] { AgentClick(id, button, shift, x, y); });
+    });
+    connect(Agent, &TAgent::Hide, this, [this](const QString &id, short cause) {
+        ErrorBoundary::run(this, [&] { AgentHide(id, cause); });
+    });
+    connect(Agent, &TAgent::RequestComplete, this, [this](const AgentRequestPtr &request) {
+        ErrorBoundary::run(this, [&] { AgentRequestComplete(request); });
+    });
+
+    m_fontDialogFont = QApplication::font();
+    m_fontDialogFont.setPixelSize(11);
+    OpenDialog = [this] { return runFileDialog(this, QStringLiteral("Text files (*.txt)"), QString()); };
+    OpenDialogAgent = [this] {
+        const QString chars = shippedDataDir().isEmpty() ? QString() : shippedDataDir() + QStringLiteral("/chars");
+        return runFileDialog(this, QStringLiteral("Microsoft Agent Characters (*.acs)"), chars);
+    };
+    FontDialog = [this](QFont &chosen) {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, chosen, this);
+        if (ok)
+            chosen = f;
+        return ok;
+    };
+
+    MainForm = this;
+    ErrorBoundary::run(this, [this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm()
+{
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::createLayout()
+{
+    move(41, 69);
+    Splitter = new QSplitter(Qt::Horizontal, this);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter->setHandleWidth(17);
+    Splitter->setChildrenCollapsible(false);
+
+    LeftPanel = new QFrame(Splitter);
+    LeftPanel->setObjectName(QStringLiteral("LeftPanel"));
+    LeftPanel->setMinimumWidth(30);
+    auto *leftLayout = new QHBoxLayout(LeftPanel);
+    leftLayout->setContentsMargins(1, 1, 1, 1);
+    LexoraMemo = new TLexoraMemo(LeftPanel);
+    LexoraMemo->setObjectName(QStringLiteral("LexoraMemo"));
+    leftLayout->addWidget(LexoraMemo);
+
+    RightPanel = new QFrame(Splitter);
+    RightPanel->setObjectName(QStringLiteral("RightPanel"));
+    auto *rightLayout = new QHBoxLayout(RightPanel);
+    rightLayout->setContentsMargins(1, 1, 1, 1);
+    TreeView = new TLexoraTreeView(RightPanel);
+    TreeView->setObjectName(QStringLiteral("TreeView"));
+    rightLayout->addWidget(TreeView);
+
+    Splitter->addWidget(LeftPanel);
+    Splitter->addWidget(RightPanel);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    setCentralWidget(Splitter);
+    resize(812, 554 + menuBar()->sizeHint().height());
+    setLeftPanelWidth(450);
+
+    setTabOrder(LexoraMemo, TreeView);
+    connect(TreeView, &TLexoraTreeView::Click, this, ErrorBoundary::guarded(this, &TMainForm::TreeViewClick));
+}
+
+QAction *TMainForm::addCommand(QMenu *menu, const QString &caption, const char *objectName,
+                               void (TMainForm::*handler)())
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(objectName));
+    if (handler)
+        connect(action, &QAction::triggered, this, ErrorBoundary::guarded(this, handler));
+    return action;
+}
+
+void TMainForm::createMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    FileMenuItem = file->menuAction();
+    OpenBookMenuItem = addCommand(file, QStringLiteral("Open &Book"), "OpenBookMenuItem",
+                                  &TMainForm::OpenBookMenuItemClick);
+    SaveBooksettingsMenuItem = addCommand(file, QStringLiteral("&Save Book settings"), "SaveBooksettingsMenuItem",
+                                          &TMainForm::SaveBooksettingsMenuItemClick);
+    file->addSeparator()->setObjectName(QStringLiteral("N1"));
+    ChangeFontMenuItem2 = addCommand(file, QStringLiteral("Change &Font"), "ChangeFontMenuItem2",
+                                     &TMainForm::ChangeFontMenuItemClick);
+    DeleteBookmarkMenuItem2 = addCommand(file, QStringLiteral("&Delete Bookmark"), "DeleteBookmarkMenuItem2",
+                                         &TMainForm::DeleteMenuItemClick);
+    AddBookMarkMenuItem2 = addCommand(file, QStringLiteral("&Add BookMark"), "AddBookMarkMenuItem2",
+                                      &TMainForm::AddBookMarkMenuItemClick);
+    file->addSeparator()->setObjectName(QStringLiteral("N2"));
+    ExitMenuClick = addCommand(file, QStringLiteral("E&xit"), "ExitMenuClick", &TMainForm::ExitMenuClickClick);
+
+    QMenu *agent = menuBar()->addMenu(QStringLiteral("&Agent"));
+    AgentMenuItem = agent->menuAction();
+    ReadFromCaretMenuItem2 = addCommand(agent, QStringLiteral("&Read From Caret"), "ReadFromCaretMenuItem2",
+                                        &TMainForm::ReadFromCaretMenuItemClick);
+    SelectAgentMenuItem = addCommand(agent, QStringLiteral("&Select Agent"), "SelectAgentMenuItem",
+                                     &TMainForm::SelectAgentMenuItemClick);
+    ChangeSpeedMenuItem = addCommand(agent, QStringLiteral("&Change Speed"), "ChangeSpeedMenuItem",
+                                     &TMainForm::ChangeSpeedMenuItemClick);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    HelpMenuItem = help->menuAction();
+    AboutMenuItem = addCommand(help, QStringLiteral("&About"), "AboutMenuItem", &TMainForm::AboutMenuItemClick);
+    ContentsMenuItem = addCommand(help, QStringLiteral("&Contents"), "ContentsMenuItem",
+                                  &TMainForm::ContentsMenuItemClick);
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    ChangeFontMenuItem = addCommand(PopupMenu, QStringLiteral("Change &Font"), "ChangeFontMenuItem",
+                                    &TMainForm::ChangeFontMenuItemClick);
+    AddBookMarkMenuItem = addCommand(PopupMenu, QStringLiteral("Add &BookMark"), "AddBookMarkMenuItem",
+                                     &TMainForm::AddBookMarkMenuItemClick);
+    ReadFromCaretMenuItem = addCommand(PopupMenu, QStringLiteral("&Read From Caret"), "ReadFromCaretMenuItem",
+                                       &TMainForm::ReadFromCaretMenuItemClick);
+    LexoraMemo->setPopupMenu(PopupMenu);
+
+    TreePopupMenu = new QMenu(this);
+    TreePopupMenu->setObjectName(QStringLiteral("TreePopupMenu"));
+    DeleteMenuItem = addCommand(TreePopupMenu, QStringLiteral("Delete"), "DeleteMenuItem",
+                                &TMainForm::DeleteMenuItemClick);
+    TreeView->setPopupMenu(TreePopupMenu);
+
+    AgentPopup = new QMenu(this);
+    AgentPopup->setObjectName(QStringLiteral("AgentPopup"));
+    ReadMenuItem = addCommand(AgentPopup, QStringLiteral("&Read"), "ReadMenuItem", &TMainForm::ReadMenuItemClick);
+    PauseMenuItem = addCommand(AgentPopup, QStringLiteral("&Pause"), "PauseMenuItem", &TMainForm::PauseMenuItemClick);
+    HideMenuItem = addCommand(AgentPopup, QStringLiteral("&Hide"), "HideMenuItem", &TMainForm::HideMenuItemClick);
+}
+
+int TMainForm::leftPanelWidth() const
+{
+    return LeftPanel->width();
+}
+
+void TMainForm::setLeftPanelWidth(int panelWidth)
+{
+    panelWidth = qMax(panelWidth, LeftPanel->minimumWidth());
+    const int total = qMax(Splitter->width(), width());
+    Splitter->setSizes({panelWidth, qMax(1, total - panelWidth - Splitter->handleWidth())});
+    LeftPanel->resize(panelWidth, LeftPanel->height());
+}
+
+void TMainForm::FormCreate()
+{
+    LoadSettings();
+    LineBreak = QString(QChar(13));
+    LexoraMemo->ContentsTree = TreeView;
+    if (!LexoraMemo->FileName.isEmpty() && LexoraMemo->LoadBook()) {
+        const qint32 pos = IniFile->ReadNumber(QStringLiteral("Main"), LexoraMemo->FileName, 1);
+        LexoraMemo->setSelStart(pos);
+        // The reader expects to see where reading stopped, not what the load left in view.
+        QTimer::singleShot(0, LexoraMemo, [memo = LexoraMemo] { memo->centerCursor(); });
+    }
+    SpeechSpeed = 140;
+    TreeView->viewport()->update();
+    if (!PuppetFile.isEmpty())
+        characterStartUp();
+    ParagraphBreak = QString(2, QChar(13));
+}
+
+void TMainForm::FormClose()
+{
+    if (AgentReady && !PuppetFile.isEmpty())
+        characterUnload();
+    SaveBooksettingsMenuItemClick();
+    SaveSettings();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (ErrorBoundary::run(this, [this] { FormClose(); })) {
+        m_failedCloses = 0;
+        event->accept();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return;
+    }
+    // The first failed close keeps the window open so that nothing is lost; a user who tries again
+    // is not trapped in a window that can never close.
+    if (++m_failedCloses >= 2 &&
+        QMessageBox::question(this, QStringLiteral("Lexora Reader"),
+                              tr("The settings could not be saved. Close Lexora Reader without saving them?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
+        event->accept();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return;
+    }
+    event->ignore();
+}
+
+void TMainForm::OpenBookMenuItemClick()
+{
+    const QString previous = LexoraMemo->FileName;
+    const bool previousShown = LexoraMemo->isBookShown();
+    const QString chosen = OpenDialog();
+    if (!chosen.isEmpty())
+        LexoraMemo->FileName = chosen;
+    if (!LexoraMemo->LoadBook() && !LexoraMemo->isBookShown()) {
+        // The book itself did not load: the previous book stays shown and stays the current one, so
+        // the saves that follow never file its tree or caret under the new name.
+        if (previousShown)
+            LexoraMemo->FileName = previous;
+        if (!chosen.isEmpty())
+            throw LexoraError(LexoraMemo->lastLoadError());
+    }
+    if (AgentReady && !PuppetFile.isEmpty())
+        characterReload();
+    SaveBooksettingsMenuItemClick();
+}
+
+void TMainForm::SaveBooksettingsMenuItemClick()
+{
+    LexoraMemo->SaveBookmarks();
+    // Without a book shown there is no reading position to keep.
+    if (LexoraMemo->isBookShown())
+        IniFile->WriteNumber(QStringLiteral("Main"), LexoraMemo->FileName, LexoraMemo->selStart());
+}
+
+void TMainForm::ChangeFontMenuItemClick()
+{
+    QFont chosen = m_fontDialogFont;
+    if (!FontDialog(chosen))
+        return;
+    m_fontDialogFont = chosen;
+    const qreal points = chosen.pointSizeF() > 0 ? chosen.pointSizeF() : chosen.pixelSize() * 72.0 / 96.0;
+    LexoraMemo->setViewFont(chosen, FontHeight::fromPoints(points));
+}
+
+void TMainForm::DeleteMenuItemClick()
+{
+    TreeView->DeleteNode(TreeView->selectedNode());
+}
+
+void TMainForm::AddBookMarkMenuItemClick()
+{
+    InsertBookmarkName->exec();
+    const QString name = InsertBookmarkName->BookmarkName;
+    if (!name.isEmpty()) {
+        TreeView->setSelectedNode(TreeView->ChapterAt(LexoraMemo->selStart()));
+        TreeView->AddBookmark(TreeView->selectedNode(), LexoraMemo->selStart(), name);
+    }
+    TreeView->setFocus();
+}
+
+void TMainForm::ExitMenuClickClick()
+{
+    close();
+}
+
+void TMainForm::ChangeSpeedMenuItemClick()
+{
+    SpeedDialog->ScrollBar->setValue(SpeechSpeed);
+    SpeedDialog->exec();
+    SpeechSpeed = SpeedDialog->ScrollBar->value();
+}
+
+void TMainForm::AboutMenuItemClick()
+{
+    AboutBox->show();
+    AboutBox->raise();
+    AboutBox->activateWindow();
+}
+
+void TMainForm::ContentsMenuItemClick()
+{
+    // The relative name is looked up in the current directory first; the copy the program ships
+    // stands in when there is none there.
+    if (!QFileInfo::exists(QStringLiteral("help.htm")) && !shippedDataDir().isEmpty())
+        ShellOpen(shippedDataDir() + QStringLiteral("/help.htm"));
+    else
+        ShellOpen(QStringLiteral("help.htm"));
+}
+
+void TMainForm::TreeViewClick()
+{
+    // A click with no node selected (an empty tree) goes nowhere.
+    if (!TreeView->selectedNode())
+        return;
+    LexoraMemo->GoToPosition(-1);
+    LexoraMemo->GoToPosition(TreeView->SelectedPosition());
+}

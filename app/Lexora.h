@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "speech/agent/Agent.h"
+
+#include <QFont>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QSplitter;
+class TAgent;
+class TIniFile;
+class TLexoraMemo;
+class TLexoraTreeView;
+
+// The main window: the book text view on the left, the contents tree on the right, the menus, and
+// the dispatch of every command to the subsystems. Each handler is a short sequence of calls; every
+// handler runs through the error boundary, which shows its failure and skips its remaining steps.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Builds the layout and runs FormCreate.
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Layout components.
+    QFrame *LeftPanel = nullptr;
+    QFrame *RightPanel = nullptr;
+    TLexoraMemo *LexoraMemo = nullptr;
+    QSplitter *Splitter = nullptr;
+    TLexoraTreeView *TreeView = nullptr;
+    QMenu *PopupMenu = nullptr;
+    QAction *ChangeFontMenuItem = nullptr;
+    QAction *AddBookMarkMenuItem = nullptr;
+    QAction *ReadFromCaretMenuItem = nullptr;
+    QAction *FileMenuItem = nullptr;
+    QAction *OpenBookMenuItem = nullptr;
+    QAction *AgentMenuItem = nullptr;
+    QAction *SelectAgentMenuItem = nullptr;
+    QAction *ExitMenuClick = nullptr;
+    QAction *SaveBooksettingsMenuItem = nullptr;
+    QAction *ChangeSpeedMenuItem = nullptr;
+    QMenu *TreePopupMenu = nullptr;
+    QAction *DeleteMenuItem = nullptr;
+    TAgent *Agent = nullptr;
+    QMenu *AgentPopup = nullptr;
+    QAction *ReadMenuItem = nullptr;
+    QAction *PauseMenuItem = nullptr;
+    QAction *HideMenuItem = nullptr;
+    QAction *HelpMenuItem = nullptr;
+    QAction *AboutMenuItem = nullptr;
+    QAction *ContentsMenuItem = nullptr;
+    QAction *AddBookMarkMenuItem2 = nullptr;
+    QAction *ReadFromCaretMenuItem2 = nullptr;
+    QAction *ChangeFontMenuItem2 = nullptr;
+    QAction *DeleteBookmarkMenuItem2 = nullptr;
+
+    QString ParagraphBreak;  // two CRs once the window is created
+    qint32 SpeechSpeed = 0;  // 140 at every start; never stored
+    std::unique_ptr<TIniFile> IniFile;
+
+    // The file and font dialogs; tests replace them. An empty path means the user cancelled.
+    std::function<QString()> OpenDialog;
+    std::function<QString()> OpenDialogAgent;
+    std::function<bool(QFont &chosen)> FontDialog;
+
+    // Width of LeftPanel, the pane that holds the text view.
+    int leftPanelWidth() const;
+    void setLeftPanelWidth(int width);
+
+    // Creation and closing sequences.
+    void FormCreate();
+    void FormClose(); // throws when a step fails; the close is then abandoned
+    void LoadSettings();
+    void SaveSettings();
+
+    // Command handlers. They throw on failure; the menu connections run them through the boundary.
+    void OpenBookMenuItemClick();
+    void SaveBooksettingsMenuItemClick();
+    void ChangeFontMenuItemClick();
+    void DeleteMenuItemClick();
+    void AddBookMarkMenuItemClick();
+    void ExitMenuClickClick();
+    void ChangeSpeedMenuItemClick();
+    void AboutMenuItemClick();
+    void ContentsMenuItemClick();
+    void TreeViewClick();
+
+    // Reading aloud and the speaking character.
+    void ReadNextPiece();
+    void ReadFromCaretMenuItemClick();
+    void ReadMenuItemClick();
+    void PauseMenuItemClick();
+    void HideMenuItemClick();
+    void SelectAgentMenuItemClick();
+    void AgentClick(const QString &characterId, short button, short shift, short x, short y);
+    void AgentHide(const QString &characterId, short cause);
+    void AgentRequestComplete(const AgentRequestPtr &request);
+    void AgentShutdown();
+    void characterStartUp();
+    void characterReload();
+    void characterUnload();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createLayout();
+    void createMenus();
+    QAction *addCommand(QMenu *menu, const QString &caption, const char *objectName,
+                        void (TMainForm::*handler)());
+
+    QFont m_fontDialogFont;
+    int m_failedCloses = 0;
+};
+
+// Module-level state of the main window's unit.
+extern QString LineBreak;                   // one CR once the window is created
+extern QString PuppetFile;                  // path of the character file
+extern QPointer<AgentCharacter> Character;  // the loaded character
+extern AgentRequestPtr SpeakRequest;        // the speak request whose completion continues reading
+extern bool AgentReady;                     // the character start-up completed
+
+extern TMainForm *MainForm;
+
+// A copy of text with every CR turned into a space.
+QString ReplaceCRBySpace(const QString &text);

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The widget-free rules of a book's text: how its bytes become text positions, how the legal header
+// is cut, how its bookmark file is named and how the text view searches. In the text these rules
+// produce every line break is one CR (code 13), so one character is one text position.
+namespace BookText {
+
+// The line break of the held text.
+constexpr QChar LineBreakChar = QChar(13);
+
+// Decodes a book file's bytes: UTF-8 when they are valid UTF-8, else Windows-1252. CR LF, lone LF
+// and lone CR (and the Unicode paragraph separator) each become one CR; a NUL becomes U+FFFD so the
+// text view never sees one. Never fails.
+QString decode(const QByteArray &bytes);
+
+// Reads and decodes a book file. Throws LexoraError with a message for the user when the file is
+// missing, is a folder, cannot be read or is too large to hold.
+QString readFile(const QString &path);
+
+// Largest book file we agree to load, in bytes; far above any real e-text.
+constexpr qint64 MaxBookBytes = qint64(1) << 30;
+
+// Cuts the legal header in place: removes the characters from position 1 through the first "*" of
+// the first "*END*" found from position 1, then the first two lines of what remains. Lines are
+// logical lines (text up to and including a CR), never lines as wrapped on screen. A text without
+// the marker is left whole (returns false), so a book in another layout loses nothing.
+bool cutHeader(QString &text);
+
+// The text view's search: first position at or after start where what occurs, compared without
+// regard to case, with the whole occurrence inside [start, start + |length|]; -1 when there is none.
+int find(const QString &text, const QString &what, int start, int length);
+
+// The book's path with its extension replaced by ".bmk": the last of ".", "\", "/" and ":" decides;
+// a "." is replaced with everything after it, anything else gets ".bmk" appended.
+QString bookmarkFileName(const QString &bookPath);
+
+} // namespace BookText

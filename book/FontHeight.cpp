@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "book/FontHeight.h"
+
+#include <QFontMetrics>
+#include <cmath>
+
+namespace FontHeight {
+
+QFont apply(QFont font, int h)
+{
+    if (h < 0) {
+        font.setPixelSize(-h);
+    } else if (h > 0) {
+        // A cell height includes the internal leading: find the em size whose cell is h pixels.
+        QFont probe = font;
+        probe.setPixelSize(h);
+        const int cell = QFontMetrics(probe).ascent() + QFontMetrics(probe).descent();
+        int px = cell > 0 ? int(std::lround(double(h) * h / cell)) : h;
+        font.setPixelSize(qMax(1, px));
+    }
+    return font;
+}
+
+int fromPoints(qreal points)
+{
+    return -int(std::lround(points * 96.0 / 72.0));
+}
+
+} // namespace FontHeight

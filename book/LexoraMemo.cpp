@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "book/LexoraMemo.h"
+
+#include "book/BookText.h"
+#include "book/FontHeight.h"
+#include "common/LexoraError.h"
+#include "contents/LexoraTreeView.h"
+
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTextBlock>
+
+TLexoraMemo::TLexoraMemo(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The selection is hidden while another widget has the focus.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Inactive, QPalette::Base));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Inactive, QPalette::Text));
+    setPalette(pal);
+    connect(document(), &QTextDocument::contentsChange, this, [this] { m_textValid = false; });
+}
+
+bool TLexoraMemo::LoadBook()
+{
+    m_lastLoadError.clear();
+    try {
+        QString text = BookText::readFile(FileName);
+        // Cutting the string before it reaches the document gives the same text and positions as
+        // cutting inside the view, at a fraction of the cost on large books.
+        BookText::cutHeader(text);
+        setBookText(text);
+        m_shownFile = FileName;
+        if (!ContentsTree)
+            return true;
+        ContentsTree->clearNodes();
+        const QString bookmarks = BookText::bookmarkFileName(FileName);
+        if (QFileInfo::exists(bookmarks))
+            ContentsTree->LoadFromFile(bookmarks);
+        else
+            ContentsTree->AddNodes(this);
+        return true;
+    } catch (const LexoraError &e) {
+        m_lastLoadError = e.message();
+    } catch (const std::exception &e) {
+        m_lastLoadError = QString::fromLocal8Bit(e.what());
+    }
+    return false;
+}
+
+bool TLexoraMemo::isBookShown() const
+{
+    return !FileName.isEmpty() && FileName == m_shownFile;
+}
+
+void TLexoraMemo::SaveBookmarks()
+{
+    if (!isBookShown() || !ContentsTree)
+        return;
+    ContentsTree->SaveToFile(BookText::bookmarkFileName(FileName));
+    ContentsTree->viewport()->update();
+}
+
+void TLexoraMemo::loadPlainTextFile(const QString &path)
+{
+    setBookText(BookText::readFile(path));
+}
+
+void TLexoraMemo::setBookText(const QString &text)
+{
+    setPlainText(text);
+    m_text = text;
+    m_textValid = true;
+}
+
+const QString &TLexoraMemo::wholeText() const
+{
+    if (!m_textValid) {
+        m_text = document()->toRawText();
+        for (QChar &c : m_text) {
+            if (c == QChar::ParagraphSeparator)
+                c = BookText::LineBreakChar;
+        }
+        m_textValid = true;
+    }
+    return m_text;
+}
+
+int TLexoraMemo::textLength() const
+{
+    // The document counts one more position than there are characters: its final block end.
+    return document()->characterCount() - 1;
+}
+
+int TLexoraMemo::findText(const QString &what, int start, int length) const
+{
+    return BookText::find(wholeText(), what, start, length);
+}
+
+int TLexoraMemo::selStart() const
+{
+    return textCursor().selectionStart();
+}
+
+void TLexoraMemo::setCursorKeepingScroll(const QTextCursor &cursor)
+{
+    const int v = verticalScrollBar()->value();
+    const int h = horizontalScrollBar()->value();
+    setTextCursor(cursor);
+    verticalScrollBar()->setValue(v);
+    horizontalScrollBar()->setValue(h);
+}
+
+void TLexoraMemo::setSelStart(int position)
+{
+    const int len = textLength();
+    QTextCursor c(document());
+    c.setPosition(position < 0 || position > len ? len : position);
+    setCursorKeepingScroll(c);
+}
+
+int TLexoraMemo::selLength() const
+{
+    const QTextCursor c = textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+void TLexoraMemo::setSelLength(int n)
+{
+    const int len = textLength();
+    const int s = selStart();
+    qint64 e = qint64(s) + n;
+    if (e > len || e < 0)
+        e = len;
+    QTextCursor c(document());
+    c.setPosition(s);
+    c.setPosition(int(e), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+QString TLexoraMemo::selText() const
+{
+    QString t = textCursor().selectedText();
+    for (QChar &c : t) {
+        if (c == QChar::ParagraphSeparator)
+            c = BookText::LineBreakChar;
+    }
+    return t;
+}
+
+void TLexoraMemo::deleteSelection()
+{
+    QTextCursor c = textCursor();
+    c.removeSelectedText();
+    setTextCursor(c);
+}
+
+void TLexoraMemo::replaceSelection(const QString &text)
+{
+    QTextCursor c = textCursor();
+    c.insertText(text);
+    setTextCursor(c);
+}
+
+void TLexoraMemo::deleteLine(int line)
+{
+    // Logical lines: a wrapped paragraph is one line, so positions never depend on the window.
+    const QTextBlock block = document()->findBlockByNumber(line);
+    if (!block.isValid())
+        return;
+    QTextCursor c(document());
+    c.setPosition(block.position());
+    const QTextBlock next = block.next();
+    if (next.isValid())
+        c.setPosition(next.position(), QTextCursor::KeepAnchor);
+    else
+        c.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    setTextCursor(c);
+}
+
+void TLexoraMemo::placeCaret(int position)
+{
+    const int len = textLength();
+    QTextCursor c(document());
+    c.setPosition(position < 0 || position > len ? len : position);
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+void TLexoraMemo::GoToPosition(qint32 position)
+{
+    placeCaret(position);
+    setFocus();
+}
+
+QString TLexoraMemo::CharsAt(qint32 first, qint32 last)
+{
+    const int s = selStart();
+    setSelStart(first);
+    setSelLength(last - first + 1);
+    const QString result = selText();
+    setSelStart(s);
+    return result;
+}
+
+void TLexoraMemo::Replace(const QString &searchText, const QString &newText)
+{
+    const int s = selStart();
+    const int len = int(wholeText().size());
+    const int p = findText(searchText, s, len - s);
+    if (p < 0)
+        return;
+    setSelStart(p);
+    setSelLength(int(searchText.size()));
+    replaceSelection(newText);
+    setSelStart(s);
+}
+
+void TLexoraMemo::setLogicalFontHeight(int height)
+{
+    m_fontHeight = height;
+    setFont(FontHeight::apply(font(), height));
+}
+
+void TLexoraMemo::setViewFont(const QFont &f, int logicalHeight)
+{
+    m_fontHeight = logicalHeight;
+    setFont(FontHeight::apply(f, logicalHeight));
+}
+
+void TLexoraMemo::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_popupMenu)
+        m_popupMenu->popup(event->globalPos());
+    else
+        QPlainTextEdit::contextMenuEvent(event);
+}

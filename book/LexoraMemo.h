@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QPlainTextEdit>
+
+class TLexoraTreeView;
+
+// The book text view: holds the open book's text, loads a book and cuts its header, has the
+// contents tree filled for it and offers positioning and extraction by text position. A text
+// position is a QTextDocument position, in which every line break counts one; text read out of the
+// view gives a CR (code 13) for every line break. Searches run over a cached copy of the text that
+// any edit invalidates, so no search copies the whole text.
+class TLexoraMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TLexoraMemo(QWidget *parent = nullptr);
+
+    // Path of the open book; empty until the settings or Open Book set it.
+    QString FileName;
+    // The contents tree on the main window; not owned.
+    TLexoraTreeView *ContentsTree = nullptr;
+    // Text position at which the next speech piece starts.
+    qint32 NextReadPos = 0;
+
+    // Loads the book named by FileName, cuts its header and refills ContentsTree from the book's
+    // bookmark file, or by the chapter scan when there is none. Returns false on any failure,
+    // without a message; lastLoadError() then says why. When the book file itself cannot be read,
+    // the text and tree are unchanged.
+    bool LoadBook();
+    QString lastLoadError() const { return m_lastLoadError; }
+
+    // Writes ContentsTree to the book's bookmark file. Does nothing while the shown text is not the
+    // book FileName names (no book loaded, or the last load of FileName failed), so a failed load
+    // never writes another book's tree under this name. Throws when the file cannot be written.
+    void SaveBookmarks();
+    // True when the shown text is that of the book FileName names.
+    bool isBookShown() const;
+
+    // Caret to position (the end for a position outside the text), scrolled into view, with focus.
+    void GoToPosition(qint32 position);
+    // Characters at positions first to last inclusive. The caret goes back where it was; a
+    // selection that existed before is not restored.
+    QString CharsAt(qint32 first, qint32 last);
+    // Replaces the first occurrence of searchText at or after the caret; the caret goes back to its
+    // old position. Nothing happens when searchText does not occur.
+    void Replace(const QString &searchText, const QString &newText);
+
+    // The text control's operations that the rest of the program relies on.
+    void loadPlainTextFile(const QString &path);
+    void setBookText(const QString &text);
+    const QString &wholeText() const;
+    int findText(const QString &what, int start, int length) const;
+    int selStart() const;
+    void setSelStart(int position);
+    int selLength() const;
+    void setSelLength(int n);
+    QString selText() const;
+    void deleteSelection();
+    void replaceSelection(const QString &text);
+    void deleteLine(int line);
+    void placeCaret(int position);
+
+    // Font height in the settings file's logical convention (see book/FontHeight.h).
+    int logicalFontHeight() const { return m_fontHeight; }
+    void setLogicalFontHeight(int height);
+    // Gives the view a whole font and the logical height it is to be stored with.
+    void setViewFont(const QFont &font, int logicalHeight);
+
+    void setPopupMenu(QMenu *menu) { m_popupMenu = menu; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    int textLength() const;
+    void setCursorKeepingScroll(const QTextCursor &cursor);
+
+    mutable QString m_text;
+    mutable bool m_textValid = true;
+    QString m_shownFile;
+    QString m_lastLoadError;
+    int m_fontHeight = 0;
+    QMenu *m_popupMenu = nullptr;
+};

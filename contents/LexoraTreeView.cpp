@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "contents/LexoraTreeView.h"
+
+#include "book/LexoraMemo.h"
+#include "contents/ChapterScan.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+TLexoraTreeView::TLexoraTreeView(QWidget *parent) : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setIndentation(19);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    // The selected node stays highlighted while the text view has the focus.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(pal);
+    auto invalidate = [this] { m_flatValid = false; };
+    connect(model(), &QAbstractItemModel::rowsInserted, this, invalidate);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, invalidate);
+    connect(model(), &QAbstractItemModel::rowsMoved, this, invalidate);
+    connect(model(), &QAbstractItemModel::modelReset, this, invalidate);
+    connect(model(), &QAbstractItemModel::layoutChanged, this, invalidate);
+}
+
+const QVector<BookPlaceItem *> &TLexoraTreeView::flat() const
+{
+    if (!m_flatValid) {
+        m_flat.clear();
+        QVector<QTreeWidgetItem *> stack;
+        for (int i = topLevelItemCount() - 1; i >= 0; --i)
+            stack.append(topLevelItem(i));
+        while (!stack.isEmpty()) {
+            QTreeWidgetItem *item = stack.takeLast();
+            m_flat.append(static_cast<BookPlaceItem *>(item));
+            for (int i = item->childCount() - 1; i >= 0; --i)
+                stack.append(item->child(i));
+        }
+        m_flatValid = true;
+    }
+    return m_flat;
+}
+
+int TLexoraTreeView::nodeCount() const
+{
+    return int(flat().size());
+}
+
+BookPlaceItem *TLexoraTreeView::nodeAt(int absoluteIndex) const
+{
+    const auto &nodes = flat();
+    return absoluteIndex >= 0 && absoluteIndex < nodes.size() ? nodes.at(absoluteIndex) : nullptr;
+}
+
+int TLexoraTreeView::level(const QTreeWidgetItem *node)
+{
+    int depth = 0;
+    for (const QTreeWidgetItem *p = node ? node->parent() : nullptr; p; p = p->parent())
+        ++depth;
+    return depth;
+}
+
+void TLexoraTreeView::clearNodes()
+{
+    clear();
+    m_flatValid = false;
+}
+
+void TLexoraTreeView::AddNodes(TLexoraMemo *memo)
+{
+    const QVector<qint32> positions = ChapterScan::headings(memo->wholeText());
+    QList<QTreeWidgetItem *> items;
+    items.reserve(positions.size());
+    qint16 n = 1;
+    for (qint32 p : positions) {
+        items.append(new BookPlaceItem(QStringLiteral("CHAPTER %1").arg(n), TBookPlace{p, n}));
+        ++n;
+    }
+    // Added in one go; the end state (every node appended, the last one selected) is the same as
+    // adding and selecting them one at a time.
+    addTopLevelItems(items);
+    if (!items.isEmpty())
+        setSelectedNode(items.last());
+    // The scan ends with a search that finds nothing, which leaves the caret at the end of the text.
+    memo->placeCaret(-1);
+    HasChapters = nodeCount() > 0;
+}
+
+BookPlaceItem *TLexoraTreeView::ChapterAt(qint32 pos)
+{
+    if (!HasChapters)
+        return nullptr;
+    const auto &nodes = flat();
+    const int i = ChapterScan::precedingIndex(
+        int(nodes.size()), [&nodes](int k) { return nodes.at(k)->place.Position; }, pos);
+    return nodes.at(i);
+}
+
+BookPlaceItem *TLexoraTreeView::selectedNode() const
+{
+    const QModelIndexList sel = selectionModel()->selectedIndexes();
+    return sel.isEmpty() ? nullptr : static_cast<BookPlaceItem *>(itemFromIndex(sel.first()));
+}
+
+void TLexoraTreeView::setSelectedNode(QTreeWidgetItem *node)
+{
+    if (node) {
+        setCurrentItem(node);
+    } else {
+        clearSelection();
+        setCurrentItem(nullptr);
+    }
+}
+
+qint32 TLexoraTreeView::SelectedPosition() const
+{
+    const BookPlaceItem *node = selectedNode();
+    return node ? node->place.Position : -1;
+}
+
+void TLexoraTreeView::DeleteNode(QTreeWidgetItem *node)
+{
+    delete node;
+    m_flatValid = false;
+}
+
+BookPlaceItem *TLexoraTreeView::AddBookmark(QTreeWidgetItem *parent, qint32 pos, const QString &name)
+{
+    auto *item = new BookPlaceItem(name, TBookPlace{pos, -1});
+    if (parent)
+        parent->addChild(item);
+    else
+        addTopLevelItem(item);
+    m_flatValid = false;
+    return item;
+}
+
+void TLexoraTreeView::mousePressEvent(QMouseEvent *event)
+{
+    // A right click opens the pop-up menu without selecting the node under the pointer, so
+    // "Delete" acts on the node that was selected before.
+    if (event->button() == Qt::RightButton)
+        return;
+    QTreeWidget::mousePressEvent(event);
+}
+
+void TLexoraTreeView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTreeWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && state() != QAbstractItemView::EditingState)
+        emit Click();
+}
+
+void TLexoraTreeView::keyPressEvent(QKeyEvent *event)
+{
+    // Enter goes to the selected node, the keyboard's counterpart of a click.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        state() != QAbstractItemView::EditingState) {
+        emit Click();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void TLexoraTreeView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_popupMenu)
+        m_popupMenu->popup(event->globalPos());
+}

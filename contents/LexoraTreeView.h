@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "contents/BookPlace.h"
+
+#include <QTreeWidget>
+#include <QVector>
+
+class QIODevice;
+class TLexoraMemo;
+
+// The contents tree: chapter and bookmark nodes, each with the text position it stands for, in a
+// one-column tree whose captions can be edited in place. The absolute index of a node is its place
+// in a pre-order walk; the tree keeps that order in a flat list rebuilt after any change of shape,
+// so lookups by index and ChapterAt need not walk the tree per probe.
+class TLexoraTreeView : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TLexoraTreeView(QWidget *parent = nullptr);
+
+    QString FileName;         // kept for compatibility; nothing sets or reads it
+    bool HasChapters = false; // the tree was built from chapters, or a caption read holds "CHAPTER"
+
+    // Appends one top-level node "CHAPTER n" per chapter heading of the view's text and selects the
+    // last; leaves the view's caret at the end of the text. Sets HasChapters.
+    void AddNodes(TLexoraMemo *memo);
+    // The node that precedes pos (see ChapterScan::precedingIndex); none when HasChapters is false.
+    // Throws ETreeViewError("Invalid index") when HasChapters is true and the tree is empty.
+    BookPlaceItem *ChapterAt(qint32 pos);
+    // Position of the selected node; -1 when no node is selected.
+    qint32 SelectedPosition() const;
+    // Removes node and its subtree; does nothing for none.
+    void DeleteNode(QTreeWidgetItem *node);
+    // Appends a bookmark node as the last child of parent (top level for none); not selected.
+    BookPlaceItem *AddBookmark(QTreeWidgetItem *parent, qint32 pos, const QString &name);
+
+    // Bookmark file (format in contents/BookmarkFile.h). SaveToFile throws "Cannot create file %s",
+    // LoadFromFile "Cannot open file %s" or the read's own failure, keeping the nodes read before it.
+    void SaveToFile(const QString &fileName);
+    void LoadFromFile(const QString &fileName);
+    void SaveToStream(QIODevice &stream);
+    void LoadFromStream(QIODevice &stream);
+    void WriteNodes(QIODevice &stream);
+    void ReadNodes(QIODevice &stream);
+
+    BookPlaceItem *selectedNode() const;
+    void setSelectedNode(QTreeWidgetItem *node);
+    int nodeCount() const;
+    BookPlaceItem *nodeAt(int absoluteIndex) const;
+    static int level(const QTreeWidgetItem *node);
+    void clearNodes();
+
+    void setPopupMenu(QMenu *menu) { m_popupMenu = menu; }
+
+signals:
+    // A left click anywhere in the tree, or Enter on it.
+    void Click();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    const QVector<BookPlaceItem *> &flat() const;
+
+    mutable QVector<BookPlaceItem *> m_flat;
+    mutable bool m_flatValid = false;
+    QMenu *m_popupMenu = nullptr;
+};

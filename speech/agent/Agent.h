@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+// The speaking-character component's object model, as the main window uses it. A call that starts
+// work returns a request; requests are compared by identity. Completions and every other event are
+// delivered through the event loop, never from inside the call that caused them. Failures are
+// LexoraError exceptions with a message for the user.
+
+class AgentRequest
+{
+public:
+    virtual ~AgentRequest() = default;
+};
+using AgentRequestPtr = std::shared_ptr<AgentRequest>;
+
+// One loaded character.
+class AgentCharacter : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    virtual void setAutoPopupMenu(bool on) = 0;
+    virtual AgentRequestPtr Show(bool fast) = 0;
+    virtual AgentRequestPtr Hide() = 0;
+    virtual AgentRequestPtr Play(const QString &animation) = 0;
+    virtual AgentRequestPtr Speak(const QString &text, const QString &url) = 0;
+    virtual bool Visible() const = 0;
+};
+
+// The collection of loaded characters, keyed by identifier.
+class AgentCharacters
+{
+public:
+    virtual ~AgentCharacters() = default;
+    virtual AgentRequestPtr Load(const QString &id, const QString &key) = 0;
+    virtual AgentCharacter *Character(const QString &id) = 0;
+    virtual void Unload(const QString &id) = 0;
+};
