@@ -20,9 +20,9 @@ constexpr char16_t Cp1252High[32] = {
 
 // True when bytes are valid UTF-8 holding at least one multi-byte sequence; *ascii tells whether
 // every byte is below 0x80.
-bool scanUtf8(const QByteArray &bytes, bool *ascii)
+bool scanUtf8(QByteArrayView bytes, bool *ascii)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *end = p + bytes.size();
     *ascii = true;
     while (p < end) {
@@ -93,32 +93,69 @@ qsizetype foldLineBreaks(char16_t *d, qsizetype n)
     return out;
 }
 
+QString fromWindows1252(QByteArrayView bytes)
+{
+    // Bytes map straight to UTF-16 code units, ASCII and Windows-1252 alike.
+    QString text(bytes.size(), Qt::Uninitialized);
+    auto *d = reinterpret_cast<char16_t *>(text.data());
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned c = s[i];
+        d[i] = (c >= 0x80 && c < 0xA0) ? Cp1252High[c - 0x80] : char16_t(c);
+    }
+    return text;
+}
+
 } // namespace
 
-QString decode(const QByteArray &bytes)
+QString decode(const QByteArray &bytes, Encoding *encoding)
 {
     bool ascii = true;
     const bool utf8 = scanUtf8(bytes, &ascii);
-    QString text;
-    if (utf8 && !ascii) {
-        text = QString::fromUtf8(bytes);
-    } else {
-        // One pass for ASCII and Windows-1252 alike: bytes map straight to UTF-16 code units.
-        text.resize(bytes.size());
-        auto *d = reinterpret_cast<char16_t *>(text.data());
-        const auto *s = reinterpret_cast<const unsigned char *>(bytes.constData());
-        const qsizetype n = bytes.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            const unsigned c = s[i];
-            d[i] = (c >= 0x80 && c < 0xA0) ? Cp1252High[c - 0x80] : char16_t(c);
-        }
-    }
+    if (encoding)
+        *encoding = utf8 ? Encoding::Utf8 : Encoding::Windows1252;
+    QString text = (utf8 && !ascii) ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
     auto *d = reinterpret_cast<char16_t *>(text.data());
     text.truncate(foldLineBreaks(d, text.size()));
     return text;
 }
 
-QString readFile(const QString &path)
+QString toText(QByteArrayView bytes, Encoding encoding)
+{
+    if (encoding == Encoding::Utf8) {
+        bool ascii = true;
+        if (scanUtf8(bytes, &ascii))
+            return ascii ? fromWindows1252(bytes) : QString::fromUtf8(bytes);
+    }
+    return fromWindows1252(bytes);
+}
+
+QByteArray fromText(QStringView text, Encoding encoding)
+{
+    if (encoding == Encoding::Utf8)
+        return text.toUtf8();
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *d = bytes.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        unsigned char b = '?';
+        if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
+            b = static_cast<unsigned char>(c);
+        } else {
+            for (unsigned k = 0; k < 32; ++k) {
+                if (Cp1252High[k] == c) {
+                    b = static_cast<unsigned char>(0x80 + k);
+                    break;
+                }
+            }
+        }
+        d[i] = static_cast<char>(b);
+    }
+    return bytes;
+}
+
+QString readFile(const QString &path, Encoding *encoding)
 {
     if (path.isEmpty())
         throw LexoraError(QCoreApplication::translate("BookText", "No book file is named"));
@@ -137,7 +174,7 @@ QString readFile(const QString &path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw LexoraError(QCoreApplication::translate("BookText", "Cannot read file %1: %2").arg(path, file.errorString()));
-    return decode(bytes);
+    return decode(bytes, encoding);
 }
 
 int find(const QString &text, const QString &what, int start, int length)

@@ -12,14 +12,25 @@ namespace BookText {
 // The line break of the held text.
 constexpr QChar LineBreakChar = QChar(13);
 
-// Decodes a book file's bytes: UTF-8 when they are valid UTF-8, else Windows-1252. CR LF, lone LF
-// and lone CR (and the Unicode paragraph separator) each become one CR; a NUL becomes U+FFFD so the
-// text view never sees one. Never fails.
-QString decode(const QByteArray &bytes);
+// The two encodings a book can be in. Its bookmark file is written in the same one, so that a book
+// and its captions never disagree.
+enum class Encoding { Utf8, Windows1252 };
+
+// Decodes a book file's bytes: UTF-8 when they are valid UTF-8 (plain ASCII included), else
+// Windows-1252; *encoding, when given, receives which. CR LF, lone LF and lone CR (and the Unicode
+// paragraph separator) each become one CR; a NUL becomes U+FFFD so the text view never sees one.
+// Never fails.
+QString decode(const QByteArray &bytes, Encoding *encoding = nullptr);
 
 // Reads and decodes a book file. Throws LexoraError with a message for the user when the file is
 // missing, is a folder, cannot be read or is too large to hold.
-QString readFile(const QString &path);
+QString readFile(const QString &path, Encoding *encoding = nullptr);
+
+// Text of bytes in the given encoding, with no line-break folding. In UTF-8, bytes that are not
+// valid UTF-8 are read as Windows-1252 instead, so a file written by an older program still reads.
+QString toText(QByteArrayView bytes, Encoding encoding);
+// Bytes of text in the given encoding. A character that Windows-1252 cannot hold becomes "?".
+QByteArray fromText(QStringView text, Encoding encoding);
 
 // Largest book file we agree to load, in bytes; far above any real e-text.
 constexpr qint64 MaxBookBytes = qint64(1) << 30;

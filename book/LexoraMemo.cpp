@@ -29,18 +29,20 @@ bool TLexoraMemo::LoadBook()
 {
     m_lastLoadError.clear();
     try {
-        QString text = BookText::readFile(FileName);
+        BookText::Encoding encoding = BookText::Encoding::Utf8;
+        QString text = BookText::readFile(FileName, &encoding);
         // Cutting the string before it reaches the document gives the same text and positions as
         // cutting inside the view, at a fraction of the cost on large books.
         BookText::cutHeader(text);
         setBookText(text);
         m_shownFile = FileName;
+        m_encoding = encoding;
         if (!ContentsTree)
             return true;
         ContentsTree->clearNodes();
         const QString bookmarks = BookText::bookmarkFileName(FileName);
         if (QFileInfo::exists(bookmarks))
-            ContentsTree->LoadFromFile(bookmarks);
+            ContentsTree->LoadFromFile(bookmarks, m_encoding);
         else
             ContentsTree->AddNodes(this);
         return true;
@@ -61,7 +63,7 @@ void TLexoraMemo::SaveBookmarks()
 {
     if (!isBookShown() || !ContentsTree)
         return;
-    ContentsTree->SaveToFile(BookText::bookmarkFileName(FileName));
+    ContentsTree->SaveToFile(BookText::bookmarkFileName(FileName), m_encoding);
     ContentsTree->viewport()->update();
 }
 

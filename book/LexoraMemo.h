@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "book/BookText.h"
+
 #include <QPlainTextEdit>
 
 class TLexoraTreeView;
@@ -37,6 +39,8 @@ public:
     void SaveBookmarks();
     // True when the shown text is that of the book FileName names.
     bool isBookShown() const;
+    // The encoding the shown book was decoded with; its bookmark file is read and written in it.
+    BookText::Encoding encoding() const { return m_encoding; }
 
     // Caret to position (the end for a position outside the text), scrolled into view, with focus.
     void GoToPosition(qint32 position);
@@ -80,6 +84,7 @@ private:
     mutable QString m_text;
     mutable bool m_textValid = true;
     QString m_shownFile;
+    BookText::Encoding m_encoding = BookText::Encoding::Utf8;
     QString m_lastLoadError;
     int m_fontHeight = 0;
     QMenu *m_popupMenu = nullptr;

@@ -70,6 +70,9 @@ int TLexoraTreeView::level(const QTreeWidgetItem *node)
 
 void TLexoraTreeView::clearNodes()
 {
+    // New contents: a damaged file read before is no longer what the tree stands for.
+    m_damagedFile.clear();
+    m_bytesAsRead.clear();
     clear();
     m_flatValid = false;
 }

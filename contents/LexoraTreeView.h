@@ -2,6 +2,7 @@
 #pragma once
 
 #include "contents/BookPlace.h"
+#include "contents/BookmarkFormat.h"
 
 #include <QTreeWidget>
 #include <QVector>
@@ -36,14 +37,25 @@ public:
     // Appends a bookmark node as the last child of parent (top level for none); not selected.
     BookPlaceItem *AddBookmark(QTreeWidgetItem *parent, qint32 pos, const QString &name);
 
-    // Bookmark file (format in contents/BookmarkFile.h). SaveToFile throws "Cannot create file %s",
-    // LoadFromFile "Cannot open file %s" or the read's own failure, keeping the nodes read before it.
-    void SaveToFile(const QString &fileName);
-    void LoadFromFile(const QString &fileName);
-    void SaveToStream(QIODevice &stream);
-    void LoadFromStream(QIODevice &stream);
-    void WriteNodes(QIODevice &stream);
-    void ReadNodes(QIODevice &stream);
+    // Bookmark file (format in contents/BookmarkFormat.h); captions in the encoding of the book.
+    // SaveToFile writes atomically: a failed save leaves the previous file whole. It throws "Cannot
+    // create file %s" when the file cannot be created and "Cannot write file %s" when writing it
+    // fails. A file whose read failed is protected: while the tree is still what was read from it,
+    // saving leaves the file untouched; once the tree differs, the damaged file is kept beside the
+    // new one under BookmarkFormat::backupName.
+    void SaveToFile(const QString &fileName, BookText::Encoding encoding = BookText::Encoding::Utf8);
+    // Throws "Cannot open file %s" (HasChapters unchanged) or the read's own failure, keeping the
+    // nodes read before it.
+    void LoadFromFile(const QString &fileName, BookText::Encoding encoding = BookText::Encoding::Utf8);
+    void SaveToStream(QIODevice &stream, BookText::Encoding encoding = BookText::Encoding::Utf8);
+    void LoadFromStream(QIODevice &stream, BookText::Encoding encoding = BookText::Encoding::Utf8);
+    void WriteNodes(QIODevice &stream, BookText::Encoding encoding = BookText::Encoding::Utf8);
+    // Replaces the tree by the entries read; on failure the entries before the fault stay.
+    void ReadNodes(QIODevice &stream, BookText::Encoding encoding = BookText::Encoding::Utf8);
+    // The nodes as bookmark entries in pre-order.
+    QVector<BookmarkFormat::Entry> entries() const;
+    // The last LoadFromFile failed on this file, which saves therefore protect (see SaveToFile).
+    QString damagedFile() const { return m_damagedFile; }
 
     BookPlaceItem *selectedNode() const;
     void setSelectedNode(QTreeWidgetItem *node);
@@ -67,6 +79,10 @@ protected:
 private:
     const QVector<BookPlaceItem *> &flat() const;
 
+    void replaceNodes(const QVector<BookmarkFormat::Entry> &entries);
+
+    QString m_damagedFile;      // absolute path of the file whose read failed, else empty
+    QByteArray m_bytesAsRead;   // what the tree would write right after that read
     mutable QVector<BookPlaceItem *> m_flat;
     mutable bool m_flatValid = false;
     QMenu *m_popupMenu = nullptr;
