@@ -2,6 +2,7 @@
 #include "app/Lexora.h"
 
 #include "app/ErrorBoundary.h"
+#include "book/BookText.h"
 #include "book/FontHeight.h"
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
@@ -203,16 +205,70 @@ void TMainForm::setLeftPanelWidth(int panelWidth)
     LeftPanel->resize(panelWidth, LeftPanel->height());
 }
 
+QSize TMainForm::outerSize() const
+{
+    return frameGeometry().size();
+}
+
+void TMainForm::setOuterSize(const QSize &wanted)
+{
+    // Like the original platform, a window is never made larger than the whole desktop (but a
+    // 4096-pixel square is always allowed): a damaged file must not ask for gigabytes of window.
+    QSize limit(4096, 4096);
+    if (const QScreen *s = screen())
+        limit = limit.expandedTo(s->virtualSize());
+    const QSize size = wanted.boundedTo(limit);
+    m_outerSizeWanted = size;
+    m_frameApplied = frameGeometry().size() - this->size();
+    resize(size - m_frameApplied);
+}
+
+void TMainForm::keepOuterSize()
+{
+    // The frame's size is known only once the window system has framed the window; until then the
+    // outer size asked for is kept in mind, so that a start and a close without a change by the
+    // user write back what was read, with a window manager or without.
+    if (!m_outerSizeWanted || !windowHandle() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QSize frame = frameGeometry().size() - size();
+    if (frame == m_frameApplied) {
+        // The size changed without the frame: the user or the window manager chose it.
+        if (outerSize() != *m_outerSizeWanted)
+            m_outerSizeWanted.reset();
+        return;
+    }
+    m_frameApplied = frame;
+    resize(*m_outerSizeWanted - frame);
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    keepOuterSize();
+}
+
+void TMainForm::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    keepOuterSize();
+}
+
 void TMainForm::FormCreate()
 {
     LoadSettings();
     LineBreak = QString(QChar(13));
     LexoraMemo->ContentsTree = TreeView;
-    if (!LexoraMemo->FileName.isEmpty() && LexoraMemo->LoadBook()) {
-        const qint32 pos = IniFile->ReadNumber(QStringLiteral("Main"), LexoraMemo->FileName, 1);
-        LexoraMemo->setSelStart(pos);
-        // The reader expects to see where reading stopped, not what the load left in view.
-        QTimer::singleShot(0, LexoraMemo, [memo = LexoraMemo] { memo->centerCursor(); });
+    if (!LexoraMemo->FileName.isEmpty()) {
+        const bool loaded = LexoraMemo->LoadBook();
+        // A damaged bookmark file costs the tree its later entries, never the reader's place.
+        if (loaded || LexoraMemo->isBookShown()) {
+            const qint32 pos = IniFile->ReadNumber(QStringLiteral("Main"), LexoraMemo->FileName, 1);
+            LexoraMemo->setSelStart(pos);
+            // The reader expects to see where reading stopped, not what the load left in view.
+            QTimer::singleShot(0, LexoraMemo, [memo = LexoraMemo] { memo->centerCursor(); });
+        }
+        if (!loaded && LexoraMemo->isBookShown())
+            QTimer::singleShot(0, this, [this] { reportDamagedBookmarks(); });
     }
     SpeechSpeed = 140;
     TreeView->viewport()->update();
@@ -221,32 +277,44 @@ void TMainForm::FormCreate()
     ParagraphBreak = QString(2, QChar(13));
 }
 
+void TMainForm::reportDamagedBookmarks()
+{
+    QString reason = LexoraMemo->lastLoadError();
+    if (reason.size() > 200)
+        reason = reason.left(200) + QChar(0x2026);
+    ErrorBoundary::showError(
+        this, tr("The bookmark file %1 could not be read whole (%2). The contents show the entries before the "
+                 "fault. The file stays as it is until you change the contents; it is then kept beside the "
+                 "new one as a backup")
+                  .arg(QDir::toNativeSeparators(BookText::bookmarkFileName(LexoraMemo->FileName)), reason));
+}
+
+void TMainForm::closeStep(const std::function<void()> &step)
+{
+    if (!m_closeFailed)
+        step();
+    else
+        ErrorBoundary::run(this, step);
+}
+
 void TMainForm::FormClose()
 {
     if (AgentReady && !PuppetFile.isEmpty())
-        characterUnload();
-    SaveBooksettingsMenuItemClick();
-    SaveSettings();
+        closeStep([this] { characterUnload(); });
+    closeStep([this] { SaveBooksettingsMenuItemClick(); });
+    closeStep([this] { SaveSettings(); });
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     if (ErrorBoundary::run(this, [this] { FormClose(); })) {
-        m_failedCloses = 0;
         event->accept();
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return;
     }
-    // The first failed close keeps the window open so that nothing is lost; a user who tries again
-    // is not trapped in a window that can never close.
-    if (++m_failedCloses >= 2 &&
-        QMessageBox::question(this, QStringLiteral("Lexora Reader"),
-                              tr("The settings could not be saved. Close Lexora Reader without saving them?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
-        event->accept();
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return;
-    }
+    // The failure was shown and the window stays open, so nothing is lost unseen; a user who closes
+    // again has seen it and is not kept in a window that can never close.
+    m_closeFailed = true;
     event->ignore();
 }
 
@@ -257,13 +325,17 @@ void TMainForm::OpenBookMenuItemClick()
     const QString chosen = OpenDialog();
     if (!chosen.isEmpty())
         LexoraMemo->FileName = chosen;
-    if (!LexoraMemo->LoadBook() && !LexoraMemo->isBookShown()) {
-        // The book itself did not load: the previous book stays shown and stays the current one, so
-        // the saves that follow never file its tree or caret under the new name.
-        if (previousShown)
-            LexoraMemo->FileName = previous;
-        if (!chosen.isEmpty())
-            throw LexoraError(LexoraMemo->lastLoadError());
+    if (!LexoraMemo->LoadBook()) {
+        if (LexoraMemo->isBookShown()) {
+            reportDamagedBookmarks();
+        } else {
+            // The book itself did not load: the previous book stays shown and stays the current
+            // one, so the saves that follow never file its tree or caret under the new name.
+            if (previousShown)
+                LexoraMemo->FileName = previous;
+            if (!chosen.isEmpty())
+                throw LexoraError(LexoraMemo->lastLoadError());
+        }
     }
     if (AgentReady && !PuppetFile.isEmpty())
         characterReload();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QFrame;
@@ -74,10 +75,17 @@ public:
     // Width of LeftPanel, the pane that holds the text view.
     int leftPanelWidth() const;
     void setLeftPanelWidth(int width);
+    // Size of the window with its frame, the size the settings file stores. Until the frame is
+    // known (before the window is shown, or without a window manager) it is the window's own size;
+    // once the frame shows up, the window is resized so that the frame keeps the size asked for.
+    QSize outerSize() const;
+    void setOuterSize(const QSize &size);
 
     // Creation and closing sequences.
     void FormCreate();
-    void FormClose(); // throws when a step fails; the close is then abandoned
+    // Throws when a step fails; the close is then abandoned. After one failed close each step that
+    // fails again is shown and skipped instead, so that the next close always ends the program.
+    void FormClose();
     void LoadSettings();
     void SaveSettings();
 
@@ -110,6 +118,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void createLayout();
@@ -117,8 +127,16 @@ private:
     QAction *addCommand(QMenu *menu, const QString &caption, const char *objectName,
                         void (TMainForm::*handler)());
 
+    void keepOuterSize();
+    // Runs one step of the close; see FormClose.
+    void closeStep(const std::function<void()> &step);
+    // Tells the user once that the book's bookmark file could not be read whole.
+    void reportDamagedBookmarks();
+
     QFont m_fontDialogFont;
-    int m_failedCloses = 0;
+    bool m_closeFailed = false;
+    std::optional<QSize> m_outerSizeWanted; // outer size asked for, kept until the frame is known
+    QSize m_frameApplied;                   // frame width and height when it was last applied
 };
 
 // Module-level state of the main window's unit.

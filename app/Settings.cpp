@@ -6,36 +6,43 @@
 #include "common/IniFile.h"
 #include "common/StringFns.h"
 
+namespace {
+const QString Main = QStringLiteral("Main");
+}
+
 void TMainForm::LoadSettings()
 {
     IniFile = std::make_unique<TIniFile>(GetWindowsDir() + QStringLiteral("/Lexora.ini"));
-    const QString main = QStringLiteral("Main");
-    LexoraMemo->setLogicalFontHeight(IniFile->ReadNumber(main, QStringLiteral("FontHeight"), 10));
-    const QString face = IniFile->ReadText(main, QStringLiteral("FontName"), QStringLiteral("Courier")).left(31);
+    // Each key is applied before the next is read: the defaults of "Left", "Top" and "Width" are the
+    // window's values at the moment they are read.
+    LexoraMemo->setLogicalFontHeight(IniFile->ReadNumber(Main, QStringLiteral("FontHeight"), 10));
+    // A face name holds at most 31 characters; an empty one leaves the view's face as it is.
+    const QString face = IniFile->ReadText(Main, QStringLiteral("FontName"), QStringLiteral("Courier")).left(31);
     if (!face.isEmpty()) {
         QFont f = LexoraMemo->font();
         f.setFamily(face);
-        LexoraMemo->setFont(f);
+        // The height goes on again with the face: a cell height depends on the face's metrics.
+        LexoraMemo->setViewFont(f, LexoraMemo->logicalFontHeight());
     }
-    setLeftPanelWidth(IniFile->ReadNumber(main, QStringLiteral("LeftPanelWidth"), 385));
-    resize(width(), IniFile->ReadNumber(main, QStringLiteral("Height"), 550));
-    LexoraMemo->FileName = IniFile->ReadText(main, QStringLiteral("FileName"), QString());
-    PuppetFile = IniFile->ReadText(main, QStringLiteral("Puppet"), QString());
-    move(IniFile->ReadNumber(main, QStringLiteral("Left"), x()), y());
-    move(x(), IniFile->ReadNumber(main, QStringLiteral("Top"), y()));
-    resize(IniFile->ReadNumber(main, QStringLiteral("Width"), width()), height());
+    setLeftPanelWidth(IniFile->ReadNumber(Main, QStringLiteral("LeftPanelWidth"), 385));
+    setOuterSize(QSize(outerSize().width(), IniFile->ReadNumber(Main, QStringLiteral("Height"), 550)));
+    LexoraMemo->FileName = IniFile->ReadText(Main, QStringLiteral("FileName"), QString());
+    PuppetFile = IniFile->ReadText(Main, QStringLiteral("Puppet"), QString());
+    // For a window, pos() is the frame's position, the one the file stores.
+    move(IniFile->ReadNumber(Main, QStringLiteral("Left"), x()), y());
+    move(x(), IniFile->ReadNumber(Main, QStringLiteral("Top"), y()));
+    setOuterSize(QSize(IniFile->ReadNumber(Main, QStringLiteral("Width"), outerSize().width()), outerSize().height()));
 }
 
 void TMainForm::SaveSettings()
 {
-    const QString main = QStringLiteral("Main");
-    IniFile->WriteNumber(main, QStringLiteral("FontHeight"), LexoraMemo->logicalFontHeight());
-    IniFile->WriteText(main, QStringLiteral("FontName"), LexoraMemo->font().family());
-    IniFile->WriteNumber(main, QStringLiteral("LeftPanelWidth"), leftPanelWidth());
-    IniFile->WriteText(main, QStringLiteral("FileName"), LexoraMemo->FileName);
-    IniFile->WriteNumber(main, QStringLiteral("Height"), height());
-    IniFile->WriteText(main, QStringLiteral("Puppet"), PuppetFile);
-    IniFile->WriteNumber(main, QStringLiteral("Left"), x());
-    IniFile->WriteNumber(main, QStringLiteral("Width"), width());
-    IniFile->WriteNumber(main, QStringLiteral("Top"), y());
+    IniFile->WriteNumber(Main, QStringLiteral("FontHeight"), LexoraMemo->logicalFontHeight());
+    IniFile->WriteText(Main, QStringLiteral("FontName"), LexoraMemo->font().family());
+    IniFile->WriteNumber(Main, QStringLiteral("LeftPanelWidth"), leftPanelWidth());
+    IniFile->WriteText(Main, QStringLiteral("FileName"), LexoraMemo->FileName);
+    IniFile->WriteNumber(Main, QStringLiteral("Height"), outerSize().height());
+    IniFile->WriteText(Main, QStringLiteral("Puppet"), PuppetFile);
+    IniFile->WriteNumber(Main, QStringLiteral("Left"), x());
+    IniFile->WriteNumber(Main, QStringLiteral("Width"), outerSize().width());
+    IniFile->WriteNumber(Main, QStringLiteral("Top"), y());
 }

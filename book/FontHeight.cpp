@@ -8,6 +8,9 @@ namespace FontHeight {
 
 QFont apply(QFont font, int h)
 {
+    // The stored height is kept whatever it is; what the view is given stays within what a screen
+    // can show, so a damaged settings file cannot ask for a font the size of a building.
+    h = qBound(-MaxPixels, h, MaxPixels);
     if (h < 0) {
         font.setPixelSize(-h);
     } else if (h > 0) {

@@ -7,7 +7,11 @@
 // character (em) height in pixels, a positive one the cell height (ascent + descent) in pixels.
 namespace FontHeight {
 
-// A copy of font sized to the logical height h; 0 leaves the size as it is.
+// Largest character or cell height given to a font, in pixels.
+constexpr int MaxPixels = 1000;
+
+// A copy of font sized to the logical height h; 0 leaves the size as it is. Heights beyond
+// MaxPixels either way are applied as MaxPixels.
 QFont apply(QFont font, int h);
 
 // Logical height of a font chosen at the given point size, at 96 dots per inch.
