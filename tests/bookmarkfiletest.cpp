@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The contents tree's bookmark file: saving and loading through the tree, the failures with the
+// nodes they keep, and the protection of a file whose read failed.
+#include "book/LexoraMemo.h"
+#include "common/LexoraError.h"
+#include "contents/LexoraTreeView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class BookmarkFileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void saveWritesTheTreeInPreOrder();
+    void loadRebuildsTheTree();
+    void failedLoadKeepsEarlierNodes_data();
+    void failedLoadKeepsEarlierNodes();
+    void missingFileCannotBeOpened_data();
+    void missingFileCannotBeOpened();
+    void fileThatCannotBeCreated();
+    void damagedFileIsNotOverwrittenUnchanged();
+    void damagedFileIsKeptWhenTheTreeChanges();
+    void bookEncodingGoesToTheFile_data();
+    void bookEncodingGoesToTheFile();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QByteArray bytesOf(const QString &name) const;
+    void writeFile(const QString &name, const QByteArray &bytes) const;
+    QString describe() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TLexoraTreeView> m_tree;
+};
+
+namespace {
+const QByteArray SpecExample = "CHAPTER 1\r\n152\r\n\tDuel at dawn\r\n231\r\n\t\tSecond look\r\n240\r\nCHAPTER 2\r\n780\r\n";
+const QString SpecEntries = QStringLiteral("0:CHAPTER 1:152|1:Duel at dawn:231|2:Second look:240|0:CHAPTER 2:780");
+
+QString messageOf(const std::function<void()> &action, bool *treeViewError = nullptr)
+{
+    try {
+        action();
+    } catch (const ETreeViewError &e) {
+        if (treeViewError)
+            *treeViewError = true;
+        return e.message();
+    } catch (const LexoraError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+} // namespace
+
+void BookmarkFileTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_tree = std::make_unique<TLexoraTreeView>();
+}
+
+void BookmarkFileTest::cleanup()
+{
+    m_tree.reset();
+    m_dir.reset();
+}
+
+QByteArray BookmarkFileTest::bytesOf(const QString &name) const
+{
+    QFile f(path(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+}
+
+void BookmarkFileTest::writeFile(const QString &name, const QByteArray &bytes) const
+{
+    QFile f(path(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString BookmarkFileTest::describe() const
+{
+    QStringList parts;
+    for (const BookmarkFormat::Entry &e : m_tree->entries())
+        parts << QStringLiteral("%1:%2:%3").arg(e.level).arg(e.caption).arg(e.position);
+    return parts.join(QLatin1Char('|'));
+}
+
+void BookmarkFileTest::saveWritesTheTreeInPreOrder()
+{
+    BookPlaceItem *one = m_tree->AddBookmark(nullptr, 152, QStringLiteral("CHAPTER 1"));
+    m_tree->AddBookmark(nullptr, 780, QStringLiteral("CHAPTER 2"));
+    BookPlaceItem *duel = m_tree->AddBookmark(one, 231, QStringLiteral("Duel at dawn"));
+    m_tree->AddBookmark(duel, 240, QStringLiteral("Second look"));
+    m_tree->SaveToFile(path(QStringLiteral("tale.bmk")));
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), SpecExample);
+
+    // An empty tree empties the file; no temporary file stays behind.
+    m_tree->clearNodes();
+    m_tree->SaveToFile(path(QStringLiteral("tale.bmk")));
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), QByteArray());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tale.bmk")});
+}
+
+void BookmarkFileTest::loadRebuildsTheTree()
+{
+    writeFile(QStringLiteral("tale.bmk"), SpecExample);
+    m_tree->AddBookmark(nullptr, 1, QStringLiteral("left over"));
+    m_tree->LoadFromFile(path(QStringLiteral("tale.bmk")));
+    QCOMPARE(describe(), SpecEntries);
+    QVERIFY(m_tree->HasChapters);
+    QCOMPARE(m_tree->nodeCount(), 4);
+    QCOMPARE(m_tree->nodeAt(2)->place.Position, 240);
+    // Expansion and selection are not stored.
+    QVERIFY(!m_tree->topLevelItem(0)->isExpanded());
+    QVERIFY(!m_tree->selectedNode());
+    // The lookup over the new nodes works at once.
+    QCOMPARE(m_tree->ChapterAt(235)->text(0), QStringLiteral("Duel at dawn"));
+
+    // A present but empty file is an empty tree without chapters.
+    writeFile(QStringLiteral("empty.bmk"), QByteArray());
+    m_tree->LoadFromFile(path(QStringLiteral("empty.bmk")));
+    QCOMPARE(m_tree->nodeCount(), 0);
+    QVERIFY(!m_tree->HasChapters);
+}
+
+void BookmarkFileTest::failedLoadKeepsEarlierNodes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<bool>("hasChapters");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("treeViewError");
+
+    QTest::newRow("odd number of lines") << SpecExample + "\r\n" << SpecEntries << true
+                                         << "List index out of bounds (9)" << false;
+    QTest::newRow("entry two levels too deep") << QByteArray("A\r\n1\r\n\t\t\tCHAPTER 3\r\n3\r\nB\r\n2\r\n") << "0:A:1"
+                                               << true << "TreeView Error" << true;
+    QTest::newRow("position that is not an integer")
+        << QByteArray("A\r\n1\r\n\tB\r\n2\r\nC\r\n3x\r\n") << "0:A:1|1:B:2" << false
+        << "'3x' is not a valid integer value" << false;
+}
+
+void BookmarkFileTest::failedLoadKeepsEarlierNodes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, kept);
+    QFETCH(bool, hasChapters);
+    QFETCH(QString, message);
+    QFETCH(bool, treeViewError);
+    writeFile(QStringLiteral("tale.bmk"), bytes);
+    m_tree->HasChapters = !hasChapters; // every read starts from false
+    bool isTreeViewError = false;
+    QCOMPARE(messageOf([&] { m_tree->LoadFromFile(path(QStringLiteral("tale.bmk"))); }, &isTreeViewError), message);
+    QCOMPARE(isTreeViewError, treeViewError);
+    QCOMPARE(describe(), kept);
+    QCOMPARE(m_tree->HasChapters, hasChapters);
+    QVERIFY(m_tree->updatesEnabled());
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), bytes); // reading never changes the file
+}
+
+void BookmarkFileTest::missingFileCannotBeOpened_data()
+{
+    QTest::addColumn<bool>("hasChapters");
+    QTest::newRow("chapters stay true") << true;
+    QTest::newRow("chapters stay false") << false;
+}
+
+void BookmarkFileTest::missingFileCannotBeOpened()
+{
+    QFETCH(bool, hasChapters);
+    m_tree->HasChapters = hasChapters;
+    const QString missing = path(QStringLiteral("missing.bmk"));
+    QCOMPARE(messageOf([&] { m_tree->LoadFromFile(missing); }), QStringLiteral("Cannot open file ") + missing);
+    QCOMPARE(m_tree->HasChapters, hasChapters);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.bmk")));
+    const QString folder = path(QStringLiteral("folder.bmk"));
+    QCOMPARE(messageOf([&] { m_tree->LoadFromFile(folder); }), QStringLiteral("Cannot open file ") + folder);
+    QCOMPARE(m_tree->HasChapters, hasChapters);
+}
+
+void BookmarkFileTest::fileThatCannotBeCreated()
+{
+    m_tree->AddBookmark(nullptr, 5, QStringLiteral("A"));
+    const QString inMissingFolder = path(QStringLiteral("no/such/tale.bmk"));
+    QCOMPARE(messageOf([&] { m_tree->SaveToFile(inMissingFolder); }),
+             QStringLiteral("Cannot create file ") + inMissingFolder);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.bmk")));
+    const QString folder = path(QStringLiteral("folder.bmk"));
+    QCOMPARE(messageOf([&] { m_tree->SaveToFile(folder); }), QStringLiteral("Cannot create file ") + folder);
+    QVERIFY(QFileInfo(folder).isDir());
+}
+
+void BookmarkFileTest::damagedFileIsNotOverwrittenUnchanged()
+{
+    const QByteArray damaged = "A\r\n1\r\nB\r\nbad\r\nC\r\n3\r\nD\r\n4\r\n";
+    writeFile(QStringLiteral("tale.bmk"), damaged);
+    QVERIFY(messageOf([&] { m_tree->LoadFromFile(path(QStringLiteral("tale.bmk"))); }) != QLatin1String("<no failure>"));
+    QCOMPARE(m_tree->damagedFile(), QFileInfo(path(QStringLiteral("tale.bmk"))).absoluteFilePath());
+    // Saves that follow (Open Book, Save Book settings, close) leave the file alone...
+    m_tree->SaveToFile(path(QStringLiteral("tale.bmk")));
+    m_tree->SaveToFile(path(QStringLiteral("tale.bmk")));
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), damaged);
+    // ...also after a change that was undone.
+    BookPlaceItem *added = m_tree->AddBookmark(nullptr, 9, QStringLiteral("undone"));
+    m_tree->DeleteNode(added);
+    m_tree->SaveToFile(path(QStringLiteral("tale.bmk")));
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), damaged);
+    QVERIFY(!QFile::exists(path(QStringLiteral("tale.bmk.bak"))));
+    // Another file is written as usual.
+    m_tree->SaveToFile(path(QStringLiteral("other.bmk")));
+    QCOMPARE(bytesOf(QStringLiteral("other.bmk")), QByteArray("A\r\n1\r\n"));
+}
+
+void BookmarkFileTest::damagedFileIsKeptWhenTheTreeChanges()
+{
+    const QByteArray damaged = "A\r\n1\r\n\t\t\tB\r\n2\r\nC\r\n3\r\n";
+    writeFile(QStringLiteral("tale.bmk"), damaged);
+    writeFile(QStringLiteral("tale.bmk.bak"), "an older backup");
+    messageOf([&] { m_tree->LoadFromFile(path(QStringLiteral("tale.bmk"))); });
+    m_tree->topLevelItem(0)->setText(0, QStringLiteral("A edited"));
+    m_tree->SaveToFile(path(QStringLiteral("tale.bmk")));
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), QByteArray("A edited\r\n1\r\n"));
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk.bak2")), damaged);
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk.bak")), QByteArray("an older backup"));
+    QVERIFY(m_tree->damagedFile().isEmpty());
+    // From now on the file is the tree's own: saves write it, and no further backups appear.
+    m_tree->AddBookmark(nullptr, 7, QStringLiteral("Z"));
+    m_tree->SaveToFile(path(QStringLiteral("tale.bmk")));
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), QByteArray("A edited\r\n1\r\nZ\r\n7\r\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 3);
+}
+
+void BookmarkFileTest::bookEncodingGoesToTheFile_data()
+{
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<QByteArray>("caption");
+    QTest::addColumn<QByteArray>("added");
+
+    QTest::newRow("UTF-8 book") << QByteArray("L\xc3\xa9gal *END* x\nnext\nBody \xc3\xa9t\xc3\xa9\n")
+                                << QByteArray("\xc3\x89t\xc3\xa9") << QByteArray("\xe2\x82\xac");
+    QTest::newRow("Windows-1252 book") << QByteArray("L\xe9gal *END* x\nnext\nBody \xe9t\xe9\n")
+                                       << QByteArray("\xc9t\xe9") << QByteArray("\x80");
+}
+
+void BookmarkFileTest::bookEncodingGoesToTheFile()
+{
+    QFETCH(QByteArray, book);
+    QFETCH(QByteArray, caption);
+    QFETCH(QByteArray, added);
+    writeFile(QStringLiteral("tale.txt"), book);
+    writeFile(QStringLiteral("tale.bmk"), caption + "\r\n2\r\n");
+    TLexoraMemo memo;
+    memo.ContentsTree = m_tree.get();
+    memo.FileName = path(QStringLiteral("tale.txt"));
+    QVERIFY(memo.LoadBook());
+    QCOMPARE(m_tree->topLevelItem(0)->text(0), QString::fromUtf8("Été"));
+    m_tree->AddBookmark(nullptr, 3, QString::fromUtf8("€"));
+    memo.SaveBookmarks();
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), caption + "\r\n2\r\n" + added + "\r\n3\r\n");
+}
+
+QTEST_MAIN(BookmarkFileTest)
+#include "bookmarkfiletest.moc"
