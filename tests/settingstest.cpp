@@ -1,0 +1,374 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings file through the main window: what a start reads, what a close writes and in which
+// order, the reading positions, and the saves that must not lose anything.
+#include "app/ErrorBoundary.h"
+#include "app/Lexora.h"
+#include "book/LexoraMemo.h"
+#include "common/IniFile.h"
+#include "contents/LexoraTreeView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class SettingsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void firstStartUsesDefaults();
+    void closeWritesTheNineKeysInOrder();
+    void numberKeyFallsBackToTheWindow_data();
+    void numberKeyFallsBackToTheWindow();
+    void fontName_data();
+    void fontName();
+    void rememberedBook_data();
+    void rememberedBook();
+    void startAndCloseWriteBackWhatWasRead_data();
+    void startAndCloseWriteBackWhatWasRead();
+    void twoBooksInOneRun();
+    void unwritableSettingsAtClose();
+    void damagedBookmarkFileAtStart();
+    void sharedBookComesBack_data();
+    void sharedBookComesBack();
+
+private:
+    QString iniPath() const { return m_config->filePath(QStringLiteral("Lexora.ini")); }
+    QString bookPath(const QString &name) const { return m_books->filePath(name); }
+    QByteArray iniBytes() const;
+    void writeIni(const QByteArray &bytes) const;
+    void writeFile(const QString &path, const QByteArray &bytes) const;
+    QString smallBook(const QString &name) const;
+
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<QTemporaryDir> m_books;
+    QStringList m_errors;
+};
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+}
+
+QString describe(const TLexoraTreeView *tree)
+{
+    QStringList parts;
+    for (const BookmarkFormat::Entry &e : tree->entries())
+        parts << QStringLiteral("%1:%2:%3").arg(e.level).arg(e.caption).arg(e.position);
+    return parts.join(QLatin1Char('|'));
+}
+} // namespace
+
+void SettingsTest::initTestCase()
+{
+    ErrorBoundary::setReporterForTesting([this](const QString &text) { m_errors << text; });
+}
+
+void SettingsTest::cleanupTestCase()
+{
+    ErrorBoundary::setReporterForTesting({});
+}
+
+void SettingsTest::init()
+{
+    m_config = std::make_unique<QTemporaryDir>();
+    m_books = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_config->isValid() && m_books->isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+    m_errors.clear();
+    PuppetFile.clear();
+    AgentReady = false;
+}
+
+void SettingsTest::cleanup()
+{
+    m_books.reset();
+    m_config.reset();
+}
+
+QByteArray SettingsTest::iniBytes() const
+{
+    return readAll(iniPath());
+}
+
+void SettingsTest::writeIni(const QByteArray &bytes) const
+{
+    writeFile(iniPath(), bytes);
+}
+
+void SettingsTest::writeFile(const QString &path, const QByteArray &bytes) const
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString SettingsTest::smallBook(const QString &name) const
+{
+    // The header cut takes the marker's line and the one after it; chapters start at 11 and 27.
+    writeFile(bookPath(name), "Legal words\n*END* of the header\nafter the marker\nTitle line\nCHAPTER I\nOne.\n\n"
+                              "CHAPTER II\nTwo, longer text.\n");
+    return bookPath(name);
+}
+
+void SettingsTest::firstStartUsesDefaults()
+{
+    TMainForm form;
+    QCOMPARE(form.LexoraMemo->font().family(), QStringLiteral("Courier"));
+    QCOMPARE(form.LexoraMemo->logicalFontHeight(), 10);
+    QCOMPARE(form.leftPanelWidth(), 385);
+    QCOMPARE(form.outerSize(), QSize(812, 550));
+    QCOMPARE(form.pos(), QPoint(41, 69));
+    QVERIFY(form.LexoraMemo->FileName.isEmpty());
+    QVERIFY(PuppetFile.isEmpty());
+    QCOMPARE(form.TreeView->nodeCount(), 0);
+    QCOMPARE(form.LexoraMemo->selStart(), 0);
+    QCOMPARE(form.SpeechSpeed, 140);
+    QCOMPARE(form.IniFile->fileName(), iniPath());
+    QVERIFY(!QFile::exists(iniPath())); // reading creates nothing
+}
+
+void SettingsTest::closeWritesTheNineKeysInOrder()
+{
+    TMainForm form;
+    form.FormClose();
+    // Without a book there is no reading position to write.
+    QCOMPARE(iniBytes(), QByteArray("[Main]\nFontHeight=10\nFontName=Courier\nLeftPanelWidth=385\nFileName=\n"
+                                    "Height=550\nPuppet=\nLeft=41\nWidth=812\nTop=69\n"));
+    QVERIFY(m_errors.isEmpty());
+}
+
+void SettingsTest::numberKeyFallsBackToTheWindow_data()
+{
+    QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("0x30 is 48") << QByteArray("0x30") << 48;
+    QTest::newRow("0X30 is 48") << QByteArray("0X30") << 48;
+    QTest::newRow("$30 is 48") << QByteArray("$30") << 48;
+    QTest::newRow("-0x30 keeps the window's left edge") << QByteArray("-0x30") << 41;
+    QTest::newRow("0x alone keeps the window's left edge") << QByteArray("0x") << 41;
+    QTest::newRow("nothing keeps the window's left edge") << QByteArray("") << 41;
+    QTest::newRow("blank inside keeps the window's left edge") << QByteArray("4 8") << 41;
+    QTest::newRow("2147483648 keeps the window's left edge") << QByteArray("2147483648") << 41;
+    QTest::newRow("-2147483648 keeps the window's left edge") << QByteArray("-2147483648") << 41;
+}
+
+void SettingsTest::numberKeyFallsBackToTheWindow()
+{
+    QFETCH(QByteArray, left);
+    QFETCH(int, expected);
+    writeIni("[Main]\nLeft=" + left + "\n");
+    TMainForm form;
+    QCOMPARE(form.x(), expected);
+}
+
+void SettingsTest::fontName_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("expected"); // "<view>": the face the view had before
+
+    QTest::newRow("absent gives Courier") << QByteArray("[Main]\n") << "Courier";
+    QTest::newRow("empty keeps the view's face") << QByteArray("[Main]\nFontName=\n") << "<view>";
+    QTest::newRow("face name read") << QByteArray("[Main]\nFontName=Courier New\n") << "Courier New";
+    QTest::newRow("long face name cut to 31 characters")
+        << QByteArray("[Main]\nFontName=ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghij\n") << "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcd";
+}
+
+void SettingsTest::fontName()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, expected);
+    if (expected == QLatin1String("<view>"))
+        expected = TLexoraMemo().font().family();
+    writeIni(ini);
+    TMainForm form;
+    QCOMPARE(form.LexoraMemo->font().family(), expected);
+    form.SaveSettings();
+    QCOMPARE(TIniFile(iniPath()).ReadText(QStringLiteral("Main"), QStringLiteral("FontName"), QString()), expected);
+}
+
+void SettingsTest::rememberedBook_data()
+{
+    QTest::addColumn<QByteArray>("position");
+    QTest::addColumn<int>("caret"); // -1: the end of the text
+
+    QTest::newRow("no position key puts the caret at 1") << QByteArray() << 1;
+    QTest::newRow("remembered position") << QByteArray("12") << 12;
+    QTest::newRow("position past the end puts the caret at the end") << QByteArray("100000") << -1;
+    QTest::newRow("position that is no number puts the caret at 1") << QByteArray("twelve") << 1;
+}
+
+void SettingsTest::rememberedBook()
+{
+    QFETCH(QByteArray, position);
+    QFETCH(int, caret);
+    const QByteArray book = smallBook(QStringLiteral("tale.txt")).toUtf8();
+    QByteArray ini = "[Main]\nFileName=" + book + "\n";
+    if (!position.isEmpty())
+        ini += book + "=" + position + "\n";
+    writeIni(ini);
+    TMainForm form;
+    QVERIFY(form.LexoraMemo->isBookShown());
+    QCOMPARE(form.TreeView->nodeCount(), 2);
+    QCOMPARE(form.LexoraMemo->selStart(), caret < 0 ? int(form.LexoraMemo->wholeText().size()) : caret);
+
+    // An empty "FileName" is no book at all.
+    writeIni("[Main]\nFileName=\n=5\n");
+    TMainForm noBook;
+    QVERIFY(noBook.LexoraMemo->FileName.isEmpty());
+    QCOMPARE(noBook.TreeView->nodeCount(), 0);
+    QCOMPARE(noBook.LexoraMemo->selStart(), 0);
+}
+
+void SettingsTest::startAndCloseWriteBackWhatWasRead_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("window never shown") << false;
+    QTest::newRow("window shown with a frame") << true;
+}
+
+void SettingsTest::startAndCloseWriteBackWhatWasRead()
+{
+    QFETCH(bool, shown);
+    const QByteArray book = smallBook(QStringLiteral("tale.txt")).toUtf8();
+    const QByteArray ini = "; written by hand\n[Main]\n" + book + "=17\nFontHeight=-12\nFontName=Courier New\n"
+                           "LeftPanelWidth=300\nFileName=" + book + "\nHeight=480\nPuppet=\nLeft=120\n"
+                           "Width=700\nTop=90\n/gone/book.txt=5\n\n[Other]\nLeft=1\n";
+    writeIni(ini);
+    TMainForm form;
+    if (shown) {
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.frameGeometry(), QRect(120, 90, 700, 480));
+        QVERIFY(form.frameGeometry() != form.geometry()); // the platform drew a frame around it
+    }
+    QVERIFY(form.close() || !shown);
+    if (!shown)
+        form.FormClose();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(iniBytes(), ini);
+    // The book got its bookmark file, from the chapter scan.
+    QCOMPARE(readAll(bookPath(QStringLiteral("tale.bmk"))), QByteArray("CHAPTER 1\r\n11\r\nCHAPTER 2\r\n27\r\n"));
+}
+
+void SettingsTest::twoBooksInOneRun()
+{
+    const QString first = smallBook(QStringLiteral("first.txt"));
+    const QString second = smallBook(QStringLiteral("second.txt"));
+    TMainForm form;
+    QStringList choices{first, second};
+    form.OpenDialog = [&choices] { return choices.takeFirst(); };
+    form.OpenBookMenuItemClick();
+    form.LexoraMemo->setSelStart(5);
+    form.SaveBooksettingsMenuItemClick();
+    form.OpenBookMenuItemClick();
+    form.FormClose();
+    const TIniFile ini(iniPath());
+    QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), first, -1), 5);
+    // Open Book stores the caret where the load left it: after a chapter scan, the end of the text.
+    QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), second, -1), int(form.LexoraMemo->wholeText().size()));
+    QCOMPARE(ini.ReadText(QStringLiteral("Main"), QStringLiteral("FileName"), QString()), second);
+    QVERIFY(QFile::exists(bookPath(QStringLiteral("first.bmk"))));
+    QVERIFY(QFile::exists(bookPath(QStringLiteral("second.bmk"))));
+}
+
+void SettingsTest::unwritableSettingsAtClose()
+{
+    QVERIFY(QDir(m_config->path()).mkdir(QStringLiteral("Lexora.ini")));
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QString message = QStringLiteral("Unable to write to ") + iniPath() + QLatin1Char('.');
+    QVERIFY(!form.close());
+    QCOMPARE(m_errors, QStringList{message});
+    QVERIFY(form.isVisible());
+    // The user has seen why; closing again ends the program, showing the failure once more.
+    QVERIFY(form.close());
+    QCOMPARE(m_errors, QStringList({message, message}));
+    QVERIFY(!form.isVisible());
+}
+
+void SettingsTest::damagedBookmarkFileAtStart()
+{
+    const QByteArray book = smallBook(QStringLiteral("tale.txt")).toUtf8();
+    const QString bmk = bookPath(QStringLiteral("tale.bmk"));
+    const QByteArray damaged = "CHAPTER 1\r\n11\r\nCHAPTER 2\r\n27x\r\nNote\r\n30\r\n";
+    writeFile(bmk, damaged);
+    writeIni("[Main]\nFileName=" + book + "\n" + book + "=9\n");
+    {
+        TMainForm form;
+        QCoreApplication::processEvents();
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors[0].startsWith(QStringLiteral("The bookmark file ") + bmk), qPrintable(m_errors[0]));
+        QVERIFY(m_errors[0].contains(QStringLiteral("'27x' is not a valid integer value")));
+        QCOMPARE(describe(form.TreeView), QStringLiteral("0:CHAPTER 1:11"));
+        QCOMPARE(form.LexoraMemo->selStart(), 9); // the place in the book is not lost
+        form.FormClose();
+    }
+    QCOMPARE(readAll(bmk), damaged);
+    QCOMPARE(TIniFile(iniPath()).ReadNumber(QStringLiteral("Main"), QString::fromUtf8(book), -1), 9);
+    {
+        TMainForm form;
+        form.TreeView->AddBookmark(nullptr, 30, QStringLiteral("New"));
+        form.FormClose();
+    }
+    QCOMPARE(readAll(bmk), QByteArray("CHAPTER 1\r\n11\r\nNew\r\n30\r\n"));
+    QCOMPARE(readAll(bmk + QStringLiteral(".bak")), damaged);
+}
+
+void SettingsTest::sharedBookComesBack_data()
+{
+    QTest::addColumn<QString>("source");
+    const QString folder = qEnvironmentVariable("LEXORA_BOOKS");
+    if (folder.isEmpty() || !QDir(folder).exists())
+        QSKIP("LEXORA_BOOKS does not name the shared books");
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+        QTest::newRow(qPrintable(name)) << QDir(folder).filePath(name);
+}
+
+void SettingsTest::sharedBookComesBack()
+{
+    QFETCH(QString, source);
+    const QString book = bookPath(QFileInfo(source).fileName());
+    QVERIFY(QFile::copy(source, book));
+    writeIni("[Main]\nFileName=" + book.toUtf8() + "\nFontHeight=-15\nFontName=DejaVu Sans Mono\n");
+    QString tree;
+    int caret = 0;
+    {
+        TMainForm form;
+        QVERIFY(form.LexoraMemo->isBookShown());
+        QCOMPARE(form.LexoraMemo->selStart(), 1);
+        const int length = int(form.LexoraMemo->wholeText().size());
+        caret = length / 3;
+        form.LexoraMemo->setSelStart(caret);
+        if (form.TreeView->nodeCount() > 0)
+            form.TreeView->nodeAt(0)->setText(0, QStringLiteral("Opening, renamed"));
+        form.TreeView->setSelectedNode(form.TreeView->ChapterAt(caret));
+        form.TreeView->AddBookmark(form.TreeView->selectedNode(), caret, QString::fromUtf8("Here — a mark"));
+        tree = describe(form.TreeView);
+        form.FormClose();
+    }
+    const QByteArray ini = iniBytes();
+    {
+        TMainForm form;
+        QCOMPARE(form.LexoraMemo->FileName, book);
+        QCOMPARE(form.LexoraMemo->selStart(), caret);
+        QCOMPARE(describe(form.TreeView), tree);
+        QCOMPARE(form.LexoraMemo->logicalFontHeight(), -15);
+        QCOMPARE(form.LexoraMemo->font().family(), QStringLiteral("DejaVu Sans Mono"));
+        form.FormClose();
+    }
+    QCOMPARE(iniBytes(), ini);
+}
+
+QTEST_MAIN(SettingsTest)
+#include "settingstest.moc"
