@@ -199,10 +199,21 @@ int TMainForm::leftPanelWidth() const
 
 void TMainForm::setLeftPanelWidth(int panelWidth)
 {
-    panelWidth = qMax(panelWidth, LeftPanel->minimumWidth());
+    // The splitter cannot cope with widths near the integer limit; no panel is wider than a window.
+    panelWidth = qBound(LeftPanel->minimumWidth(), panelWidth, largestWindowSize().width());
     const int total = qMax(Splitter->width(), width());
     Splitter->setSizes({panelWidth, qMax(1, total - panelWidth - Splitter->handleWidth())});
     LeftPanel->resize(panelWidth, LeftPanel->height());
+}
+
+QSize TMainForm::largestWindowSize() const
+{
+    // Like the original platform, a window is never made larger than the whole desktop (but a
+    // 4096-pixel square is always allowed): a damaged file must not ask for gigabytes of window.
+    QSize limit(4096, 4096);
+    if (const QScreen *s = screen())
+        limit = limit.expandedTo(s->virtualSize());
+    return limit;
 }
 
 QSize TMainForm::outerSize() const
@@ -212,12 +223,7 @@ QSize TMainForm::outerSize() const
 
 void TMainForm::setOuterSize(const QSize &wanted)
 {
-    // Like the original platform, a window is never made larger than the whole desktop (but a
-    // 4096-pixel square is always allowed): a damaged file must not ask for gigabytes of window.
-    QSize limit(4096, 4096);
-    if (const QScreen *s = screen())
-        limit = limit.expandedTo(s->virtualSize());
-    const QSize size = wanted.boundedTo(limit);
+    const QSize size = wanted.boundedTo(largestWindowSize());
     m_outerSizeWanted = size;
     m_frameApplied = frameGeometry().size() - this->size();
     resize(size - m_frameApplied);

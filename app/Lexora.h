@@ -80,6 +80,8 @@ public:
     // once the frame shows up, the window is resized so that the frame keeps the size asked for.
     QSize outerSize() const;
     void setOuterSize(const QSize &size);
+    // No window or panel is made larger than this: the desktop, or a 4096-pixel square if larger.
+    QSize largestWindowSize() const;
 
     // Creation and closing sequences.
     void FormCreate();

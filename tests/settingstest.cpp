@@ -32,6 +32,8 @@ private slots:
     void rememberedBook();
     void startAndCloseWriteBackWhatWasRead_data();
     void startAndCloseWriteBackWhatWasRead();
+    void damagedValuesNeverHarmTheWindow_data();
+    void damagedValuesNeverHarmTheWindow();
     void twoBooksInOneRun();
     void unwritableSettingsAtClose();
     void damagedBookmarkFileAtStart();
@@ -258,6 +260,43 @@ void SettingsTest::startAndCloseWriteBackWhatWasRead()
     QCOMPARE(iniBytes(), ini);
     // The book got its bookmark file, from the chapter scan.
     QCOMPARE(readAll(bookPath(QStringLiteral("tale.bmk"))), QByteArray("CHAPTER 1\r\n11\r\nCHAPTER 2\r\n27\r\n"));
+}
+
+void SettingsTest::damagedValuesNeverHarmTheWindow_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("fontHeight");
+
+    QTest::newRow("largest values everywhere")
+        << QByteArray("[Main]\nFontHeight=2147483647\nLeftPanelWidth=2147483647\nHeight=2147483647\n"
+                      "Width=2147483647\nLeft=2147483647\nTop=2147483647\n")
+        << 2147483647;
+    QTest::newRow("lowest values everywhere")
+        << QByteArray("[Main]\nFontHeight=$80000000\nLeftPanelWidth=-2147483647\nHeight=-2147483647\n"
+                      "Width=0\nLeft=-2147483647\nTop=-2147483647\n")
+        << int(0x80000000u);
+    QTest::newRow("binary junk") << QByteArray("\x00\xff[Main]\x00\nFontHeight\x00=\x01\n\xfe\xff", 28) << 10;
+}
+
+void SettingsTest::damagedValuesNeverHarmTheWindow()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, fontHeight);
+    writeIni(ini);
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The window stays within reach of a screen's size and the font within what a screen can show.
+    QVERIFY(form.width() <= 4096 && form.height() <= 4096);
+    QVERIFY2(form.leftPanelWidth() >= 30 && form.leftPanelWidth() <= form.width(),
+             qPrintable(QStringLiteral("panel %1 in window %2").arg(form.leftPanelWidth()).arg(form.width())));
+    QVERIFY(qAbs(form.LexoraMemo->font().pixelSize()) <= 1000);
+    // The stored font height itself is kept as it was.
+    QCOMPARE(form.LexoraMemo->logicalFontHeight(), fontHeight);
+    QVERIFY(form.close());
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(TIniFile(iniPath()).ReadText(QStringLiteral("Main"), QStringLiteral("FontHeight"), QString()),
+             QString::number(fontHeight));
 }
 
 void SettingsTest::twoBooksInOneRun()
