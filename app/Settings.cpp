@@ -17,7 +17,8 @@ void TMainForm::LoadSettings()
     // window's values at the moment they are read.
     LexoraMemo->setLogicalFontHeight(IniFile->ReadNumber(Main, QStringLiteral("FontHeight"), 10));
     // A face name holds at most 31 characters; an empty one leaves the view's face as it is.
-    const QString face = IniFile->ReadText(Main, QStringLiteral("FontName"), QStringLiteral("Courier")).left(31);
+    const QString face =
+        IniFile->ReadText(Main, QStringLiteral("FontName"), QStringLiteral("Courier")).left(31);
     if (!face.isEmpty()) {
         QFont f = LexoraMemo->font();
         f.setFamily(face);
@@ -31,7 +32,8 @@ void TMainForm::LoadSettings()
     // For a window, pos() is the frame's position, the one the file stores.
     move(IniFile->ReadNumber(Main, QStringLiteral("Left"), x()), y());
     move(x(), IniFile->ReadNumber(Main, QStringLiteral("Top"), y()));
-    setOuterSize(QSize(IniFile->ReadNumber(Main, QStringLiteral("Width"), outerSize().width()), outerSize().height()));
+    setOuterSize(
+        QSize(IniFile->ReadNumber(Main, QStringLiteral("Width"), outerSize().width()), outerSize().height()));
 }
 
 void TMainForm::SaveSettings()

@@ -68,8 +68,10 @@ int main(int argc, char *argv[])
             ini.WriteNumber(Main, QStringLiteral("/home/reader/Books/book%1.txt").arg(i), i * 17);
         writeNine(ini);
         std::printf("Settings file remembering %d other books (median of 25 runs)\n", books);
-        std::printf("  start: nine keys and the position read   %7.3f ms\n", medianMs(25, [&] { readNine(ini); }));
-        std::printf("  close: position and nine keys written    %7.3f ms\n", medianMs(25, [&] { writeNine(ini); }));
+        std::printf("  start: nine keys and the position read   %7.3f ms\n",
+                    medianMs(25, [&] { readNine(ini); }));
+        std::printf("  close: position and nine keys written    %7.3f ms\n",
+                    medianMs(25, [&] { writeNine(ini); }));
     }
     return 0;
 }

@@ -7,8 +7,7 @@ namespace IniText {
 
 namespace {
 
-struct Line
-{
+struct Line {
     qsizetype begin = 0; // first byte
     qsizetype end = 0;   // one past the last byte, without the line end
     qsizetype next = 0;  // first byte of the following line (one past the LF, or the file's end)
@@ -113,8 +112,7 @@ qsizetype valueStart(QByteArrayView text, const QString &key, bool *exact)
     return (p < text.size() && text[p] == '=') ? p + 1 : -1;
 }
 
-struct Found
-{
+struct Found {
     int section = -1;       // index of the header line; -1 when the section is absent
     int lastContent = -1;   // last non-blank line of the section (the header when it has none)
     int keyLine = -1;       // line of the key; -1 when the key is absent

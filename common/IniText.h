@@ -21,6 +21,7 @@ std::optional<QString> value(const QByteArray &file, const QString &section, con
 // section at the end of the file. No other line moves or changes. An empty section or key name
 // leaves the file as it is. Line breaks inside the key or value become spaces, so a write can never
 // add lines of its own.
-QByteArray withValue(const QByteArray &file, const QString &section, const QString &key, const QString &value);
+QByteArray withValue(const QByteArray &file, const QString &section, const QString &key,
+                     const QString &value);
 
 } // namespace IniText

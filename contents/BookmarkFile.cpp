@@ -125,8 +125,8 @@ void TLexoraTreeView::SaveToFile(const QString &fileName, BookText::Encoding enc
         backup = BookmarkFormat::backupName(fileName);
         if (backup.isEmpty() || !QFile::rename(fileName, backup)) {
             file.cancelWriting();
-            throw LexoraError(tr("Cannot create file %1").arg(backup.isEmpty() ? fileName + QStringLiteral(".bak")
-                                                                                : backup));
+            throw LexoraError(tr("Cannot create file %1")
+                                  .arg(backup.isEmpty() ? fileName + QStringLiteral(".bak") : backup));
         }
     }
     if (!file.commit()) {

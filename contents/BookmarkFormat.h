@@ -13,8 +13,7 @@
 // tabs and spaces as indentation, the "$" hexadecimal integers), because existing files rely on them.
 namespace BookmarkFormat {
 
-struct Entry
-{
+struct Entry {
     int level = 0; // number of ancestors
     QString caption;
     qint32 position = 0;
@@ -38,16 +37,14 @@ QVector<QByteArrayView> splitLines(QByteArrayView bytes);
 QStringView SkipIndent(QStringView text, int *count);
 
 // Why a read stopped, with the exact message the caller raises.
-struct Fault
-{
+struct Fault {
     enum Kind { None, OddLineCount, TooDeep, NotAnInteger };
     Kind kind = None;
     QString message;
 };
 
-struct ReadResult
-{
-    QVector<Entry> entries; // every entry before the fault, levels as placed
+struct ReadResult {
+    QVector<Entry> entries;   // every entry before the fault, levels as placed
     bool hasChapters = false; // a caption read, the failing entry's included, holds "CHAPTER"
     Fault fault;
 };

@@ -41,8 +41,10 @@ private:
 };
 
 namespace {
-const QByteArray SpecExample = "CHAPTER 1\r\n152\r\n\tDuel at dawn\r\n231\r\n\t\tSecond look\r\n240\r\nCHAPTER 2\r\n780\r\n";
-const QString SpecEntries = QStringLiteral("0:CHAPTER 1:152|1:Duel at dawn:231|2:Second look:240|0:CHAPTER 2:780");
+const QByteArray SpecExample =
+    "CHAPTER 1\r\n152\r\n\tDuel at dawn\r\n231\r\n\t\tSecond look\r\n240\r\nCHAPTER 2\r\n780\r\n";
+const QString SpecEntries =
+    QStringLiteral("0:CHAPTER 1:152|1:Duel at dawn:231|2:Second look:240|0:CHAPTER 2:780");
 
 QString messageOf(const std::function<void()> &action, bool *treeViewError = nullptr)
 {
@@ -106,7 +108,8 @@ void BookmarkFileTest::saveWritesTheTreeInPreOrder()
     m_tree->clearNodes();
     m_tree->SaveToFile(path(QStringLiteral("tale.bmk")));
     QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), QByteArray());
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tale.bmk")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("tale.bmk")});
 }
 
 void BookmarkFileTest::loadRebuildsTheTree()
@@ -139,10 +142,10 @@ void BookmarkFileTest::failedLoadKeepsEarlierNodes_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("treeViewError");
 
-    QTest::newRow("odd number of lines") << SpecExample + "\r\n" << SpecEntries << true
-                                         << "List index out of bounds (9)" << false;
-    QTest::newRow("entry two levels too deep") << QByteArray("A\r\n1\r\n\t\t\tCHAPTER 3\r\n3\r\nB\r\n2\r\n") << "0:A:1"
-                                               << true << "TreeView Error" << true;
+    QTest::newRow("odd number of lines") << SpecExample + "\r\n"
+                                         << SpecEntries << true << "List index out of bounds (9)" << false;
+    QTest::newRow("entry two levels too deep") << QByteArray("A\r\n1\r\n\t\t\tCHAPTER 3\r\n3\r\nB\r\n2\r\n")
+                                               << "0:A:1" << true << "TreeView Error" << true;
     QTest::newRow("position that is not an integer")
         << QByteArray("A\r\n1\r\n\tB\r\n2\r\nC\r\n3x\r\n") << "0:A:1|1:B:2" << false
         << "'3x' is not a valid integer value" << false;
@@ -158,7 +161,8 @@ void BookmarkFileTest::failedLoadKeepsEarlierNodes()
     writeFile(QStringLiteral("tale.bmk"), bytes);
     m_tree->HasChapters = !hasChapters; // every read starts from false
     bool isTreeViewError = false;
-    QCOMPARE(messageOf([&] { m_tree->LoadFromFile(path(QStringLiteral("tale.bmk"))); }, &isTreeViewError), message);
+    QCOMPARE(messageOf([&] { m_tree->LoadFromFile(path(QStringLiteral("tale.bmk"))); }, &isTreeViewError),
+             message);
     QCOMPARE(isTreeViewError, treeViewError);
     QCOMPARE(describe(), kept);
     QCOMPARE(m_tree->HasChapters, hasChapters);
@@ -178,7 +182,8 @@ void BookmarkFileTest::missingFileCannotBeOpened()
     QFETCH(bool, hasChapters);
     m_tree->HasChapters = hasChapters;
     const QString missing = path(QStringLiteral("missing.bmk"));
-    QCOMPARE(messageOf([&] { m_tree->LoadFromFile(missing); }), QStringLiteral("Cannot open file ") + missing);
+    QCOMPARE(messageOf([&] { m_tree->LoadFromFile(missing); }),
+             QStringLiteral("Cannot open file ") + missing);
     QCOMPARE(m_tree->HasChapters, hasChapters);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.bmk")));
     const QString folder = path(QStringLiteral("folder.bmk"));
@@ -202,7 +207,8 @@ void BookmarkFileTest::damagedFileIsNotOverwrittenUnchanged()
 {
     const QByteArray damaged = "A\r\n1\r\nB\r\nbad\r\nC\r\n3\r\nD\r\n4\r\n";
     writeFile(QStringLiteral("tale.bmk"), damaged);
-    QVERIFY(messageOf([&] { m_tree->LoadFromFile(path(QStringLiteral("tale.bmk"))); }) != QLatin1String("<no failure>"));
+    QVERIFY(messageOf([&] { m_tree->LoadFromFile(path(QStringLiteral("tale.bmk"))); }) !=
+            QLatin1String("<no failure>"));
     QCOMPARE(m_tree->damagedFile(), QFileInfo(path(QStringLiteral("tale.bmk"))).absoluteFilePath());
     // Saves that follow (Open Book, Save Book settings, close) leave the file alone...
     m_tree->SaveToFile(path(QStringLiteral("tale.bmk")));

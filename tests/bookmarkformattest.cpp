@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bookmark file's bytes: writing, the line and indentation rules, and every way a read stops.
-#include "common/LexoraError.h"
 #include "contents/BookmarkFormat.h"
+#include "common/LexoraError.h"
 
 #include <QTest>
 
@@ -52,8 +52,10 @@ QVector<Entry> entriesOf(const QString &description)
     return out;
 }
 
-const QByteArray SpecExample = "CHAPTER 1\r\n152\r\n\tDuel at dawn\r\n231\r\n\t\tSecond look\r\n240\r\nCHAPTER 2\r\n780\r\n";
-const QString SpecEntries = QStringLiteral("0:CHAPTER 1:152|1:Duel at dawn:231|2:Second look:240|0:CHAPTER 2:780");
+const QByteArray SpecExample =
+    "CHAPTER 1\r\n152\r\n\tDuel at dawn\r\n231\r\n\t\tSecond look\r\n240\r\nCHAPTER 2\r\n780\r\n";
+const QString SpecEntries =
+    QStringLiteral("0:CHAPTER 1:152|1:Duel at dawn:231|2:Second look:240|0:CHAPTER 2:780");
 
 } // namespace
 
@@ -142,24 +144,25 @@ void BookmarkFormatTest::read_data()
     QTest::newRow("two chapters with nested bookmarks") << SpecExample << SpecEntries << true << ok << "";
     QTest::newRow("empty file gives no nodes and no chapters") << QByteArray() << "" << false << ok << "";
     QTest::newRow("spaces as indentation, one per level")
-        << QByteArray("CHAPTER 1\r\n152\r\n Duel at dawn\r\n231\r\n  Second look\r\n240\r\nCHAPTER 2\r\n780\r\n")
+        << QByteArray(
+               "CHAPTER 1\r\n152\r\n Duel at dawn\r\n231\r\n  Second look\r\n240\r\nCHAPTER 2\r\n780\r\n")
         << SpecEntries << true << ok << "";
     QTest::newRow("lone LF and lone CR line ends")
-        << QByteArray("CHAPTER 1\n152\r\tDuel at dawn\r231\n\t\tSecond look\r\n240\nCHAPTER 2\r780") << SpecEntries
-        << true << ok << "";
+        << QByteArray("CHAPTER 1\n152\r\tDuel at dawn\r231\n\t\tSecond look\r\n240\nCHAPTER 2\r780")
+        << SpecEntries << true << ok << "";
     QTest::newRow("first entry is top-level whatever its indentation")
         << QByteArray("\t\tA\r\n1\r\n\tB\r\n2\r\n") << "0:A:1|1:B:2" << false << ok << "";
     QTest::newRow("shallower entry climbs to its level")
-        << QByteArray("A\r\n1\r\n\tB\r\n2\r\n\t\tC\r\n3\r\n\tD\r\n4\r\nE\r\n5\r\n") << "0:A:1|1:B:2|2:C:3|1:D:4|0:E:5"
-        << false << ok << "";
+        << QByteArray("A\r\n1\r\n\tB\r\n2\r\n\t\tC\r\n3\r\n\tD\r\n4\r\nE\r\n5\r\n")
+        << "0:A:1|1:B:2|2:C:3|1:D:4|0:E:5" << false << ok << "";
     QTest::newRow("positions with leading spaces, sign and hex")
-        << QByteArray("A\r\n  12\r\nB\r\n+7\r\nC\r\n-3\r\nD\r\n$FF\r\n") << "0:A:12|0:B:7|0:C:-3|0:D:255" << false
-        << ok << "";
+        << QByteArray("A\r\n  12\r\nB\r\n+7\r\nC\r\n-3\r\nD\r\n$FF\r\n") << "0:A:12|0:B:7|0:C:-3|0:D:255"
+        << false << ok << "";
     QTest::newRow("CHAPTER in a bookmark caption sets chapters")
         << QByteArray("My CHAPTER notes\r\n5\r\n") << "0:My CHAPTER notes:5" << true << ok << "";
     QTest::newRow("edited chapter captions without CHAPTER clear chapters")
-        << QByteArray("Chapter one\r\n5\r\nchapter two\r\n9\r\n") << "0:Chapter one:5|0:chapter two:9" << false << ok
-        << "";
+        << QByteArray("Chapter one\r\n5\r\nchapter two\r\n9\r\n") << "0:Chapter one:5|0:chapter two:9"
+        << false << ok << "";
     QTest::newRow("caption bytes that are not UTF-8 read as Windows-1252")
         << QByteArray("Caf\xe9 \x93x\x94\r\n1\r\n") << QString::fromUtf8("0:Café “x”:1") << false << ok << "";
     QTest::newRow("NUL ends the file between entries")
@@ -167,13 +170,16 @@ void BookmarkFormatTest::read_data()
 
     const auto odd = Fault::OddLineCount;
     QTest::newRow("extra empty line at the end")
-        << SpecExample + "\r\n" << SpecEntries << true << odd << "List index out of bounds (9)";
+        << SpecExample + "\r\n"
+        << SpecEntries << true << odd << "List index out of bounds (9)";
     QTest::newRow("caption without position line still counts for chapters")
         << QByteArray("A\r\n1\r\nCHAPTER 9\r\n") << "0:A:1" << true << odd << "List index out of bounds (3)";
-    QTest::newRow("NUL in the middle of an entry")
-        << QByteArray("A\r\n1\r\nB\r\n2\0" "0\r\n", 13) << "0:A:1|0:B:2" << false << ok << "";
-    QTest::newRow("NUL cuts off a position line")
-        << QByteArray("A\r\n1\r\nB\0\r\n2\r\n", 12) << "0:A:1" << false << odd << "List index out of bounds (3)";
+    QTest::newRow("NUL in the middle of an entry") << QByteArray("A\r\n1\r\nB\r\n2\0"
+                                                                 "0\r\n",
+                                                                 13)
+                                                   << "0:A:1|0:B:2" << false << ok << "";
+    QTest::newRow("NUL cuts off a position line") << QByteArray("A\r\n1\r\nB\0\r\n2\r\n", 12) << "0:A:1"
+                                                  << false << odd << "List index out of bounds (3)";
 
     const auto deep = Fault::TooDeep;
     QTest::newRow("two levels deeper fails, earlier nodes stay")
@@ -187,15 +193,14 @@ void BookmarkFormatTest::read_data()
         << QByteArray("A\r\n1\r\n\t\tB\r\nxyz\r\n") << "0:A:1" << false << deep << "TreeView Error";
 
     const auto notInt = Fault::NotAnInteger;
-    QTest::newRow("letters as position")
-        << QByteArray("A\r\n1\r\nB\r\nabc\r\nC\r\n3\r\n") << "0:A:1" << false << notInt
-        << "'abc' is not a valid integer value";
-    QTest::newRow("empty position line") << QByteArray("A\r\n\r\n") << "" << false << notInt
-                                         << "'' is not a valid integer value";
-    QTest::newRow("trailing space after the position") << QByteArray("A\r\n12 \r\n") << "" << false << notInt
-                                                       << "'12 ' is not a valid integer value";
-    QTest::newRow("leading tab before the position") << QByteArray("A\r\n\t12\r\n") << "" << false << notInt
-                                                     << "'\t12' is not a valid integer value";
+    QTest::newRow("letters as position") << QByteArray("A\r\n1\r\nB\r\nabc\r\nC\r\n3\r\n") << "0:A:1" << false
+                                         << notInt << "'abc' is not a valid integer value";
+    QTest::newRow("empty position line")
+        << QByteArray("A\r\n\r\n") << "" << false << notInt << "'' is not a valid integer value";
+    QTest::newRow("trailing space after the position")
+        << QByteArray("A\r\n12 \r\n") << "" << false << notInt << "'12 ' is not a valid integer value";
+    QTest::newRow("leading tab before the position")
+        << QByteArray("A\r\n\t12\r\n") << "" << false << notInt << "'\t12' is not a valid integer value";
     QTest::newRow("position out of range") << QByteArray("A\r\n2147483648\r\n") << "" << false << notInt
                                            << "'2147483648' is not a valid integer value";
     QTest::newRow("0x is not a position") << QByteArray("CHAPTER 1\r\n0x10\r\n") << "" << true << notInt
@@ -230,12 +235,13 @@ void BookmarkFormatTest::captionEncoding_data()
     QTest::newRow("Windows-1252 book writes Windows-1252")
         << Encoding::Windows1252 << cafe << QByteArray("Caf\xe9") << cafe;
     QTest::newRow("Windows-1252 euro and quotes")
-        << Encoding::Windows1252 << QString::fromUtf8("€ “x”") << QByteArray("\x80 \x93x\x94") << QString::fromUtf8("€ “x”");
+        << Encoding::Windows1252 << QString::fromUtf8("€ “x”") << QByteArray("\x80 \x93x\x94")
+        << QString::fromUtf8("€ “x”");
     QTest::newRow("character Windows-1252 cannot hold becomes a question mark")
         << Encoding::Windows1252 << QString::fromUtf8("书签") << QByteArray("??") << "??";
-    QTest::newRow("UTF-8 keeps any character") << Encoding::Utf8 << QString::fromUtf8("书签 😀")
-                                               << QByteArray("\xe4\xb9\xa6\xe7\xad\xbe \xf0\x9f\x98\x80")
-                                               << QString::fromUtf8("书签 😀");
+    QTest::newRow("UTF-8 keeps any character")
+        << Encoding::Utf8 << QString::fromUtf8("书签 😀")
+        << QByteArray("\xe4\xb9\xa6\xe7\xad\xbe \xf0\x9f\x98\x80") << QString::fromUtf8("书签 😀");
 }
 
 void BookmarkFormatTest::captionEncoding()
@@ -272,8 +278,8 @@ void BookmarkFormatTest::roundTrip()
                                  {0, QStringLiteral("  padded"), 2},
                                  {1, QString::fromLatin1("two\r\nlines\0here", 15), 3},
                                  {0, QStringLiteral("Z"), 4}};
-    const BookmarkFormat::ReadResult back = BookmarkFormat::read(BookmarkFormat::write(awkward, Encoding::Utf8),
-                                                                 Encoding::Utf8);
+    const BookmarkFormat::ReadResult back =
+        BookmarkFormat::read(BookmarkFormat::write(awkward, Encoding::Utf8), Encoding::Utf8);
     QCOMPARE(back.fault.kind, Fault::None);
     QCOMPARE(describe(back.entries), QStringLiteral("0:A:1|0:padded:2|1:two  lines here:3|0:Z:4"));
 }

@@ -70,18 +70,29 @@ void IniFileTest::readText_data()
     QTest::addColumn<QString>("expected");
 
     const QString longValue(2000, QLatin1Char('a'));
-    QTest::newRow("missing file gives the default") << QByteArray("<none>") << "FontName" << "Courier" << "Courier";
-    QTest::newRow("empty value is not the default")
-        << QByteArray("[Main]\nFontName=\n") << "FontName" << "Courier" << "";
+    QTest::newRow("missing file gives the default") << QByteArray("<none>") << "FontName"
+                                                    << "Courier"
+                                                    << "Courier";
+    QTest::newRow("empty value is not the default") << QByteArray("[Main]\nFontName=\n") << "FontName"
+                                                    << "Courier"
+                                                    << "";
     QTest::newRow("long value cut to 1023 characters")
-        << QByteArray("[Main]\nFileName=" + longValue.toLatin1() + "\n") << "FileName" << "" << longValue.left(1023);
-    QTest::newRow("long default cut to 1023 characters") << QByteArray() << "FileName" << longValue << longValue.left(1023);
+        << QByteArray("[Main]\nFileName=" + longValue.toLatin1() + "\n") << "FileName"
+        << "" << longValue.left(1023);
+    QTest::newRow("long default cut to 1023 characters")
+        << QByteArray() << "FileName" << longValue << longValue.left(1023);
     QTest::newRow("cut never splits a surrogate pair")
-        << QByteArray("[Main]\nFileName=" + QByteArray(1022, 'a') + "\xF0\x9F\x98\x80" + "\n") << "FileName" << ""
-        << QString(1022, QLatin1Char('a'));
-    QTest::newRow("binary file gives the default")
-        << QByteArray("\x7f" "ELF\x00\x01\x02\xff\xfe\n\n\x00=\x00", 15) << "FontName" << "Courier" << "Courier";
-    QTest::newRow("empty key gives the default") << QByteArray("[Main]\n=x\n") << "" << "d" << "d";
+        << QByteArray("[Main]\nFileName=" + QByteArray(1022, 'a') + "\xF0\x9F\x98\x80" + "\n") << "FileName"
+        << "" << QString(1022, QLatin1Char('a'));
+    QTest::newRow("binary file gives the default") << QByteArray("\x7f"
+                                                                 "ELF\x00\x01\x02\xff\xfe\n\n\x00=\x00",
+                                                                 15)
+                                                   << "FontName"
+                                                   << "Courier"
+                                                   << "Courier";
+    QTest::newRow("empty key gives the default") << QByteArray("[Main]\n=x\n") << ""
+                                                 << "d"
+                                                 << "d";
 }
 
 void IniFileTest::readText()
@@ -124,9 +135,11 @@ void IniFileTest::writeIsSeenAtOnceAndKeepsOtherLines()
     ini.WriteNumber(QStringLiteral("main"), QStringLiteral("LEFT"), 41);
     QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QStringLiteral("Left"), 0), 41);
     ini.WriteText(QStringLiteral("Main"), QStringLiteral("/home/u/tale.txt"), QStringLiteral("10234"));
-    QCOMPARE(fileBytes(), QByteArray("; kept\r\n[Other]\r\nLeft=9\r\n[Main]\r\nLeft=41\r\n/home/u/tale.txt=10234\r\n"));
+    QCOMPARE(fileBytes(),
+             QByteArray("; kept\r\n[Other]\r\nLeft=9\r\n[Main]\r\nLeft=41\r\n/home/u/tale.txt=10234\r\n"));
     // Atomic writes leave no temporary file behind.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Lexora.ini")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Lexora.ini")});
 }
 
 void IniFileTest::writeCreatesMissingFolder()
@@ -171,8 +184,9 @@ void IniFileTest::refusedWrite()
         setFileBytes(before);
         QFile f(m_path);
         QVERIFY(f.resize(TIniFile::MaxFileBytes + 1)); // sparse: costs no disk
-        QCOMPARE(TIniFile(m_path).ReadText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("d")),
-                 QStringLiteral("d"));
+        QCOMPARE(
+            TIniFile(m_path).ReadText(QStringLiteral("Main"), QStringLiteral("Left"), QStringLiteral("d")),
+            QStringLiteral("d"));
     } else {
         if (geteuid() == 0)
             QSKIP("the superuser may write into a read-only folder");

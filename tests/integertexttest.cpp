@@ -18,7 +18,7 @@ private slots:
 namespace {
 // Marks "not a number" in the tables; no 32-bit value can equal it.
 constexpr qint64 None = qint64(1) << 40;
-}
+} // namespace
 
 void IntegerTextTest::parse_data()
 {

@@ -116,8 +116,9 @@ void SettingsTest::writeFile(const QString &path, const QByteArray &bytes) const
 QString SettingsTest::smallBook(const QString &name) const
 {
     // The header cut takes the marker's line and the one after it; chapters start at 11 and 27.
-    writeFile(bookPath(name), "Legal words\n*END* of the header\nafter the marker\nTitle line\nCHAPTER I\nOne.\n\n"
-                              "CHAPTER II\nTwo, longer text.\n");
+    writeFile(bookPath(name),
+              "Legal words\n*END* of the header\nafter the marker\nTitle line\nCHAPTER I\nOne.\n\n"
+              "CHAPTER II\nTwo, longer text.\n");
     return bookPath(name);
 }
 
@@ -182,7 +183,8 @@ void SettingsTest::fontName_data()
     QTest::newRow("empty keeps the view's face") << QByteArray("[Main]\nFontName=\n") << "<view>";
     QTest::newRow("face name read") << QByteArray("[Main]\nFontName=Courier New\n") << "Courier New";
     QTest::newRow("long face name cut to 31 characters")
-        << QByteArray("[Main]\nFontName=ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghij\n") << "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcd";
+        << QByteArray("[Main]\nFontName=ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghij\n")
+        << "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcd";
 }
 
 void SettingsTest::fontName()
@@ -195,7 +197,8 @@ void SettingsTest::fontName()
     TMainForm form;
     QCOMPARE(form.LexoraMemo->font().family(), expected);
     form.SaveSettings();
-    QCOMPARE(TIniFile(iniPath()).ReadText(QStringLiteral("Main"), QStringLiteral("FontName"), QString()), expected);
+    QCOMPARE(TIniFile(iniPath()).ReadText(QStringLiteral("Main"), QStringLiteral("FontName"), QString()),
+             expected);
 }
 
 void SettingsTest::rememberedBook_data()
@@ -242,8 +245,11 @@ void SettingsTest::startAndCloseWriteBackWhatWasRead()
 {
     QFETCH(bool, shown);
     const QByteArray book = smallBook(QStringLiteral("tale.txt")).toUtf8();
-    const QByteArray ini = "; written by hand\n[Main]\n" + book + "=17\nFontHeight=-12\nFontName=Courier New\n"
-                           "LeftPanelWidth=300\nFileName=" + book + "\nHeight=480\nPuppet=\nLeft=120\n"
+    const QByteArray ini = "; written by hand\n[Main]\n" + book +
+                           "=17\nFontHeight=-12\nFontName=Courier New\n"
+                           "LeftPanelWidth=300\nFileName=" +
+                           book +
+                           "\nHeight=480\nPuppet=\nLeft=120\n"
                            "Width=700\nTop=90\n/gone/book.txt=5\n\n[Other]\nLeft=1\n";
     writeIni(ini);
     TMainForm form;
@@ -259,7 +265,8 @@ void SettingsTest::startAndCloseWriteBackWhatWasRead()
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(iniBytes(), ini);
     // The book got its bookmark file, from the chapter scan.
-    QCOMPARE(readAll(bookPath(QStringLiteral("tale.bmk"))), QByteArray("CHAPTER 1\r\n11\r\nCHAPTER 2\r\n27\r\n"));
+    QCOMPARE(readAll(bookPath(QStringLiteral("tale.bmk"))),
+             QByteArray("CHAPTER 1\r\n11\r\nCHAPTER 2\r\n27\r\n"));
 }
 
 void SettingsTest::damagedValuesNeverHarmTheWindow_data()
@@ -288,8 +295,9 @@ void SettingsTest::damagedValuesNeverHarmTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // The window stays within reach of a screen's size and the font within what a screen can show.
     QVERIFY(form.width() <= 4096 && form.height() <= 4096);
-    QVERIFY2(form.leftPanelWidth() >= 30 && form.leftPanelWidth() <= form.width(),
-             qPrintable(QStringLiteral("panel %1 in window %2").arg(form.leftPanelWidth()).arg(form.width())));
+    QVERIFY2(
+        form.leftPanelWidth() >= 30 && form.leftPanelWidth() <= form.width(),
+        qPrintable(QStringLiteral("panel %1 in window %2").arg(form.leftPanelWidth()).arg(form.width())));
     QVERIFY(qAbs(form.LexoraMemo->font().pixelSize()) <= 1000);
     // The stored font height itself is kept as it was.
     QCOMPARE(form.LexoraMemo->logicalFontHeight(), fontHeight);
