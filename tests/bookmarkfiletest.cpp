@@ -27,6 +27,7 @@ private slots:
     void fileThatCannotBeCreated();
     void damagedFileIsNotOverwrittenUnchanged();
     void damagedFileIsKeptWhenTheTreeChanges();
+    void emptyFileReplacesTheChapterScan();
     void bookEncodingGoesToTheFile_data();
     void bookEncodingGoesToTheFile();
 
@@ -189,6 +190,12 @@ void BookmarkFileTest::missingFileCannotBeOpened()
     const QString folder = path(QStringLiteral("folder.bmk"));
     QCOMPARE(messageOf([&] { m_tree->LoadFromFile(folder); }), QStringLiteral("Cannot open file ") + folder);
     QCOMPARE(m_tree->HasChapters, hasChapters);
+    // A file far larger than any contents is not read into memory.
+    const QString huge = path(QStringLiteral("huge.bmk"));
+    QFile f(huge);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(65) * 1024 * 1024)); // sparse
+    QCOMPARE(messageOf([&] { m_tree->LoadFromFile(huge); }), QStringLiteral("Cannot open file ") + huge);
+    QCOMPARE(m_tree->HasChapters, hasChapters);
 }
 
 void BookmarkFileTest::fileThatCannotBeCreated()
@@ -242,6 +249,21 @@ void BookmarkFileTest::damagedFileIsKeptWhenTheTreeChanges()
     m_tree->SaveToFile(path(QStringLiteral("tale.bmk")));
     QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), QByteArray("A edited\r\n1\r\nZ\r\n7\r\n"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 3);
+}
+
+void BookmarkFileTest::emptyFileReplacesTheChapterScan()
+{
+    writeFile(QStringLiteral("tale.txt"), "Legal *END* x\nnext\nTitle\nCHAPTER I\nOne.\nCHAPTER II\nTwo.\n");
+    TLexoraMemo memo;
+    memo.ContentsTree = m_tree.get();
+    memo.FileName = path(QStringLiteral("tale.txt"));
+    QVERIFY(memo.LoadBook());
+    QCOMPARE(m_tree->nodeCount(), 2);
+    writeFile(QStringLiteral("tale.bmk"), QByteArray());
+    QVERIFY(memo.LoadBook());
+    QCOMPARE(m_tree->nodeCount(), 0);
+    QVERIFY(!m_tree->HasChapters);
+    QCOMPARE(memo.selStart(), 0); // the caret stays at the start when the file was read
 }
 
 void BookmarkFileTest::bookEncodingGoesToTheFile_data()
