@@ -94,6 +94,10 @@ void TMainForm::createLayout()
     Splitter->setObjectName(QStringLiteral("Splitter"));
     Splitter->setHandleWidth(17);
     Splitter->setChildrenCollapsible(false);
+    // A raised bar, so the handle can be seen and grabbed.
+    Splitter->setStyleSheet(QStringLiteral(
+        "QSplitter::handle { background: palette(button); border: 1px solid palette(mid);"
+        " border-left-color: palette(light); border-top-color: palette(light); margin: 0 4px; }"));
 
     LeftPanel = new QFrame(Splitter);
     LeftPanel->setObjectName(QStringLiteral("LeftPanel"));
@@ -121,6 +125,7 @@ void TMainForm::createLayout()
     setLeftPanelWidth(450);
 
     setTabOrder(LexoraMemo, TreeView);
+    LexoraMemo->setFocus();
     connect(TreeView, &TLexoraTreeView::Click, this, ErrorBoundary::guarded(this, &TMainForm::TreeViewClick));
 }
 
