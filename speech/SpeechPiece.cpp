@@ -23,10 +23,9 @@ bool isChapterHeading(const QString &piece)
 
 QString headingText(const QString &heading)
 {
-    const qsizetype count = heading.size() - 5;
-    // QString::mid() would take a negative count as "to the end"; here it means nothing.
-    const QString numeral = count > 0 ? heading.mid(7, count) : QString();
-    return QStringLiteral("Chapter ") + RomanToArabic(numeral);
+    // The numeral is what follows the word and its space. Capping the part at (length - 5)
+    // characters would change nothing: only (length - 7) remain from the 8th character on.
+    return QStringLiteral("Chapter ") + RomanToArabic(heading.mid(7));
 }
 
 QString lowerAscii(const QString &text)

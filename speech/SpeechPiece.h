@@ -22,8 +22,8 @@ qint32 earlierEnd(qint32 a, qint32 b);
 bool isChapterHeading(const QString &piece);
 
 // The spoken form of a selected heading: "Chapter " and the arabic value of the heading's text from
-// its 8th character on, at most (length - 5) characters long. The offsets assume the heading word
-// starts the selection; whatever stands there instead is counted all the same.
+// its 8th character on (nothing when it is shorter). The offsets assume the heading word starts the
+// selection; whatever stands there instead is counted all the same.
 QString headingText(const QString &heading);
 
 // The text with the ASCII capitals A to Z in lower case; every other character is left as it is.
