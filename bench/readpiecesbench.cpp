@@ -47,11 +47,10 @@ qint32 sentenceStart(const QString &text, qint32 position)
     return p < 0 ? position : qint32(p + 1);
 }
 
-struct Figures
-{
-    double firstPiece;  // microseconds, the first cut after the caret was put there
-    double samePiece;   // microseconds, median over repeated cuts of the piece at one caret
-    double nextPieces;  // microseconds, median over consecutive pieces read from that caret
+struct Figures {
+    double firstPiece; // microseconds, the first cut after the caret was put there
+    double samePiece;  // microseconds, median over repeated cuts of the piece at one caret
+    double nextPieces; // microseconds, median over consecutive pieces read from that caret
 };
 
 Figures measure(TMainForm &form, qint32 caret)
@@ -123,8 +122,9 @@ int main(int argc, char **argv)
 
     QString bookPath = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (bookPath.isEmpty()) {
-        const QString folder = qEnvironmentVariableIsEmpty("LEXORA_BOOKS") ? QStringLiteral(LEXORA_BOOKS_DIR)
-                                                                          : qEnvironmentVariable("LEXORA_BOOKS");
+        const QString folder = qEnvironmentVariableIsEmpty("LEXORA_BOOKS")
+                                   ? QStringLiteral(LEXORA_BOOKS_DIR)
+                                   : qEnvironmentVariable("LEXORA_BOOKS");
         bookPath = folder + QStringLiteral("/lesmis.txt");
     }
     if (!QFileInfo::exists(bookPath)) {
@@ -150,7 +150,8 @@ int main(int argc, char **argv)
     large.reserve(copies * text.size());
     for (qsizetype i = 0; i < copies; ++i)
         large += text;
-    report(out, form, QFileInfo(bookPath).fileName() + QStringLiteral(" repeated %1 times").arg(copies), large);
+    report(out, form, QFileInfo(bookPath).fileName() + QStringLiteral(" repeated %1 times").arg(copies),
+           large);
 
     Character = nullptr;
     return 0;

@@ -102,45 +102,58 @@ void ReadPiecesTest::piece_data()
 
     const QString afterSentence = QStringLiteral("It was Mr. Smith who came.\r\rThen he left.");
     QTest::newRow("period after Mr passed over, piece ends before the final period")
-        << afterSentence << 0 << 140 << "It was Mr. Smith who came" << "\\spd=140\\it was mr. smith who came" << 26;
+        << afterSentence << 0 << 140 << "It was Mr. Smith who came"
+        << "\\spd=140\\it was mr. smith who came" << 26;
     QTest::newRow("Mrs and Miss passed over")
         << "Mrs. Day met Miss. Ray. Then.\r\r" << 0 << 140 << "Mrs. Day met Miss. Ray"
         << "\\spd=140\\mrs. day met miss. ray" << 23;
-    QTest::newRow("period after Dr ends the piece") << "Dr. Watson came.\r\r" << 0 << 140 << "Dr" << "\\spd=140\\dr" << 3;
-    QTest::newRow("period after MR in capitals ends the piece")
-        << "MR. Watson came.\r\r" << 0 << 140 << "MR" << "\\spd=140\\mr" << 3;
-    QTest::newRow("period after lower-case mr ends the piece")
-        << "mr. Watson came.\r\r" << 0 << 140 << "mr" << "\\spd=140\\mr" << 3;
+    QTest::newRow("period after Dr ends the piece") << "Dr. Watson came.\r\r" << 0 << 140 << "Dr"
+                                                    << "\\spd=140\\dr" << 3;
+    QTest::newRow("period after MR in capitals ends the piece") << "MR. Watson came.\r\r" << 0 << 140 << "MR"
+                                                                << "\\spd=140\\mr" << 3;
+    QTest::newRow("period after lower-case mr ends the piece") << "mr. Watson came.\r\r" << 0 << 140 << "mr"
+                                                               << "\\spd=140\\mr" << 3;
     QTest::newRow("piece after a paragraph end starts with the blank line")
-        << "One.\r\rTwo. Three.\r\rEnd." << 4 << 140 << "\r\rTwo" << "\\spd=140\\  two" << 10;
+        << "One.\r\rTwo. Three.\r\rEnd." << 4 << 140 << "\r\rTwo"
+        << "\\spd=140\\  two" << 10;
     QTest::newRow("paragraph without a period ends at the blank line")
-        << "No period here\r\rNext one. Last.\r\r" << 0 << 140 << "No period here" << "\\spd=140\\no period here"
-        << 15;
+        << "No period here\r\rNext one. Last.\r\r" << 0 << 140 << "No period here"
+        << "\\spd=140\\no period here" << 15;
     QTest::newRow("run of blank lines gives a piece of line breaks")
-        << "A.\r\r\r\rB. C.\r\r" << 2 << 140 << "\r" << "\\spd=140\\ " << 4;
+        << "A.\r\r\r\rB. C.\r\r" << 2 << 140 << "\r"
+        << "\\spd=140\\ " << 4;
     QTest::newRow("no period after the caret: the rest of the text, then from the start")
-        << "Para one\r\rpara Two" << 0 << 140 << "Para one\r\rpara Two" << "\\spd=140\\para one  para two" << 0;
+        << "Para one\r\rpara Two" << 0 << 140 << "Para one\r\rpara Two"
+        << "\\spd=140\\para one  para two" << 0;
     QTest::newRow("no blank line after the caret: the rest with its periods, then from the start")
-        << "First. Second." << 0 << 140 << "First. Second." << "\\spd=140\\first. second." << 0;
-    QTest::newRow("caret at the end: empty piece, bare speed tag")
-        << "Done." << 5 << 140 << "" << "\\spd=140\\" << 0;
-    QTest::newRow("empty text: empty piece, bare speed tag") << "" << 0 << 140 << "" << "\\spd=140\\" << 0;
+        << "First. Second." << 0 << 140 << "First. Second."
+        << "\\spd=140\\first. second." << 0;
+    QTest::newRow("caret at the end: empty piece, bare speed tag") << "Done." << 5 << 140 << ""
+                                                                   << "\\spd=140\\" << 0;
+    QTest::newRow("empty text: empty piece, bare speed tag") << "" << 0 << 140 << ""
+                                                             << "\\spd=140\\" << 0;
     QTest::newRow("heading at the caret spoken with its number, next piece after its line")
-        << "CHAPTER XIV\rIt began. Then.\r\r" << 0 << 140 << "CHAPTER XIV" << "\\spd=140\\Chapter 14" << 12;
+        << "CHAPTER XIV\rIt began. Then.\r\r" << 0 << 140 << "CHAPTER XIV"
+        << "\\spd=140\\Chapter 14" << 12;
     QTest::newRow("heading one line break after the caret still spoken with its number")
-        << "\rCHAPTER XIV\rIt began. Then.\r\r" << 0 << 140 << "\rCHAPTER XIV" << "\\spd=140\\Chapter 14" << 13;
+        << "\rCHAPTER XIV\rIt began. Then.\r\r" << 0 << 140 << "\rCHAPTER XIV"
+        << "\\spd=140\\Chapter 14" << 13;
     QTest::newRow("heading two line breaks after the caret: Chapter 0, the numeral follows")
-        << "\r\rCHAPTER XIV\rIt began. Then.\r\r" << 0 << 140 << "\r\rCHAPTER" << "\\spd=140\\Chapter 0" << 10;
+        << "\r\rCHAPTER XIV\rIt began. Then.\r\r" << 0 << 140 << "\r\rCHAPTER"
+        << "\\spd=140\\Chapter 0" << 10;
     QTest::newRow("heading at the end of the text runs to the end")
-        << "CHAPTER XIV" << 0 << 140 << "CHAPTER XIV" << "\\spd=140\\Chapter 14" << 0;
+        << "CHAPTER XIV" << 0 << 140 << "CHAPTER XIV"
+        << "\\spd=140\\Chapter 14" << 0;
     QTest::newRow("arabic chapter number spoken as Chapter 0")
-        << "Chapter 3 begins here. More.\r\r" << 0 << 140 << "Chapter 3" << "\\spd=140\\Chapter 0" << 10;
+        << "Chapter 3 begins here. More.\r\r" << 0 << 140 << "Chapter 3"
+        << "\\spd=140\\Chapter 0" << 10;
     QTest::newRow("word Chapter inside a piece: offsets count from the caret")
-        << "He read Chapter IV aloud. Done.\r\r" << 0 << 140 << "He read Chapter" << "\\spd=140\\Chapter 100"
-        << 16;
-    QTest::newRow("lower-case chapter is no heading")
-        << "chapter iv. Then.\r\r" << 0 << 140 << "chapter iv" << "\\spd=140\\chapter iv" << 11;
-    QTest::newRow("speed 250 in the tag") << "Hi. There.\r\r" << 0 << 250 << "Hi" << "\\spd=250\\hi" << 3;
+        << "He read Chapter IV aloud. Done.\r\r" << 0 << 140 << "He read Chapter"
+        << "\\spd=140\\Chapter 100" << 16;
+    QTest::newRow("lower-case chapter is no heading") << "chapter iv. Then.\r\r" << 0 << 140 << "chapter iv"
+                                                      << "\\spd=140\\chapter iv" << 11;
+    QTest::newRow("speed 250 in the tag") << "Hi. There.\r\r" << 0 << 250 << "Hi"
+                                          << "\\spd=250\\hi" << 3;
 }
 
 void ReadPiecesTest::piece()
@@ -179,12 +192,10 @@ void ReadPiecesTest::readingGoesOnPieceByPiece()
         memo->setSelStart(memo->NextReadPos);
     }
     QCOMPARE(memo->wholeText().constData(), cached);
-    const QStringList expected = {QStringLiteral("\\spd=140\\hello there"),
-                                  QStringLiteral("\\spd=140\\ mr. brown came"),
-                                  QStringLiteral("\\spd=140\\Chapter 0"),
-                                  QStringLiteral("\\spd=140\\ii the end"),
-                                  QStringLiteral("\\spd=140\\  "),
-                                  QStringLiteral("\\spd=140\\hello there")};
+    const QStringList expected = {
+        QStringLiteral("\\spd=140\\hello there"), QStringLiteral("\\spd=140\\ mr. brown came"),
+        QStringLiteral("\\spd=140\\Chapter 0"),   QStringLiteral("\\spd=140\\ii the end"),
+        QStringLiteral("\\spd=140\\  "),          QStringLiteral("\\spd=140\\hello there")};
     QCOMPARE(m_character->spoken, expected);
 }
 

@@ -25,8 +25,10 @@ void SpeechPieceTest::speechText_data()
         << QStringLiteral("ÉTÉ AND ÀB Ü") << 140 << false << QStringLiteral("\\spd=140\\ÉtÉ and Àb Ü");
     QTest::newRow("every CR a space, line feeds kept, nothing merged or trimmed")
         << QStringLiteral("\r\ra\r\nb \r") << 140 << false << QStringLiteral("\\spd=140\\  a \nb  ");
-    QTest::newRow("empty piece gives the bare speed tag") << QString() << 140 << false << QStringLiteral("\\spd=140\\");
-    QTest::newRow("speed 250 in the tag") << QStringLiteral("Hi") << 250 << false << QStringLiteral("\\spd=250\\hi");
+    QTest::newRow("empty piece gives the bare speed tag")
+        << QString() << 140 << false << QStringLiteral("\\spd=140\\");
+    QTest::newRow("speed 250 in the tag")
+        << QStringLiteral("Hi") << 250 << false << QStringLiteral("\\spd=250\\hi");
     QTest::newRow("lower-case chapter is no heading")
         << QStringLiteral("chapter iv") << 140 << false << QStringLiteral("\\spd=140\\chapter iv");
     QTest::newRow("CHAPTER heading spoken with its number")
@@ -35,8 +37,8 @@ void SpeechPieceTest::speechText_data()
         << QStringLiteral("Chapter XLIX") << 140 << true << QStringLiteral("\\spd=140\\Chapter 49");
     QTest::newRow("heading with a CR in front loses its R to the numeral, which ignores it")
         << QStringLiteral("\rCHAPTER XIV") << 140 << true << QStringLiteral("\\spd=140\\Chapter 14");
-    QTest::newRow("word alone gives Chapter 0") << QStringLiteral("CHAPTER") << 140 << true
-                                                << QStringLiteral("\\spd=140\\Chapter 0");
+    QTest::newRow("word alone gives Chapter 0")
+        << QStringLiteral("CHAPTER") << 140 << true << QStringLiteral("\\spd=140\\Chapter 0");
     QTest::newRow("mixed-case CHAPter is no heading")
         << QStringLiteral("CHAPter I") << 140 << false << QStringLiteral("\\spd=140\\chapter i");
 }
