@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/SpeedUnit.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -39,11 +40,29 @@ TSpeedDialog::TSpeedDialog(QWidget *parent) : FixedDialog(QStringLiteral("Dialog
     // Qt's scroll bars take no focus by default; this one is a tab stop worked with the arrow,
     // page, Home and End keys.
     ScrollBar->setFocusPolicy(Qt::StrongFocus);
+    ScrollBar->installEventFilter(this);
     setTabOrder(OkBtnDialog, CancelBtn);
     setTabOrder(CancelBtn, ScrollBar);
 
     connect(OkBtnDialog, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TSpeedDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // QScrollBar inverts its key controls so that Up and Page Up scroll back, as on every
+    // platform, but that turns Left and Right around too: put them back, so that Right moves the
+    // thumb to the right.
+    if (watched == ScrollBar && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && key->modifiers() == Qt::NoModifier) {
+            const bool towardsMax = (key->key() == Qt::Key_Right) != ScrollBar->isRightToLeft();
+            ScrollBar->triggerAction(towardsMax ? QAbstractSlider::SliderSingleStepAdd
+                                                : QAbstractSlider::SliderSingleStepSub);
+            return true;
+        }
+    }
+    return FixedDialog::eventFilter(watched, event);
 }
 
 void TSpeedDialog::reject()
