@@ -318,6 +318,7 @@ void TMainForm::ChangeSpeedMenuItemClick()
 {
     SpeedDialog->ScrollBar->setValue(SpeechSpeed);
     SpeedDialog->exec();
+    // Cancel has put the bar back where it started, so whatever the ending this is the right speed.
     SpeechSpeed = SpeedDialog->ScrollBar->value();
 }
 

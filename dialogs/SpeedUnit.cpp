@@ -55,7 +55,8 @@ bool TSpeedDialog::eventFilter(QObject *watched, QEvent *event)
     // thumb to the right.
     if (watched == ScrollBar && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && key->modifiers() == Qt::NoModifier) {
+        if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) &&
+            key->modifiers() == Qt::NoModifier) {
             const bool towardsMax = (key->key() == Qt::Key_Right) != ScrollBar->isRightToLeft();
             ScrollBar->triggerAction(towardsMax ? QAbstractSlider::SliderSingleStepAdd
                                                 : QAbstractSlider::SliderSingleStepSub);

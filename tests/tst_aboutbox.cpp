@@ -34,7 +34,9 @@ private slots:
         QCOMPARE(m_box->VersionLabel->text(), QStringLiteral("1.1"));
         QCOMPARE(m_box->EngineCaption->pos(), QPoint(8, 80));
         QCOMPARE(m_box->EngineLabel->pos(), QPoint(112, 80));
-        QVERIFY2(QRegularExpression(QStringLiteral("^eSpeak NG \\d+\\.\\d+")).match(m_box->EngineLabel->text()).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^eSpeak NG \\d+\\.\\d+"))
+                     .match(m_box->EngineLabel->text())
+                     .hasMatch(),
                  qPrintable(m_box->EngineLabel->text()));
         for (QLabel *label : m_box->Panel->findChildren<QLabel *>())
             QVERIFY2(label->geometry().right() < m_box->Panel->width(), qPrintable(label->objectName()));

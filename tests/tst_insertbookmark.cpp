@@ -86,9 +86,12 @@ private slots:
 
         const QString padded = QStringLiteral("  The storm begins ");
         QTest::newRow("OK gives the note untrimmed") << padded << "OK" << int(QDialog::Accepted) << padded;
-        QTest::newRow("OK gives a note of spaces") << "   " << "OK" << int(QDialog::Accepted) << "   ";
-        QTest::newRow("OK with an empty box gives empty") << "" << "OK" << int(QDialog::Accepted) << "";
-        QTest::newRow("Enter in the edit box ends as OK") << padded << "Enter" << int(QDialog::Accepted) << padded;
+        QTest::newRow("OK gives a note of spaces") << "   "
+                                                   << "OK" << int(QDialog::Accepted) << "   ";
+        QTest::newRow("OK with an empty box gives empty") << ""
+                                                          << "OK" << int(QDialog::Accepted) << "";
+        QTest::newRow("Enter in the edit box ends as OK")
+            << padded << "Enter" << int(QDialog::Accepted) << padded;
         QTest::newRow("Cancel gives empty") << padded << "Cancel" << int(QDialog::Rejected) << "";
         QTest::newRow("Escape gives empty") << padded << "Escape" << int(QDialog::Rejected) << "";
         QTest::newRow("close button gives empty") << padded << "close" << int(QDialog::Rejected) << "";
@@ -113,7 +116,8 @@ private slots:
 
     void keptTextConfirmedAgain()
     {
-        QCOMPARE(showAndEnd(QStringLiteral("Here the hero sleeps"), QStringLiteral("Escape")), int(QDialog::Rejected));
+        QCOMPARE(showAndEnd(QStringLiteral("Here the hero sleeps"), QStringLiteral("Escape")),
+                 int(QDialog::Rejected));
         whenActive(m_dialog, [this] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
         QCOMPARE(m_dialog->exec(), int(QDialog::Accepted));
         QCOMPARE(m_dialog->BookmarkName, QStringLiteral("Here the hero sleeps"));
@@ -132,7 +136,8 @@ private slots:
             QTest::keyClick(m_dialog->Edit, Qt::Key_Escape);
         });
         m_dialog->exec();
-        const QList<QWidget *> tabOrder{m_dialog->OKBtn, m_dialog->CancelBtn, m_dialog->Edit, m_dialog->OKBtn};
+        const QList<QWidget *> tabOrder{m_dialog->OKBtn, m_dialog->CancelBtn, m_dialog->Edit,
+                                        m_dialog->OKBtn};
         QCOMPARE(seen, tabOrder);
 
         QWidget *focusAtSecondShowing = nullptr;

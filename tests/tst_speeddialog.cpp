@@ -92,9 +92,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_dialog));
         QScrollBar *bar = m_dialog->ScrollBar;
         bar->setValue(start);
-        const QMap<QString, Qt::Key> keys{{"Right", Qt::Key_Right}, {"Left", Qt::Key_Left},
+        const QMap<QString, Qt::Key> keys{{"Right", Qt::Key_Right},       {"Left", Qt::Key_Left},
                                           {"PageDown", Qt::Key_PageDown}, {"PageUp", Qt::Key_PageUp},
-                                          {"Home", Qt::Key_Home}, {"End", Qt::Key_End}};
+                                          {"Home", Qt::Key_Home},         {"End", Qt::Key_End}};
         if (keys.contains(input)) {
             QTest::keyClick(bar, keys.value(input));
         } else {
@@ -114,9 +114,12 @@ private slots:
 
         QTest::newRow("OK keeps the new speed") << "OK" << int(QDialog::Accepted) << 142;
         QTest::newRow("Enter keeps the new speed") << "Enter" << int(QDialog::Accepted) << 142;
-        QTest::newRow("Cancel restores the speed shown on entry") << "Cancel" << int(QDialog::Rejected) << 140;
-        QTest::newRow("Escape restores the speed shown on entry") << "Escape" << int(QDialog::Rejected) << 140;
-        QTest::newRow("close button restores the speed shown on entry") << "close" << int(QDialog::Rejected) << 140;
+        QTest::newRow("Cancel restores the speed shown on entry")
+            << "Cancel" << int(QDialog::Rejected) << 140;
+        QTest::newRow("Escape restores the speed shown on entry")
+            << "Escape" << int(QDialog::Rejected) << 140;
+        QTest::newRow("close button restores the speed shown on entry")
+            << "close" << int(QDialog::Rejected) << 140;
     }
 
     void endings()
