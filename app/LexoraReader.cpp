@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lexora Reader"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
-    QApplication::setDesktopFileName(QStringLiteral("lexora-reader"));
+    QApplication::setDesktopFileName(QStringLiteral("org.lexora.LexoraReader"));
     QApplication::setQuitOnLastWindowClosed(false);
     // data/icons/lexora-reader.svg, compiled in so that every window has it wherever the program runs.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lexora-reader.svg")));
