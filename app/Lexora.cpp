@@ -96,6 +96,10 @@ void TMainForm::createLayout()
     Splitter->setObjectName(QStringLiteral("Splitter"));
     Splitter->setHandleWidth(17);
     Splitter->setChildrenCollapsible(false);
+    // A raised bar, so the handle can be seen and grabbed.
+    Splitter->setStyleSheet(QStringLiteral(
+        "QSplitter::handle { background: palette(button); border: 1px solid palette(mid);"
+        " border-left-color: palette(light); border-top-color: palette(light); margin: 0 4px; }"));
 
     LeftPanel = new QFrame(Splitter);
     LeftPanel->setObjectName(QStringLiteral("LeftPanel"));
@@ -123,6 +127,7 @@ void TMainForm::createLayout()
     setLeftPanelWidth(450);
 
     setTabOrder(LexoraMemo, TreeView);
+    LexoraMemo->setFocus();
     connect(TreeView, &TLexoraTreeView::Click, this, ErrorBoundary::guarded(this, &TMainForm::TreeViewClick));
 }
 
@@ -391,6 +396,7 @@ void TMainForm::ChangeSpeedMenuItemClick()
 {
     SpeedDialog->ScrollBar->setValue(SpeechSpeed);
     SpeedDialog->exec();
+    // Cancel has put the bar back where it started, so whatever the ending this is the right speed.
     SpeechSpeed = SpeedDialog->ScrollBar->value();
 }
 

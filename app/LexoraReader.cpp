@@ -2,7 +2,6 @@
 // Program entry: the main window first (its creation loads the settings and the remembered book),
 // then the three dialogs, hidden until a command shows them.
 #include "app/Lexora.h"
-#include "common/StringFns.h"
 #include "dialogs/InsertBookmark.h"
 #include "dialogs/SpeedUnit.h"
 #include "dialogs/UAboutBox.h"
@@ -15,11 +14,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lexora Reader"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
-    QApplication::setDesktopFileName(QStringLiteral("lexora-reader"));
+    QApplication::setDesktopFileName(QStringLiteral("org.lexora.LexoraReader"));
     QApplication::setQuitOnLastWindowClosed(false);
-    const QString icon = shippedDataDir() + QStringLiteral("/icons/lexora-reader.svg");
-    if (!shippedDataDir().isEmpty())
-        QApplication::setWindowIcon(QIcon(icon));
+    // data/icons/lexora-reader.svg, compiled in so that every window has it wherever the program runs.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lexora-reader.svg")));
 
     TMainForm mainForm;
     TInsertBookmarkName insertBookmarkName(&mainForm);

@@ -18,14 +18,40 @@ ShellOpener &testOpener()
 
 int CountChar(const QString &text, QChar ch)
 {
-    return int(text.count(ch));
+    int count = 0;
+    for (const QChar c : text) {
+        if (c == ch)
+            ++count;
+    }
+    return count;
 }
 
 QString RomanToArabic(const QString &text)
 {
-    // Placeholder until the counting rule lands.
-    Q_UNUSED(text);
-    return QStringLiteral("0");
+    // A counting rule, not a parser: each letter counts at its full value wherever it stands, and a
+    // subtractive pair, present at all, takes twice its smaller letter away once. D, L and V count
+    // once however often they occur. 64-bit sum: a long text of M's must not wrap to a negative value.
+    const auto has = [&text](const char *s) { return text.contains(QLatin1String(s)); };
+    qint64 sum = 0;
+    if (has("CD") || has("CM"))
+        sum -= 200;
+    sum += qint64(CountChar(text, QLatin1Char('C'))) * 100;
+    if (has("D"))
+        sum += 500;
+    sum += qint64(CountChar(text, QLatin1Char('M'))) * 1000;
+    if (has("XL") || has("XC"))
+        sum -= 20;
+    sum += qint64(CountChar(text, QLatin1Char('X'))) * 10;
+    if (has("L"))
+        sum += 50;
+    if (has("IV"))
+        sum -= 2;
+    if (has("IX"))
+        sum -= 2;
+    sum += CountChar(text, QLatin1Char('I'));
+    if (has("V"))
+        sum += 5;
+    return QString::number(sum);
 }
 
 QString GetWindowsDir()

@@ -1,26 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/InsertBookmark.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 TInsertBookmarkName *InsertBookmarkName = nullptr;
 
-TInsertBookmarkName::TInsertBookmarkName(QWidget *parent) : QDialog(parent)
+TInsertBookmarkName::TInsertBookmarkName(QWidget *parent)
+    : FixedDialog(QStringLiteral("Dialog"), QSize(313, 181), parent)
 {
-    setWindowTitle(QStringLiteral("Dialog"));
-    auto *label = new QLabel(QStringLiteral("Insert Bookmark note"), this);
-    label->setGeometry(24, 32, 200, 13);
-    Edit = new QLineEdit(this);
-    Edit->setGeometry(24, 64, 265, 21);
+    setObjectName(QStringLiteral("InsertBookmarkName"));
+    Bevel1 = addBevel(this, QRect(8, 8, 297, 105));
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    BookMarkLabel = new QLabel(QStringLiteral("Insert Bookmark note"), this);
+    BookMarkLabel->setObjectName(QStringLiteral("BookMarkLabel"));
+    placeLabel(BookMarkLabel, 24, 32, 101, 13);
+
+    // Created in tab order, so the OK button is the first control to get the focus.
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setGeometry(71, 132, 75, 25);
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setGeometry(151, 132, 75, 25);
-    setFixedSize(313, 181);
+    Edit = new QLineEdit(this);
+    Edit->setObjectName(QStringLiteral("Edit"));
+    Edit->setGeometry(24, 64, 265, qMax(21, Edit->minimumSizeHint().height()));
+    // QLineEdit's own limit of 32767 characters is as close to "no limit" as it goes.
+    setTabOrder(OKBtn, CancelBtn);
+    setTabOrder(CancelBtn, Edit);
+
     connect(OKBtn, &QPushButton::clicked, this, &TInsertBookmarkName::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TInsertBookmarkName::CancelBtnClick);
 }
@@ -33,17 +45,18 @@ void TInsertBookmarkName::OKBtnClick()
 
 void TInsertBookmarkName::CancelBtnClick()
 {
-    BookmarkName.clear();
-    QDialog::reject();
+    reject();
 }
 
 void TInsertBookmarkName::reject()
 {
-    CancelBtnClick();
+    BookmarkName.clear();
+    FixedDialog::reject();
 }
 
-void TInsertBookmarkName::closeEvent(QCloseEvent *event)
+void TInsertBookmarkName::showEvent(QShowEvent *event)
 {
+    // A showing that ends without OK must never hand back the note of an earlier one.
     BookmarkName.clear();
-    QDialog::closeEvent(event);
+    FixedDialog::showEvent(event);
 }

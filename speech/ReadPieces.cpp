@@ -1,22 +1,77 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Cutting the text from the caret into speech pieces.
+// Cutting the text from the caret into speech pieces: the text view selects each piece while it is
+// spoken, and records where the next one starts. What happens to the text itself is SpeechPiece's.
 #include "app/Lexora.h"
 
+#include "book/LexoraMemo.h"
 #include "common/LexoraError.h"
+#include "speech/SpeechPiece.h"
 
 #include <QCoreApplication>
 
-QString ReplaceCRBySpace(const QString &text)
+namespace {
+
+// Forward search from start to the end of the text; -1 when there is no match. The search stops at
+// the first match, so a piece costs what lies between the caret and its end, not the book's length.
+qint32 findForward(const TLexoraMemo &memo, const QString &what, qint32 start)
 {
-    QString out = text;
-    out.replace(QChar(13), QChar(32));
-    return out;
+    const qint32 length = qint32(memo.wholeText().size());
+    return memo.findText(what, start, length - start);
 }
+
+// True when the period at p ends one of the exempt abbreviations. A window that would begin before
+// the text matches nothing.
+bool endsAbbreviation(TLexoraMemo &memo, qint32 p)
+{
+    for (const QString &abbreviation : SpeechPiece::abbreviations()) {
+        const qint32 first = p - qint32(abbreviation.size()) + 1;
+        if (first >= 0 && memo.CharsAt(first, p) == abbreviation)
+            return true;
+    }
+    return false;
+}
+
+// Where the piece at the caret ends: the first period after the caret that does not end an
+// abbreviation, or the first blank line after it, whichever comes first; -1 when either is missing.
+qint32 FindPieceEnd(TLexoraMemo &memo, const QString &paragraphBreak)
+{
+    const qint32 caret = memo.selStart();
+    qint32 period = findForward(memo, QStringLiteral("."), caret + 1);
+    while (period >= 0 && endsAbbreviation(memo, period))
+        period = findForward(memo, QStringLiteral("."), period + 1);
+    const qint32 blankLine = findForward(memo, paragraphBreak, caret + 1);
+    return SpeechPiece::earlierEnd(period, blankLine);
+}
+
+} // namespace
 
 void TMainForm::ReadNextPiece()
 {
-    // Placeholder until speech pieces land.
+    TLexoraMemo &memo = *LexoraMemo;
+    qint32 end = FindPieceEnd(memo, ParagraphBreak);
+    const qint32 caret = memo.selStart();
+    // An end of -1 selects to the end of the text.
+    memo.setSelLength(end - caret);
+    QString piece = memo.selText();
+    if (SpeechPiece::isChapterHeading(piece)) {
+        // The heading word is taken to start at the caret: the numeral ends at the first space or
+        // line break from its second letter on.
+        const qint32 numeralSearch = caret + 9;
+        end = SpeechPiece::earlierEnd(findForward(memo, QStringLiteral(" "), numeralSearch),
+                                      findForward(memo, LineBreak, numeralSearch));
+        memo.setSelLength(end - caret);
+        piece = SpeechPiece::headingText(memo.selText());
+    } else {
+        piece = SpeechPiece::lowerAscii(piece);
+    }
+    const QString speech = SpeechPiece::speechText(SpeechSpeed, piece);
+    // After the last piece (end -1) reading goes on from the start of the text.
+    memo.NextReadPos = end + 1;
+
     if (!Character)
         throw LexoraError(QCoreApplication::translate(
             "TMainForm", "No speaking character is loaded. Choose one with Agent > Select Agent"));
+    // The request is stored only once the call has returned: a failed call keeps the previous one.
+    AgentRequestPtr request = Character->Speak(speech, QString());
+    SpeakRequest = std::move(request);
 }

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The widget-free rules of one speech piece: how the ends found by the text view's searches combine,
+// which periods do not end a sentence, when a piece is a chapter heading, and how the selected text
+// becomes the speech text handed to the speaking character. The text view's part (where the caret
+// is, what is selected) stays with the main window's ReadNextPiece.
+namespace SpeechPiece {
+
+// The periods that do not end a sentence, compared exactly: "Mr.", "Mrs." and "Miss.".
+const QStringList &abbreviations();
+
+// The earlier of two search results, compared as signed numbers. A failed search (-1) is not
+// skipped but wins, so the piece then runs to the end of the text: the reading has always cut
+// pieces this way.
+qint32 earlierEnd(qint32 a, qint32 b);
+
+// True when the piece holds "CHAPTER" or "Chapter" anywhere (exact case).
+bool isChapterHeading(const QString &piece);
+
+// The spoken form of a selected heading: "Chapter " and the arabic value of the heading's text from
+// its 8th character on (nothing when it is shorter). The offsets assume the heading word starts the
+// selection; whatever stands there instead is counted all the same.
+QString headingText(const QString &heading);
+
+// The text with the ASCII capitals A to Z in lower case; every other character is left as it is.
+QString lowerAscii(const QString &text);
+
+// The speech text: the speed tag "\spd=" speed "\" followed by the piece with every CR turned into
+// a space.
+QString speechText(qint32 speed, const QString &piece);
+
+} // namespace SpeechPiece
+
+// A copy of text with every CR turned into a space; line feeds stay, nothing is trimmed or merged.
+QString ReplaceCRBySpace(const QString &text);

@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/ErrorBoundary.h"
+#include "app/Lexora.h"
+#include "book/LexoraMemo.h"
+#include "common/LexoraError.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Stands in for the speaking character: records what it is asked to speak and hands back a fresh
+// request each time, or fails the call when told to.
+class RecordingCharacter : public AgentCharacter
+{
+public:
+    QStringList spoken;
+    QStringList urls;
+    AgentRequestPtr lastRequest;
+    QString failure;
+
+    void setAutoPopupMenu(bool) override {}
+    AgentRequestPtr Show(bool) override { return std::make_shared<AgentRequest>(); }
+    AgentRequestPtr Hide() override { return std::make_shared<AgentRequest>(); }
+    AgentRequestPtr Play(const QString &) override { return std::make_shared<AgentRequest>(); }
+    AgentRequestPtr Speak(const QString &text, const QString &url) override
+    {
+        if (!failure.isEmpty())
+            throw LexoraError(failure);
+        spoken << text;
+        urls << url;
+        lastRequest = std::make_shared<AgentRequest>();
+        return lastRequest;
+    }
+    bool Visible() const override { return true; }
+};
+
+} // namespace
+
+// ReadNextPiece on a headless main window: what it selects, what it hands to the character and
+// where it says the next piece starts.
+class ReadPiecesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void piece_data();
+    void piece();
+    void readingGoesOnPieceByPiece();
+    void failedSpeakKeepsSelectionAndRequest_data();
+    void failedSpeakKeepsSelectionAndRequest();
+
+private:
+    void setText(const QString &text, qint32 caret);
+
+    QTemporaryDir m_config;
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<RecordingCharacter> m_character;
+};
+
+void ReadPiecesTest::initTestCase()
+{
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    ErrorBoundary::setReporterForTesting([](const QString &text) { QFAIL(qPrintable(text)); });
+}
+
+void ReadPiecesTest::init()
+{
+    m_form = std::make_unique<TMainForm>();
+    m_character = std::make_unique<RecordingCharacter>();
+    Character = m_character.get();
+    SpeakRequest.reset();
+}
+
+void ReadPiecesTest::cleanup()
+{
+    Character = nullptr;
+    SpeakRequest.reset();
+    m_character.reset();
+    m_form.reset();
+}
+
+void ReadPiecesTest::setText(const QString &text, qint32 caret)
+{
+    m_form->LexoraMemo->setBookText(text);
+    m_form->LexoraMemo->setSelStart(caret);
+    QCOMPARE(m_form->LexoraMemo->selStart(), caret);
+}
+
+void ReadPiecesTest::piece_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint32>("caret");
+    QTest::addColumn<qint32>("speed");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("speech");
+    QTest::addColumn<qint32>("nextReadPos");
+
+    const QString afterSentence = QStringLiteral("It was Mr. Smith who came.\r\rThen he left.");
+    QTest::newRow("period after Mr passed over, piece ends before the final period")
+        << afterSentence << 0 << 140 << "It was Mr. Smith who came"
+        << "\\spd=140\\it was mr. smith who came" << 26;
+    QTest::newRow("Mrs and Miss passed over")
+        << "Mrs. Day met Miss. Ray. Then.\r\r" << 0 << 140 << "Mrs. Day met Miss. Ray"
+        << "\\spd=140\\mrs. day met miss. ray" << 23;
+    QTest::newRow("period after Dr ends the piece") << "Dr. Watson came.\r\r" << 0 << 140 << "Dr"
+                                                    << "\\spd=140\\dr" << 3;
+    QTest::newRow("period after MR in capitals ends the piece") << "MR. Watson came.\r\r" << 0 << 140 << "MR"
+                                                                << "\\spd=140\\mr" << 3;
+    QTest::newRow("period after lower-case mr ends the piece") << "mr. Watson came.\r\r" << 0 << 140 << "mr"
+                                                               << "\\spd=140\\mr" << 3;
+    QTest::newRow("piece after a paragraph end starts with the blank line")
+        << "One.\r\rTwo. Three.\r\rEnd." << 4 << 140 << "\r\rTwo"
+        << "\\spd=140\\  two" << 10;
+    QTest::newRow("paragraph without a period ends at the blank line")
+        << "No period here\r\rNext one. Last.\r\r" << 0 << 140 << "No period here"
+        << "\\spd=140\\no period here" << 15;
+    QTest::newRow("run of blank lines gives a piece of line breaks")
+        << "A.\r\r\r\rB. C.\r\r" << 2 << 140 << "\r"
+        << "\\spd=140\\ " << 4;
+    QTest::newRow("no period after the caret: the rest of the text, then from the start")
+        << "Para one\r\rpara Two" << 0 << 140 << "Para one\r\rpara Two"
+        << "\\spd=140\\para one  para two" << 0;
+    QTest::newRow("no blank line after the caret: the rest with its periods, then from the start")
+        << "First. Second." << 0 << 140 << "First. Second."
+        << "\\spd=140\\first. second." << 0;
+    QTest::newRow("caret at the end: empty piece, bare speed tag") << "Done." << 5 << 140 << ""
+                                                                   << "\\spd=140\\" << 0;
+    QTest::newRow("empty text: empty piece, bare speed tag") << "" << 0 << 140 << ""
+                                                             << "\\spd=140\\" << 0;
+    QTest::newRow("heading at the caret spoken with its number, next piece after its line")
+        << "CHAPTER XIV\rIt began. Then.\r\r" << 0 << 140 << "CHAPTER XIV"
+        << "\\spd=140\\Chapter 14" << 12;
+    QTest::newRow("heading one line break after the caret still spoken with its number")
+        << "\rCHAPTER XIV\rIt began. Then.\r\r" << 0 << 140 << "\rCHAPTER XIV"
+        << "\\spd=140\\Chapter 14" << 13;
+    QTest::newRow("heading two line breaks after the caret: Chapter 0, the numeral follows")
+        << "\r\rCHAPTER XIV\rIt began. Then.\r\r" << 0 << 140 << "\r\rCHAPTER"
+        << "\\spd=140\\Chapter 0" << 10;
+    QTest::newRow("heading at the end of the text runs to the end")
+        << "CHAPTER XIV" << 0 << 140 << "CHAPTER XIV"
+        << "\\spd=140\\Chapter 14" << 0;
+    QTest::newRow("arabic chapter number spoken as Chapter 0")
+        << "Chapter 3 begins here. More.\r\r" << 0 << 140 << "Chapter 3"
+        << "\\spd=140\\Chapter 0" << 10;
+    QTest::newRow("word Chapter inside a piece: offsets count from the caret")
+        << "He read Chapter IV aloud. Done.\r\r" << 0 << 140 << "He read Chapter"
+        << "\\spd=140\\Chapter 100" << 16;
+    QTest::newRow("lower-case chapter is no heading") << "chapter iv. Then.\r\r" << 0 << 140 << "chapter iv"
+                                                      << "\\spd=140\\chapter iv" << 11;
+    QTest::newRow("speed 250 in the tag") << "Hi. There.\r\r" << 0 << 250 << "Hi"
+                                          << "\\spd=250\\hi" << 3;
+}
+
+void ReadPiecesTest::piece()
+{
+    QFETCH(QString, text);
+    QFETCH(qint32, caret);
+    QFETCH(qint32, speed);
+    QFETCH(QString, selected);
+    QFETCH(QString, speech);
+    QFETCH(qint32, nextReadPos);
+
+    setText(text, caret);
+    m_form->SpeechSpeed = speed;
+    m_form->ReadNextPiece();
+
+    TLexoraMemo *memo = m_form->LexoraMemo;
+    QCOMPARE(memo->selStart(), caret);
+    QCOMPARE(memo->selText(), selected);
+    QCOMPARE(memo->NextReadPos, nextReadPos);
+    QCOMPARE(m_character->spoken, QStringList{speech});
+    QCOMPARE(m_character->urls, QStringList{QString()});
+    QVERIFY(SpeakRequest);
+    QCOMPARE(SpeakRequest, m_character->lastRequest);
+}
+
+void ReadPiecesTest::readingGoesOnPieceByPiece()
+{
+    // The chain as the character's request-complete drives it: caret to NextReadPos, next piece.
+    setText(QStringLiteral("Hello there. Mr. Brown came.\r\rCHAPTER II\rThe end.\r\r"), 0);
+    TLexoraMemo *memo = m_form->LexoraMemo;
+    // The pieces work on the view's cached text; copying it again per piece would make every piece
+    // cost as much as the whole book.
+    const QChar *cached = memo->wholeText().constData();
+    for (int i = 0; i < 6; ++i) {
+        m_form->ReadNextPiece();
+        memo->setSelStart(memo->NextReadPos);
+    }
+    QCOMPARE(memo->wholeText().constData(), cached);
+    const QStringList expected = {
+        QStringLiteral("\\spd=140\\hello there"), QStringLiteral("\\spd=140\\ mr. brown came"),
+        QStringLiteral("\\spd=140\\Chapter 0"),   QStringLiteral("\\spd=140\\ii the end"),
+        QStringLiteral("\\spd=140\\  "),          QStringLiteral("\\spd=140\\hello there")};
+    QCOMPARE(m_character->spoken, expected);
+}
+
+void ReadPiecesTest::failedSpeakKeepsSelectionAndRequest_data()
+{
+    QTest::addColumn<bool>("characterLoaded");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no character loaded")
+        << false << "No speaking character is loaded. Choose one with Agent > Select Agent.";
+    QTest::newRow("the character's speak call fails") << true << "No speech engine.";
+}
+
+void ReadPiecesTest::failedSpeakKeepsSelectionAndRequest()
+{
+    QFETCH(bool, characterLoaded);
+    QFETCH(QString, message);
+
+    if (characterLoaded)
+        m_character->failure = QStringLiteral("No speech engine");
+    else
+        Character = nullptr;
+    const AgentRequestPtr previous = std::make_shared<AgentRequest>();
+    SpeakRequest = previous;
+    setText(QStringLiteral("Hi. There.\r\r"), 0);
+
+    QStringList reported;
+    ErrorBoundary::setReporterForTesting([&reported](const QString &text) { reported << text; });
+    const bool succeeded = ErrorBoundary::run(m_form.get(), [this] { m_form->ReadNextPiece(); });
+    ErrorBoundary::setReporterForTesting([](const QString &text) { QFAIL(qPrintable(text)); });
+
+    QVERIFY(!succeeded);
+    QCOMPARE(reported, QStringList{message});
+    QCOMPARE(m_form->LexoraMemo->selStart(), 0);
+    QCOMPARE(m_form->LexoraMemo->selText(), QStringLiteral("Hi"));
+    QCOMPARE(m_form->LexoraMemo->NextReadPos, 3);
+    QCOMPARE(SpeakRequest, previous);
+}
+
+QTEST_MAIN(ReadPiecesTest)
+#include "readpiecestest.moc"

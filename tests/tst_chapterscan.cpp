@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Chapter heading detection and the lookup of the node that precedes a text position.
+#include "book/BookText.h"
+#include "common/LexoraError.h"
+#include "contents/ChapterScan.h"
+
+#include <QDir>
+#include <QTest>
+
+using Positions = QVector<qint32>;
+
+class TestChapterScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void headings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Positions>("positions");
+        QTest::newRow("empty text") << QString() << Positions{};
+        QTest::newRow("no heading at all") << QStringLiteral("A tale without parts.") << Positions{};
+        QTest::newRow("heading at position 0 is not found") << QStringLiteral("CHAPTER I\rCHAPTER II")
+                                                            << Positions{10};
+        QTest::newRow("both accepted spellings") << QStringLiteral(" CHAPTER I Chapter II") << Positions{1, 11};
+        QTest::newRow("other letter cases skipped") << QStringLiteral(" chapter CHAPter ChApTeR") << Positions{};
+        QTest::newRow("plural, inner and running-text words count")
+            << QStringLiteral(" Chapters, SUBCHAPTER, see Chapter 3") << Positions{1, 14, 27};
+        QTest::newRow("a heading need not start a line") << QStringLiteral("xCHAPTERy") << Positions{1};
+    }
+    void headings()
+    {
+        QFETCH(QString, text);
+        QFETCH(Positions, positions);
+        QCOMPARE(ChapterScan::headings(text), positions);
+    }
+
+    void precedingIndex_data()
+    {
+        QTest::addColumn<Positions>("positions");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<int>("index");
+        const Positions three{10, 20, 30};
+        QTest::newRow("before the first node gives the first") << three << 5 << 0;
+        QTest::newRow("at the first node gives the first") << three << 10 << 0;
+        QTest::newRow("inside a chapter gives that chapter") << three << 25 << 1;
+        QTest::newRow("at a later chapter gives the node before it") << three << 20 << 0;
+        QTest::newRow("beyond every node gives the last") << three << 1000 << 2;
+        QTest::newRow("one node, any position") << Positions{50} << 1 << 0;
+        QTest::newRow("bookmark under a chapter precedes the next") << Positions{10, 15, 20} << 18 << 1;
+        QTest::newRow("equal positions: the search stops before the run") << Positions{10, 10, 10, 40} << 30
+                                                                           << 2;
+        QTest::newRow("negative position gives the first") << three << -1 << 0;
+    }
+    void precedingIndex()
+    {
+        QFETCH(Positions, positions);
+        QFETCH(int, pos);
+        QFETCH(int, index);
+        QCOMPARE(ChapterScan::precedingIndex(
+                     int(positions.size()), [&](int i) { return positions.at(i); }, pos),
+                 index);
+    }
+
+    void precedingIndexWithoutNodes()
+    {
+        try {
+            ChapterScan::precedingIndex(0, [](int) { return 0; }, 5);
+            QFAIL("no failure raised");
+        } catch (const ETreeViewError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Invalid index"));
+        }
+    }
+
+    // Every real book opens and yields the chapters the rule finds; the figures come from the
+    // books' own headings (see the books' notes), not from this code.
+    void realBooks_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("chapters");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("alice: CRLF, indented headings, Ctrl-Z at the end") << "alice.txt" << 12 << "";
+        QTest::newRow("aesop: no chapters") << "aesop.txt" << 0 << "";
+        QTest::newRow("goldenroad: no blank line after the marker") << "goldenroad.txt" << 33 << "THE GOLDEN ROAD";
+        QTest::newRow("lesmis: large, bare CHAPTER lines and one Chapter") << "lesmis.txt" << 369 << "";
+    }
+    void realBooks()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, chapters);
+        QFETCH(QString, firstLine);
+        const QString dir = qEnvironmentVariable("LEXORA_BOOKS");
+        if (dir.isEmpty() || !QDir(dir).exists(file))
+            QSKIP("the shared books are not here");
+        QString text = BookText::readFile(QDir(dir).filePath(file));
+        QVERIFY(BookText::cutHeader(text));
+        QVERIFY(!text.contains(QStringLiteral("*END*")));
+        QCOMPARE(ChapterScan::headings(text).size(), chapters);
+        // goldenroad has no blank line after its marker, so the cut takes the title line.
+        if (!firstLine.isEmpty())
+            QVERIFY(!text.startsWith(firstLine));
+    }
+
+    void everyBookLoads()
+    {
+        const QString dir = qEnvironmentVariable("LEXORA_BOOKS");
+        if (dir.isEmpty() || !QDir(dir).exists())
+            QSKIP("the shared books are not here");
+        const QStringList books = QDir(dir).entryList({QStringLiteral("*.txt")}, QDir::Files);
+        QVERIFY(!books.isEmpty());
+        for (const QString &b : books) {
+            QString text = BookText::readFile(QDir(dir).filePath(b));
+            BookText::cutHeader(text);
+            const Positions found = ChapterScan::headings(text);
+            for (qint32 p : found) {
+                const QString word = text.mid(p, 7);
+                QVERIFY2(word == QLatin1String("CHAPTER") || word == QLatin1String("Chapter"), qPrintable(b));
+            }
+            QVERIFY2(!text.contains(QChar(10)), qPrintable(b + QStringLiteral(" holds a line feed")));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChapterScan)
+#include "tst_chapterscan.moc"

@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The book text view: loading, positions, and the control operations the program relies on.
+#include "book/LexoraMemo.h"
+#include "contents/LexoraTreeView.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QString cr(QString s)
+{
+    return s.replace(QLatin1Char('|'), QChar(13));
+}
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+class TestLexoraMemo : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir *m_dir = nullptr;
+    TLexoraMemo *m_memo = nullptr;
+    TLexoraTreeView *m_tree = nullptr;
+
+private slots:
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        m_memo = new TLexoraMemo;
+        m_tree = new TLexoraTreeView;
+        m_memo->ContentsTree = m_tree;
+        m_memo->resize(300, 200);
+    }
+    void cleanup()
+    {
+        delete m_memo;
+        delete m_tree;
+        delete m_dir;
+    }
+
+    void loadBookCutsHeaderAndScans_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("LF") << QByteArray("Head\n*END*x\n\nCHAPTER I\nIt was.\n\nCHAPTER II\nEnd");
+        QTest::newRow("CR LF") << QByteArray("Head\r\n*END*x\r\n\r\nCHAPTER I\r\nIt was.\r\n\r\nCHAPTER II\r\nEnd");
+        QTest::newRow("lone CR") << QByteArray("Head\r*END*x\r\rCHAPTER I\rIt was.\r\rCHAPTER II\rEnd");
+    }
+    void loadBookCutsHeaderAndScans()
+    {
+        QFETCH(QByteArray, bytes);
+        m_memo->FileName = m_dir->filePath(QStringLiteral("tale.txt"));
+        writeFile(m_memo->FileName, bytes);
+        QVERIFY(m_memo->LoadBook());
+        QCOMPARE(m_memo->wholeText(), cr(QStringLiteral("CHAPTER I|It was.||CHAPTER II|End")));
+        QCOMPARE(m_memo->toPlainText().size(), m_memo->wholeText().size());
+        // The heading at position 0 is not found; the one after it is chapter 1.
+        QCOMPARE(m_tree->nodeCount(), 1);
+        QCOMPARE(m_tree->nodeAt(0)->text(0), QStringLiteral("CHAPTER 1"));
+        QCOMPARE(m_tree->nodeAt(0)->place.Position, 19);
+        QCOMPARE(m_tree->nodeAt(0)->place.Chapter, qint16(1));
+        QVERIFY(m_tree->HasChapters);
+        QCOMPARE(m_tree->selectedNode(), m_tree->nodeAt(0));
+        QCOMPARE(m_memo->selStart(), int(m_memo->wholeText().size()));
+        QVERIFY(m_memo->isBookShown());
+    }
+
+    void failedLoadsChangeNothing()
+    {
+        m_memo->setBookText(QStringLiteral("previous book"));
+        m_tree->AddBookmark(nullptr, 3, QStringLiteral("mark"));
+        m_memo->FileName.clear();
+        QVERIFY(!m_memo->LoadBook());
+        m_memo->FileName = m_dir->filePath(QStringLiteral("missing.txt"));
+        QVERIFY(!m_memo->LoadBook());
+        QVERIFY(m_memo->lastLoadError().contains(QStringLiteral("missing.txt")));
+        m_memo->FileName = m_dir->path();
+        QVERIFY(!m_memo->LoadBook());
+        QCOMPARE(m_memo->wholeText(), QStringLiteral("previous book"));
+        QCOMPARE(m_tree->nodeCount(), 1);
+        QVERIFY(!m_memo->isBookShown());
+        // Nothing is saved for a book that is not the one shown.
+        m_memo->SaveBookmarks();
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("missing.bmk"))));
+    }
+
+    void bookWithoutMarkerLoadsWhole()
+    {
+        m_memo->FileName = m_dir->filePath(QStringLiteral("plain.txt"));
+        writeFile(m_memo->FileName, "No header here.\nCHAPTER ONE\n");
+        QVERIFY(m_memo->LoadBook());
+        QCOMPARE(m_memo->wholeText(), cr(QStringLiteral("No header here.|CHAPTER ONE|")));
+        QCOMPARE(m_tree->nodeCount(), 1);
+    }
+
+    void setSelLength_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selLength");
+        // Text "abcdefghij", ten characters.
+        QTest::newRow("inside the text") << 2 << 3 << 2 << 3;
+        QTest::newRow("end past the text stops at the end") << 7 << 10 << 7 << 3;
+        QTest::newRow("negative length selects backwards") << 5 << -2 << 3 << 2;
+        QTest::newRow("end below 0 selects to the end") << 4 << -5 << 4 << 6;
+        QTest::newRow("start outside the text goes to the end") << -1 << 7 << 10 << 0;
+        QTest::newRow("start past the end goes to the end") << 50 << -3 << 7 << 3;
+    }
+    void setSelLength()
+    {
+        QFETCH(int, start);
+        QFETCH(int, n);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        m_memo->setBookText(QStringLiteral("abcdefghij"));
+        m_memo->setSelStart(start);
+        m_memo->setSelLength(n);
+        QCOMPARE(m_memo->selStart(), selStart);
+        QCOMPARE(m_memo->selLength(), selLength);
+    }
+
+    void charsAtRestoresCaretNotSelection()
+    {
+        m_memo->setBookText(cr(QStringLiteral("one|two three")));
+        m_memo->setSelStart(5);
+        m_memo->setSelLength(3);
+        QCOMPARE(m_memo->CharsAt(2, 4), cr(QStringLiteral("e|t")));
+        QCOMPARE(m_memo->selStart(), 5);
+        QCOMPARE(m_memo->selLength(), 0);
+        QCOMPARE(m_memo->CharsAt(0, 0), QStringLiteral("o"));
+        QCOMPARE(m_memo->CharsAt(3, 2), QString());
+        QCOMPARE(m_memo->CharsAt(11, 40), QStringLiteral("ee"));
+    }
+
+    void replace_data()
+    {
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("first occurrence at or after the caret") << 1 << "cat" << "cat dog cat";
+        QTest::newRow("occurrence at the caret") << 4 << "cat" << "cat dog cat";
+        QTest::newRow("not case-sensitive") << 0 << "CAT" << "dog cat cat";
+        QTest::newRow("absent text changes nothing") << 0 << "cow" << "cat cat cat";
+    }
+    void replace()
+    {
+        QFETCH(int, caret);
+        QFETCH(QString, search);
+        QFETCH(QString, result);
+        m_memo->setBookText(QStringLiteral("cat cat cat"));
+        m_memo->setSelStart(caret);
+        m_memo->Replace(search, QStringLiteral("dog"));
+        QCOMPARE(m_memo->wholeText(), result);
+        QCOMPARE(m_memo->selStart(), caret);
+    }
+
+    void deleteLineCountsLogicalLines()
+    {
+        // A paragraph far wider than the view wraps on screen but is still one line.
+        const QString longLine = QString(400, QLatin1Char('x'));
+        m_memo->setBookText(longLine + cr(QStringLiteral("|second|third")));
+        m_memo->show();
+        m_memo->deleteLine(0);
+        QCOMPARE(m_memo->wholeText(), cr(QStringLiteral("second|third")));
+        m_memo->deleteLine(1);
+        QCOMPARE(m_memo->wholeText(), cr(QStringLiteral("second|")));
+        m_memo->deleteLine(5);
+        QCOMPARE(m_memo->wholeText(), cr(QStringLiteral("second|")));
+    }
+
+    void editsRefreshTheSearchText()
+    {
+        m_memo->setBookText(QStringLiteral("abc"));
+        m_memo->setSelStart(3);
+        m_memo->replaceSelection(QStringLiteral("CHAPTER"));
+        QCOMPARE(m_memo->findText(QStringLiteral("chapter"), 0, 10), 3);
+    }
+
+    void goToPositionOutsideGoesToEnd()
+    {
+        m_memo->setBookText(cr(QStringLiteral("a|b|c")));
+        m_memo->GoToPosition(-1);
+        QCOMPARE(m_memo->selStart(), 5);
+        m_memo->GoToPosition(2);
+        QCOMPARE(m_memo->selStart(), 2);
+        QCOMPARE(m_memo->selLength(), 0);
+    }
+};
+
+QTEST_MAIN(TestLexoraMemo)
+#include "tst_lexoramemo.moc"

@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's book commands: open, tree click, delete, contents, and what is saved when.
+#include "app/ErrorBoundary.h"
+#include "app/Lexora.h"
+#include "book/LexoraMemo.h"
+#include "common/IniFile.h"
+#include "common/StringFns.h"
+#include "contents/LexoraTreeView.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir *m_dir = nullptr;
+    TMainForm *m_form = nullptr;
+    QStringList m_errors;
+    QString m_oldCwd;
+
+    QString writeBook(const QString &name, int chapters)
+    {
+        QByteArray bytes = "Legal header\n*END*THE SMALL PRINT*END*\n\nA TALE\n\n";
+        for (int c = 1; c <= chapters; ++c) {
+            bytes += "CHAPTER " + QByteArray::number(c) + "\n\n";
+            for (int line = 0; line < 60; ++line)
+                bytes += "A line of the story that goes on.\n";
+            bytes += "\n";
+        }
+        const QString path = m_dir->filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+    void openBook(const QString &path)
+    {
+        m_form->OpenDialog = [path] { return path; };
+        m_form->OpenBookMenuItem->trigger();
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
+        m_oldCwd = QDir::currentPath();
+        QDir::setCurrent(m_dir->path());
+        m_errors.clear();
+        ErrorBoundary::setReporterForTesting([this](const QString &text) { m_errors << text; });
+        m_form = new TMainForm;
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    }
+    void cleanup()
+    {
+        delete m_form;
+        ErrorBoundary::setReporterForTesting({});
+        setShellOpenerForTesting({});
+        QDir::setCurrent(m_oldCwd);
+        delete m_dir;
+    }
+
+    void startsEmptyWithTheMenus()
+    {
+        QVERIFY(m_form->LexoraMemo->wholeText().isEmpty());
+        QCOMPARE(m_form->TreeView->nodeCount(), 0);
+        QCOMPARE(m_form->SpeechSpeed, 140);
+        QCOMPARE(m_form->ParagraphBreak, QString(2, QChar(13)));
+        QCOMPARE(LineBreak, QString(QChar(13)));
+        QCOMPARE(m_form->OpenBookMenuItem->text(), QStringLiteral("Open &Book"));
+        QCOMPARE(m_form->ExitMenuClick->text(), QStringLiteral("E&xit"));
+        QCOMPARE(m_form->DeleteMenuItem->text(), QStringLiteral("Delete"));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Lexora Reader"));
+    }
+
+    void treeClickPutsTheChapterAtTheTop()
+    {
+        openBook(writeBook(QStringLiteral("tale.txt"), 5));
+        QVERIFY(m_errors.isEmpty());
+        QCOMPARE(m_form->TreeView->nodeCount(), 5);
+        BookPlaceItem *third = m_form->TreeView->nodeAt(2);
+        m_form->TreeView->setSelectedNode(third);
+        emit m_form->TreeView->Click();
+        QCOMPARE(m_form->LexoraMemo->selStart(), third->place.Position);
+        QTRY_VERIFY(m_form->LexoraMemo->hasFocus());
+        const QTextBlock top = m_form->LexoraMemo->document()->findBlock(third->place.Position);
+        QTRY_COMPARE(m_form->LexoraMemo->cursorForPosition(QPoint(5, 5)).block().blockNumber(),
+                     top.blockNumber());
+    }
+
+    void treeClickWithoutSelectionDoesNothing()
+    {
+        m_form->LexoraMemo->setBookText(QStringLiteral("some text"));
+        m_form->LexoraMemo->setSelStart(4);
+        emit m_form->TreeView->Click();
+        QCOMPARE(m_form->LexoraMemo->selStart(), 4);
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void failedOpenKeepsTheShownBookCurrent()
+    {
+        const QString tale = writeBook(QStringLiteral("tale.txt"), 2);
+        openBook(tale);
+        openBook(m_dir->filePath(QStringLiteral("gone.txt")));
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY(m_errors.first().contains(QStringLiteral("gone.txt")));
+        QVERIFY(m_errors.first().endsWith(QLatin1Char('.')));
+        QCOMPARE(m_form->LexoraMemo->FileName, tale);
+        QCOMPARE(m_form->TreeView->nodeCount(), 2);
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("gone.bmk"))));
+    }
+
+    void cancelledOpenReloadsTheBook()
+    {
+        openBook(writeBook(QStringLiteral("tale.txt"), 2));
+        m_form->TreeView->DeleteNode(m_form->TreeView->nodeAt(0));
+        m_form->LexoraMemo->setSelStart(10);
+        m_form->OpenDialog = [] { return QString(); };
+        m_form->OpenBookMenuItem->trigger();
+        QVERIFY(m_errors.isEmpty());
+        // The first Open Book saved the tree, so the reload reads it back from the bookmark file
+        // (the unsaved deletion is gone) and leaves the caret at 0, which is the position saved.
+        QCOMPARE(m_form->TreeView->nodeCount(), 2);
+        QCOMPARE(m_form->LexoraMemo->selStart(), 0);
+        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), m_form->LexoraMemo->FileName, -1), 0);
+    }
+
+    void deleteRemovesTheSelectedNodeOnly()
+    {
+        openBook(writeBook(QStringLiteral("tale.txt"), 3));
+        m_form->TreeView->setSelectedNode(nullptr);
+        m_form->DeleteMenuItem->trigger();
+        QCOMPARE(m_form->TreeView->nodeCount(), 3);
+        m_form->TreeView->setSelectedNode(m_form->TreeView->nodeAt(1));
+        m_form->DeleteBookmarkMenuItem2->trigger();
+        QCOMPARE(m_form->TreeView->nodeCount(), 2);
+        QCOMPARE(m_form->TreeView->nodeAt(1)->text(0), QStringLiteral("CHAPTER 3"));
+    }
+
+    void contentsOpensTheHelpDocument()
+    {
+        QString opened;
+        setShellOpenerForTesting([&opened](const QString &resolved) { opened = resolved; });
+        m_form->ContentsMenuItem->trigger();
+        // No help.htm in the current folder: the shipped copy stands in.
+        QVERIFY2(opened.endsWith(QStringLiteral("/help.htm")), qPrintable(opened));
+        QVERIFY(QFile::exists(opened));
+        QFile local(m_dir->filePath(QStringLiteral("help.htm")));
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.close();
+        m_form->ContentsMenuItem->trigger();
+        QCOMPARE(opened, m_dir->filePath(QStringLiteral("help.htm")));
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void closingWithoutABookWritesNoBookmarkFile()
+    {
+        m_form->close();
+        QVERIFY(m_errors.isEmpty());
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral(".bmk"))));
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The contents tree: chapter nodes, bookmarks, the node that precedes a position, deletion.
+#include "book/LexoraMemo.h"
+#include "common/LexoraError.h"
+#include "contents/LexoraTreeView.h"
+
+#include <QTest>
+
+class TestTreeView : public QObject
+{
+    Q_OBJECT
+
+    TLexoraTreeView *m_tree = nullptr;
+    TLexoraMemo *m_memo = nullptr;
+
+    // CHAPTER 1 at 1, CHAPTER 2 at 21, CHAPTER 3 at 41.
+    void scanThreeChapters()
+    {
+        QString text = QStringLiteral(" CHAPTER I. aaaaaaaa CHAPTER II. bbbbbbb CHAPTER III. ccc");
+        m_memo->setBookText(text);
+        m_tree->AddNodes(m_memo);
+    }
+
+private slots:
+    void init()
+    {
+        m_tree = new TLexoraTreeView;
+        m_memo = new TLexoraMemo;
+    }
+    void cleanup()
+    {
+        delete m_tree;
+        delete m_memo;
+    }
+
+    void addNodesNumbersAndSelectsTheLast()
+    {
+        scanThreeChapters();
+        QCOMPARE(m_tree->topLevelItemCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(m_tree->nodeAt(i)->text(0), QStringLiteral("CHAPTER %1").arg(i + 1));
+            QCOMPARE(m_tree->nodeAt(i)->place.Chapter, qint16(i + 1));
+            QCOMPARE(m_tree->nodeAt(i)->place.Position, 1 + 20 * i);
+        }
+        QCOMPARE(m_tree->selectedNode(), m_tree->nodeAt(2));
+        QVERIFY(m_tree->HasChapters);
+        QCOMPARE(m_memo->selStart(), int(m_memo->wholeText().size()));
+    }
+
+    void noChaptersPutsBookmarksOnTop()
+    {
+        m_memo->setBookText(QStringLiteral("chapter in small letters"));
+        m_tree->AddNodes(m_memo);
+        QCOMPARE(m_tree->nodeCount(), 0);
+        QVERIFY(!m_tree->HasChapters);
+        QCOMPARE(m_tree->ChapterAt(5), nullptr);
+        m_tree->AddBookmark(m_tree->ChapterAt(5), 5, QStringLiteral("note"));
+        QCOMPARE(m_tree->topLevelItemCount(), 1);
+        QCOMPARE(m_tree->nodeAt(0)->place.Chapter, qint16(-1));
+    }
+
+    void chapterAtFollowsPreOrder_data()
+    {
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("before the first chapter: the first") << 0 << "CHAPTER 1";
+        QTest::newRow("at a chapter: the node before it, a bookmark") << 21 << "mark at 15";
+        QTest::newRow("inside chapter 2 before its bookmarks") << 25 << "CHAPTER 2";
+        QTest::newRow("after a nested bookmark") << 33 << "nested at 32";
+        QTest::newRow("beyond everything: the last node") << 5000 << "CHAPTER 3";
+    }
+    void chapterAtFollowsPreOrder()
+    {
+        QFETCH(int, pos);
+        QFETCH(QString, caption);
+        scanThreeChapters();
+        m_tree->AddBookmark(m_tree->nodeAt(0), 15, QStringLiteral("mark at 15"));
+        BookPlaceItem *mark = m_tree->AddBookmark(m_tree->topLevelItem(1), 30, QStringLiteral("mark at 30"));
+        m_tree->AddBookmark(mark, 32, QStringLiteral("nested at 32"));
+        QCOMPARE(m_tree->ChapterAt(pos)->text(0), caption);
+    }
+
+    void bookmarksAppendAfterLargerPositions()
+    {
+        scanThreeChapters();
+        QTreeWidgetItem *chapter = m_tree->topLevelItem(0);
+        m_tree->AddBookmark(chapter, 18, QStringLiteral("later"));
+        BookPlaceItem *earlier = m_tree->AddBookmark(chapter, 5, QStringLiteral("earlier"));
+        QCOMPARE(chapter->child(1), earlier);
+        QVERIFY(!earlier->isSelected());
+        QVERIFY(!chapter->isExpanded());
+    }
+
+    void deleteKeepsHasChaptersAndThenFails()
+    {
+        scanThreeChapters();
+        m_tree->AddBookmark(m_tree->topLevelItem(0), 15, QStringLiteral("mark"));
+        m_tree->DeleteNode(m_tree->topLevelItem(0));
+        QCOMPARE(m_tree->nodeCount(), 2);
+        m_tree->DeleteNode(nullptr);
+        QCOMPARE(m_tree->nodeCount(), 2);
+        m_tree->DeleteNode(m_tree->topLevelItem(0));
+        m_tree->DeleteNode(m_tree->topLevelItem(0));
+        QVERIFY(m_tree->HasChapters);
+        try {
+            m_tree->ChapterAt(3);
+            QFAIL("no failure raised");
+        } catch (const ETreeViewError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Invalid index"));
+        }
+    }
+
+    void selectedPositionWithoutSelection()
+    {
+        QCOMPARE(m_tree->SelectedPosition(), -1);
+        scanThreeChapters();
+        m_tree->setSelectedNode(m_tree->nodeAt(1));
+        QCOMPARE(m_tree->SelectedPosition(), 21);
+        m_tree->setSelectedNode(nullptr);
+        QCOMPARE(m_tree->selectedNode(), nullptr);
+    }
+};
+
+QTEST_MAIN(TestTreeView)
+#include "tst_treeview.moc"

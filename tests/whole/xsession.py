@@ -1,0 +1,97 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""A private X server (Xvfb) with the real LexoraReader in it, driven with xdotool as a user would."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+
+class XSession:
+    def __init__(self, program, workdir=None, config_home=None, screen="1280x1024x24"):
+        self.program = program
+        self.tmp = tempfile.TemporaryDirectory(prefix="lexora-whole-")
+        self.workdir = workdir or self.tmp.name
+        self.config_home = config_home or os.path.join(self.tmp.name, "config")
+        os.makedirs(self.config_home, exist_ok=True)
+        r, w = os.pipe()
+        # -displayfd picks a free display number, so tests can run side by side.
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp"],
+                                     pass_fds=(w,), stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(r, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(r)
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_CONFIG_HOME=self.config_home,
+                        QT_QPA_PLATFORM="xcb")
+        self.env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
+        self.app = None
+
+    def start(self):
+        self.app = subprocess.Popen([self.program], cwd=self.workdir, env=self.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        return self.wait_window("^Lexora Reader$")
+
+    def xdotool(self, *args, check=True):
+        out = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        if check and out.returncode != 0:
+            raise RuntimeError("xdotool %s failed: %s" % (" ".join(args), out.stderr))
+        return out.stdout.strip()
+
+    def wait_window(self, name_regex, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.app is not None and self.app.poll() is not None:
+                raise RuntimeError("the program ended early:\n" + self.output())
+            ids = self.xdotool("search", "--onlyvisible", "--name", name_regex, check=False).split()
+            if ids:
+                return ids[-1]
+            time.sleep(0.1)
+        raise TimeoutError("no window named %r appeared" % name_regex)
+
+    def window_gone(self, name_regex, timeout=10):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if not self.xdotool("search", "--onlyvisible", "--name", name_regex, check=False):
+                return True
+            time.sleep(0.1)
+        return False
+
+    def keys(self, window, *keys):
+        # Without a window manager nothing hands out the focus, so give it before typing.
+        self.xdotool("windowfocus", "--sync", window)
+        for k in keys:
+            self.xdotool("key", "--clearmodifiers", k)
+            time.sleep(0.15)
+
+    def type(self, window, text):
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("type", "--delay", "5", text)
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.app.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def output(self):
+        if self.app and self.app.stdout and self.app.poll() is not None:
+            return self.app.stdout.read().decode(errors="replace")
+        return ""
+
+    def screenshot(self, path):
+        if shutil.which("import"):
+            subprocess.run(["import", "-window", "root", path], env=self.env, check=False)
+
+    def close(self):
+        if self.app and self.app.poll() is None:
+            self.app.kill()
+            self.app.wait()
+        self.xvfb.terminate()
+        self.xvfb.wait()
+        self.tmp.cleanup()
