@@ -394,6 +394,8 @@ private slots:
         QTest::newRow("uncompressed image shorter than its rows") << 7 << QStringLiteral("image 0 has 4 bytes of pixels");
         QTest::newRow("region said to be huge") << 8 << QStringLiteral("said to be 4294967295 bytes");
         QTest::newRow("image larger than any character") << 9 << QStringLiteral("left out image 0 of 5000×6 pixels");
+        QTest::newRow("region larger than its compressed bytes can expand to")
+            << 10 << QStringLiteral("compressed bytes cannot expand to 900000");
     }
     void keepsWhatDamageSpares()
     {
@@ -412,6 +414,7 @@ private slots:
         case 7: putU32(file, l.imagePixels[0] - 4, 4); break;
         case 8: putU32(file, l.imageRegions[0] + 4, 0xFFFFFFFF); break;
         case 9: putU16(file, l.images[0] + 1, 5000); break;
+        case 10: putU32(file, l.imageRegions[1] + 4, 900000); break;
         }
         const AcsCharacter c(file, fileName);
         touchEverything(c);

@@ -104,6 +104,7 @@ private slots:
         QCOMPARE(result.problem, QString());
         QCOMPARE(result.produced, expected.size());
         QCOMPARE(result.bytes, expected);
+        QVERIFY(expected.size() <= AcsCompression::mostExpanded(compressed.size()));
     }
 
     void refusesDamage_data()

@@ -30,8 +30,8 @@ constexpr qsizetype minState = 4 + 2;
 constexpr qsizetype minLocalized = 2 + 3 * 4;
 // An image block shorter than its fixed fields holds no picture (the files use a single byte).
 constexpr qsizetype minImageBlock = 1 + 2 + 2 + 1 + 4;
-// Region data beyond this is not a region of an image we would decode.
-constexpr quint32 maxRegionBytes = 16 * 1024 * 1024;
+// Region data beyond this (65,536 rectangles) is not the shape of an image we would decode.
+constexpr quint32 maxRegionBytes = 1024 * 1024;
 // Keeps a hostile file from growing the warning list without bound.
 constexpr qsizetype maxWarnings = 200;
 constexpr quint16 englishPrimaryLanguage = 0x09;
@@ -391,8 +391,10 @@ AcsCharacter::ImageHeader AcsCharacter::imageHeader(int index) const
     h.compressed = h.reader.u8("an image") != 0;
     h.pixels = h.reader.bytes(h.reader.u32("an image's size"), "an image's pixels");
     h.present = h.reader.ok();
-    if (!h.reader.ok())
+    if (!h.reader.ok() && !m_brokenImages.contains(index)) {
+        m_brokenImages.insert(index);
         warn(QStringLiteral("left out image %1: %2").arg(index).arg(h.reader.problem()));
+    }
     return h;
 }
 
@@ -400,10 +402,13 @@ QImage AcsCharacter::image(int index) const
 {
     if (const QImage *cached = m_imageCache.object(index))
         return *cached;
+    if (m_brokenImages.contains(index))
+        return {};
     ImageHeader h = imageHeader(index);
     if (!h.present || h.width == 0 || h.height == 0)
         return {};
     if (h.width > AcsBitmap::maxSide || h.height > AcsBitmap::maxSide) {
+        m_brokenImages.insert(index);
         warn(QStringLiteral("left out image %1 of %2×%3 pixels").arg(index).arg(h.width).arg(h.height));
         return {};
     }
@@ -426,36 +431,47 @@ QImage AcsCharacter::image(int index) const
 
 QList<QRect> AcsCharacter::imageRegionRects(int index) const
 {
+    if (const QList<QRect> *cached = m_regionCache.object(index))
+        return *cached;
+    if (m_brokenRegions.contains(index))
+        return {};
+    const auto leaveOut = [&](const QString &problem) {
+        m_brokenRegions.insert(index);
+        warn(QStringLiteral("left out the region of image %1: %2").arg(index).arg(problem));
+        return QList<QRect>();
+    };
     ImageHeader h = imageHeader(index);
     if (!h.present)
         return {};
     AcsByteReader &r = h.reader;
     const quint32 packed = r.u32("an image's region");
     const quint32 unpacked = r.u32("an image's region");
-    if (!r.ok() || unpacked == 0)
+    if (!r.ok())
+        return leaveOut(r.problem());
+    if (unpacked == 0)
         return {};
-    if (unpacked > maxRegionBytes) {
-        warn(QStringLiteral("left out the region of image %1, said to be %2 bytes").arg(index).arg(unpacked));
-        return {};
-    }
+    if (unpacked > maxRegionBytes)
+        return leaveOut(QStringLiteral("it is said to be %1 bytes").arg(unpacked));
     QByteArray regionBytes;
     if (packed == 0) {
         regionBytes = r.bytes(unpacked, "an image's region").toByteArray();
     } else {
-        const AcsExpanded expanded = AcsCompression::expand(r.bytes(packed, "an image's region"), unpacked);
-        if (r.ok() && !expanded.ok()) {
-            warn(QStringLiteral("left out the region of image %1: %2").arg(index).arg(expanded.problem));
-            return {};
+        const QByteArrayView stream = r.bytes(packed, "an image's region");
+        if (r.ok() && unpacked > AcsCompression::mostExpanded(packed))
+            return leaveOut(QStringLiteral("%1 compressed bytes cannot expand to %2").arg(packed).arg(unpacked));
+        if (r.ok()) {
+            const AcsExpanded expanded = AcsCompression::expand(stream, unpacked);
+            if (!expanded.ok())
+                return leaveOut(expanded.problem);
+            regionBytes = expanded.bytes;
         }
-        regionBytes = expanded.bytes;
     }
-    if (!r.ok()) {
-        warn(QStringLiteral("left out the region of image %1: %2").arg(index).arg(r.problem()));
-        return {};
-    }
+    if (!r.ok())
+        return leaveOut(r.problem());
     AcsBitmap::Rects rects = AcsBitmap::regionRects(regionBytes);
     if (!rects.problem.isEmpty())
-        warn(QStringLiteral("left out the region of image %1: %2").arg(index).arg(rects.problem));
+        return leaveOut(rects.problem);
+    m_regionCache.insert(index, new QList<QRect>(rects.rects), qMax<qsizetype>(1, rects.rects.size()));
     return rects.rects;
 }
 

@@ -8,6 +8,7 @@
 #include <QCache>
 #include <QHash>
 #include <QRegion>
+#include <QSet>
 #include <memory>
 
 // A version 2 character file of the old agent platform, read for showing and animating the
@@ -102,5 +103,10 @@ private:
     QList<AcsLocator> m_images;
     QList<AcsLocator> m_sounds;
     mutable QCache<int, QImage> m_imageCache{defaultCacheBytes};
+    // Region rectangles by image; the cost is the number of rectangles.
+    mutable QCache<int, QList<QRect>> m_regionCache{64 * 1024};
+    // Images and regions found damaged, so that each is reported once and not read again.
+    mutable QSet<int> m_brokenImages;
+    mutable QSet<int> m_brokenRegions;
     mutable QStringList m_warnings;
 };

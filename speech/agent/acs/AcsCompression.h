@@ -32,4 +32,11 @@ namespace AcsCompression {
 // Decoding ends at the end marker or as soon as size bytes are out.
 AcsExpanded expand(QByteArrayView data, qsizetype size);
 
+// The most bytes compressed data of this size can expand to (a copy of 4,096 bytes costs at least
+// 31 bits): a bound for refusing sizes that no stream could reach before allocating for them.
+constexpr qint64 mostExpanded(qint64 compressedSize)
+{
+    return (compressedSize * 8 / 31 + 1) * 4097;
+}
+
 } // namespace AcsCompression
