@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "speech/agent/acs/AcsCompression.h"
 
+#include <QtEndian>
+
 namespace {
 
 // Bits are consumed from the least significant end of each byte.
@@ -8,8 +10,6 @@ class BitStream
 {
 public:
     explicit BitStream(QByteArrayView data) : m_data(data), m_end(qint64(data.size()) * 8) {}
-
-    bool exhausted() const { return m_next >= m_end; }
 
     // False once the data has run out; bit is then left unchanged.
     bool bit(bool &bit)
@@ -21,13 +21,22 @@ public:
         return true;
     }
 
+    // count is at most 20, so the bits lie within the four bytes from the one holding the first.
     bool bits(int count, quint32 &value)
     {
+        if (m_next + count > m_end)
+            return false;
+        const qint64 byte = m_next >> 3;
+        if (byte + 4 <= m_data.size()) {
+            const quint32 window = qFromLittleEndian<quint32>(m_data.data() + byte);
+            value = (window >> (m_next & 7)) & ((1u << count) - 1);
+            m_next += count;
+            return true;
+        }
         value = 0;
         for (int i = 0; i < count; ++i) {
             bool b = false;
-            if (!bit(b))
-                return false;
+            bit(b);
             value |= quint32(b) << i;
         }
         return true;
