@@ -3,13 +3,13 @@
 // of 25 frames over 500 compressed 180 x 150 images, with regions and sounds) made by the
 // test-only writer. Prints the time to open it, to compose its first frame, to decode every image,
 // and the heap the open character holds before and after its images are decoded.
+#include "../tests/acs/AcsTestWriter.h"
 #include "speech/agent/acs/AcsCharacter.h"
 #include "speech/agent/acs/AcsPlayback.h"
-#include "../tests/acs/AcsTestWriter.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -124,13 +124,17 @@ int main(int argc, char **argv)
     const qint64 opened = heapBytes();
 
     double lo = 0, hi = 0;
-    const double open = medianMs(runs, [&] { AcsCharacter::open(path); }, &lo, &hi);
-    std::printf("  %-46s %8.1f ms  (min %6.1f, max %6.1f)\n", "open (header, info, lists, all frames)", open, lo, hi);
+    const double open = medianMs(
+        runs, [&] { AcsCharacter::open(path); }, &lo, &hi);
+    std::printf("  %-46s %8.1f ms  (min %6.1f, max %6.1f)\n", "open (header, info, lists, all frames)", open,
+                lo, hi);
     const AcsAnimation &first = character->animations().first();
     const double firstFrame = medianMs(1, [&] { character->frameImage(first.frames.first()); });
     std::printf("  %-46s %8.2f ms\n", "first frame composed (2 images decoded)", firstFrame);
-    const double cachedFrame = medianMs(runs, [&] { character->frameImage(first.frames.first()); }, &lo, &hi);
-    std::printf("  %-46s %8.2f ms  (min %6.2f, max %6.2f)\n", "same frame again (images cached)", cachedFrame, lo, hi);
+    const double cachedFrame = medianMs(
+        runs, [&] { character->frameImage(first.frames.first()); }, &lo, &hi);
+    std::printf("  %-46s %8.2f ms  (min %6.2f, max %6.2f)\n", "same frame again (images cached)", cachedFrame,
+                lo, hi);
     const double allImages = medianMs(1, [&] {
         for (int i = 0; i < character->imageCount(); ++i)
             character->image(i);

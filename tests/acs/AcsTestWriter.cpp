@@ -226,7 +226,8 @@ QByteArray build(const Character &c, Layout *layout)
         QByteArray rows(qsizetype(stride) * image.height, '\0');
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x)
-                rows[qsizetype(image.height - 1 - y) * stride + x] = image.pixels[qsizetype(y) * image.width + x];
+                rows[qsizetype(image.height - 1 - y) * stride + x] =
+                    image.pixels[qsizetype(y) * image.width + x];
         const QByteArray stored = image.compressed ? compress(rows) : rows;
         o.u32(quint32(stored.size()));
         l.imagePixels.append(o.pos());
@@ -246,7 +247,8 @@ QByteArray build(const Character &c, Layout *layout)
     }
     QList<std::pair<qsizetype, qsizetype>> imageBlocks;
     for (qsizetype i = 0; i < l.images.size(); ++i)
-        imageBlocks.append({l.images[i], (i + 1 < l.images.size() ? l.images[i + 1] : o.pos()) - l.images[i]});
+        imageBlocks.append(
+            {l.images[i], (i + 1 < l.images.size() ? l.images[i + 1] : o.pos()) - l.images[i]});
 
     QList<std::pair<qsizetype, qsizetype>> soundBlocks;
     for (const QByteArray &sound : c.sounds) {

@@ -144,11 +144,11 @@ struct Layout
     qsizetype animationList = 0;
     qsizetype imageList = 0;
     qsizetype soundList = 0;
-    QList<qsizetype> animations; // each animation's block
+    QList<qsizetype> animations;           // each animation's block
     QList<qsizetype> animationFrameCounts; // each animation's frame count field
-    QList<qsizetype> images; // each image's block
-    QList<qsizetype> imagePixels; // each image's pixel data (after its size field)
-    QList<qsizetype> imageRegions; // each image's region sizes (compressed, uncompressed)
+    QList<qsizetype> images;               // each image's block
+    QList<qsizetype> imagePixels;          // each image's pixel data (after its size field)
+    QList<qsizetype> imageRegions;         // each image's region sizes (compressed, uncompressed)
     QList<qsizetype> sounds;
 };
 

@@ -64,7 +64,8 @@ private slots:
         const AcsCharacterInfo &info = c.info();
         QCOMPARE(info.majorVersion, 2);
         QCOMPARE(info.minorVersion, 1);
-        QCOMPARE(info.guid, QUuid(0x11111111, 0x1111, 0x1111, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11));
+        QCOMPARE(info.guid,
+                 QUuid(0x11111111, 0x1111, 0x1111, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11));
         QCOMPARE(info.width, 24);
         QCOMPARE(info.height, 20);
         QCOMPARE(info.transparentIndex, 7);
@@ -207,7 +208,8 @@ private slots:
         QVERIFY(c.warnings().isEmpty());
         c.image(1);
         QCOMPARE(c.warnings().size(), 1);
-        QVERIFY2(c.warnings()[0].contains(QLatin1String("image 1 is partly lost")), qPrintable(c.warnings()[0]));
+        QVERIFY2(c.warnings()[0].contains(QLatin1String("image 1 is partly lost")),
+                 qPrintable(c.warnings()[0]));
     }
 
     void readsRegions()
@@ -219,8 +221,8 @@ private slots:
         QCOMPARE(c.imageRegion(0), QRegion(0, 1, 10, 5) + QRegion(1, 0, 9, 1));
 
         const AcsFrame &show = c.animation(QStringLiteral("Show"))->frames[0];
-        const QRegion expected = QRegion(0, 0, 13, 2).translated(5, 1) + QRegion(2, 2, 3, 3).translated(5, 1)
-                                 + c.imageRegion(0).translated(4, 3);
+        const QRegion expected = QRegion(0, 0, 13, 2).translated(5, 1) +
+                                 QRegion(2, 2, 3, 3).translated(5, 1) + c.imageRegion(0).translated(4, 3);
         QCOMPARE(c.frameRegion(show), expected);
         // An image without region data counts as its whole rectangle.
         const AcsFrame &speak = c.animation(QStringLiteral("Speak"))->frames[0];
@@ -278,8 +280,9 @@ private slots:
             AcsCharacter::open(dir.filePath(QStringLiteral("missing.acs")));
             QFAIL("a missing file was opened");
         } catch (const AcsFormatError &e) {
-            QVERIFY2(e.message().startsWith(QLatin1String("The character file \"missing.acs\" cannot be opened")),
-                     qPrintable(e.message()));
+            QVERIFY2(
+                e.message().startsWith(QLatin1String("The character file \"missing.acs\" cannot be opened")),
+                qPrintable(e.message()));
         }
     }
 
@@ -291,22 +294,24 @@ private slots:
         QTest::addColumn<QString>("message");
         const QByteArray rest(64, '\0');
         QTest::newRow("web-delivery character")
-            << QByteArray("\xC4\xAB\xCD\xAB", 4) + rest << QStringLiteral("genie.acf") << int(AcsFileKind::WebCharacter)
+            << QByteArray("\xC4\xAB\xCD\xAB", 4) + rest << QStringLiteral("genie.acf")
+            << int(AcsFileKind::WebCharacter)
             << QStringLiteral("\"genie.acf\" is a web-delivery character (.acf)");
         QTest::newRow("older web-delivery character")
-            << QByteArray("\xC2\xAB\xCD\xAB", 4) + rest << QStringLiteral("old.acs") << int(AcsFileKind::WebCharacter)
-            << QStringLiteral("(.acf)");
+            << QByteArray("\xC2\xAB\xCD\xAB", 4) + rest << QStringLiteral("old.acs")
+            << int(AcsFileKind::WebCharacter) << QStringLiteral("(.acf)");
         QTest::newRow("animation of a web-delivery character by its version")
-            << QByteArray("\x01\x00\x02\x00", 4) + rest << QStringLiteral("show.bin") << int(AcsFileKind::WebAnimation)
-            << QStringLiteral("\"show.bin\" is one animation (.aca)");
+            << QByteArray("\x01\x00\x02\x00", 4) + rest << QStringLiteral("show.bin")
+            << int(AcsFileKind::WebAnimation) << QStringLiteral("\"show.bin\" is one animation (.aca)");
         QTest::newRow("animation of a web-delivery character by its name")
-            << rest << QStringLiteral("/x/GREET.ACA") << int(AcsFileKind::WebAnimation) << QStringLiteral("(.aca)");
+            << rest << QStringLiteral("/x/GREET.ACA") << int(AcsFileKind::WebAnimation)
+            << QStringLiteral("(.aca)");
         QTest::newRow("version 1.5 character")
             << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + rest << QStringLiteral("merlin15.acs")
             << int(AcsFileKind::Character15) << QStringLiteral("is a version 1.5 character");
         QTest::newRow("byte-swapped signature is not a character")
-            << QByteArray("\xAB\xCD\xAB\xC3", 4) + rest << QStringLiteral("x.acs") << int(AcsFileKind::Unknown)
-            << QStringLiteral("is not a character file");
+            << QByteArray("\xAB\xCD\xAB\xC3", 4) + rest << QStringLiteral("x.acs")
+            << int(AcsFileKind::Unknown) << QStringLiteral("is not a character file");
         QTest::newRow("empty file") << QByteArray() << QStringLiteral("e.acs") << int(AcsFileKind::Unknown)
                                     << QStringLiteral("is not a character file");
     }
@@ -330,16 +335,20 @@ private slots:
     {
         QTest::addColumn<int>("damage");
         QTest::addColumn<QString>("message");
-        QTest::newRow("shorter than the header") << 0 << QStringLiteral("is 20 bytes, shorter than its header");
+        QTest::newRow("shorter than the header")
+            << 0 << QStringLiteral("is 20 bytes, shorter than its header");
         QTest::newRow("cut in half") << 1 << QStringLiteral("lies past the end of the file");
-        QTest::newRow("character information past the end") << 2 << QStringLiteral("the character information (byte 4000000");
+        QTest::newRow("character information past the end")
+            << 2 << QStringLiteral("the character information (byte 4000000");
         QTest::newRow("animation list of huge size") << 3 << QStringLiteral("the animation list (byte");
         QTest::newRow("animation count too large") << 4 << QStringLiteral("the animation list at byte");
         QTest::newRow("image count too large") << 5 << QStringLiteral("the image list at byte");
         QTest::newRow("sound count too large") << 6 << QStringLiteral("the sound list at byte");
         QTest::newRow("more than 256 colours") << 7 << QStringLiteral("counts 300 colours");
-        QTest::newRow("animation name longer than its list") << 8 << QStringLiteral("an animation name at byte");
-        QTest::newRow("every animation damaged") << 9 << QStringLiteral("none of its 5 animations can be read");
+        QTest::newRow("animation name longer than its list")
+            << 8 << QStringLiteral("an animation name at byte");
+        QTest::newRow("every animation damaged")
+            << 9 << QStringLiteral("none of its 5 animations can be read");
         QTest::newRow("character of zero width") << 10 << QStringLiteral("its character is 0×20 pixels");
         QTest::newRow("character of huge size") << 11 << QStringLiteral("its character is 60000×20 pixels");
         QTest::newRow("palette count past its block") << 12 << QStringLiteral("the colour table at byte");
@@ -351,22 +360,46 @@ private slots:
         QByteArray file = m_file;
         const Layout &l = m_layout;
         switch (damage) {
-        case 0: file.truncate(20); break;
-        case 1: file.truncate(file.size() / 2); break;
-        case 2: putU32(file, 4, 4000000); break;
-        case 3: putU32(file, 16, 0xFFFFFFFF); break;
-        case 4: putU32(file, l.animationList, 0x10000000); break;
-        case 5: putU32(file, l.imageList, 0xFFFFFFFF); break;
-        case 6: putU32(file, l.soundList, 1000); break;
-        case 7: putU32(file, l.paletteCount, 300); break;
-        case 8: putU32(file, l.animationList + 4, 0x7FFFFFFF); break;
+        case 0:
+            file.truncate(20);
+            break;
+        case 1:
+            file.truncate(file.size() / 2);
+            break;
+        case 2:
+            putU32(file, 4, 4000000);
+            break;
+        case 3:
+            putU32(file, 16, 0xFFFFFFFF);
+            break;
+        case 4:
+            putU32(file, l.animationList, 0x10000000);
+            break;
+        case 5:
+            putU32(file, l.imageList, 0xFFFFFFFF);
+            break;
+        case 6:
+            putU32(file, l.soundList, 1000);
+            break;
+        case 7:
+            putU32(file, l.paletteCount, 300);
+            break;
+        case 8:
+            putU32(file, l.animationList + 4, 0x7FFFFFFF);
+            break;
         case 9:
             for (qsizetype at : l.animationFrameCounts)
                 putU16(file, at, 0xFFFF);
             break;
-        case 10: putU16(file, l.characterInfo + 4 + 8 + 16, 0); break;
-        case 11: putU16(file, l.characterInfo + 4 + 8 + 16, 60000); break;
-        case 12: putU32(file, 8, quint32(l.paletteCount - l.characterInfo + 100)); break;
+        case 10:
+            putU16(file, l.characterInfo + 4 + 8 + 16, 0);
+            break;
+        case 11:
+            putU16(file, l.characterInfo + 4 + 8 + 16, 60000);
+            break;
+        case 12:
+            putU32(file, 8, quint32(l.paletteCount - l.characterInfo + 100));
+            break;
         }
         try {
             AcsCharacter c(file, fileName);
@@ -386,14 +419,20 @@ private slots:
         QTest::newRow("one animation's frame count too large")
             << 0 << QStringLiteral("left out the animation \"Read\": the frame list at byte");
         QTest::newRow("image block past the end") << 1 << QStringLiteral("left out image 0: image 0 (byte");
-        QTest::newRow("image pixel size past its block") << 2 << QStringLiteral("left out image 1: an image's pixels");
+        QTest::newRow("image pixel size past its block")
+            << 2 << QStringLiteral("left out image 1: an image's pixels");
         QTest::newRow("sound past the end") << 3 << QStringLiteral("left out sound 1: sound 1 (byte");
-        QTest::newRow("tray icon larger than the file") << 4 << QStringLiteral("left out the states after the first 0");
-        QTest::newRow("names block past the end") << 5 << QStringLiteral("left out some of the character's names");
-        QTest::newRow("region counting too many rectangles") << 6 << QStringLiteral("left out the region of image 0");
-        QTest::newRow("uncompressed image shorter than its rows") << 7 << QStringLiteral("image 0 has 4 bytes of pixels");
+        QTest::newRow("tray icon larger than the file")
+            << 4 << QStringLiteral("left out the states after the first 0");
+        QTest::newRow("names block past the end")
+            << 5 << QStringLiteral("left out some of the character's names");
+        QTest::newRow("region counting too many rectangles")
+            << 6 << QStringLiteral("left out the region of image 0");
+        QTest::newRow("uncompressed image shorter than its rows")
+            << 7 << QStringLiteral("image 0 has 4 bytes of pixels");
         QTest::newRow("region said to be huge") << 8 << QStringLiteral("said to be 4294967295 bytes");
-        QTest::newRow("image larger than any character") << 9 << QStringLiteral("left out image 0 of 5000×6 pixels");
+        QTest::newRow("image larger than any character")
+            << 9 << QStringLiteral("left out image 0 of 5000×6 pixels");
         QTest::newRow("region larger than its compressed bytes can expand to")
             << 10 << QStringLiteral("compressed bytes cannot expand to 900000");
     }
@@ -404,24 +443,47 @@ private slots:
         QByteArray file = m_file;
         const Layout &l = m_layout;
         switch (damage) {
-        case 0: putU16(file, l.animationFrameCounts[1], 0x8000); break;
-        case 1: putU32(file, l.imageList + 4, 0x7FFFFFF0); break;
-        case 2: putU32(file, l.imagePixels[1] - 4, 0x00FFFFFF); break;
-        case 3: putU32(file, l.soundList + 4 + 12, quint32(file.size())); break;
-        case 4: putU32(file, l.trayIconFlag + 1, 0x7FFFFFFF); break;
-        case 5: putU32(file, l.characterInfo + 4, quint32(file.size() - 2)); break;
-        case 6: putU32(file, l.imageRegions[0] + 8 + 8, 0x10000000); break;
-        case 7: putU32(file, l.imagePixels[0] - 4, 4); break;
-        case 8: putU32(file, l.imageRegions[0] + 4, 0xFFFFFFFF); break;
-        case 9: putU16(file, l.images[0] + 1, 5000); break;
-        case 10: putU32(file, l.imageRegions[1] + 4, 900000); break;
+        case 0:
+            putU16(file, l.animationFrameCounts[1], 0x8000);
+            break;
+        case 1:
+            putU32(file, l.imageList + 4, 0x7FFFFFF0);
+            break;
+        case 2:
+            putU32(file, l.imagePixels[1] - 4, 0x00FFFFFF);
+            break;
+        case 3:
+            putU32(file, l.soundList + 4 + 12, quint32(file.size()));
+            break;
+        case 4:
+            putU32(file, l.trayIconFlag + 1, 0x7FFFFFFF);
+            break;
+        case 5:
+            putU32(file, l.characterInfo + 4, quint32(file.size() - 2));
+            break;
+        case 6:
+            putU32(file, l.imageRegions[0] + 8 + 8, 0x10000000);
+            break;
+        case 7:
+            putU32(file, l.imagePixels[0] - 4, 4);
+            break;
+        case 8:
+            putU32(file, l.imageRegions[0] + 4, 0xFFFFFFFF);
+            break;
+        case 9:
+            putU16(file, l.images[0] + 1, 5000);
+            break;
+        case 10:
+            putU32(file, l.imageRegions[1] + 4, 900000);
+            break;
         }
         const AcsCharacter c(file, fileName);
         touchEverything(c);
         QVERIFY(!c.animationNames().isEmpty());
         const QStringList warnings = c.warnings();
         QVERIFY2(!warnings.isEmpty(), "the damage went unnoticed");
-        QVERIFY2(warnings.join(QLatin1Char('\n')).contains(warning), qPrintable(warnings.join(QLatin1Char('\n'))));
+        QVERIFY2(warnings.join(QLatin1Char('\n')).contains(warning),
+                 qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     void dropsReferencesOutsideTheFile()

@@ -61,8 +61,8 @@ private slots:
         nine.copy(65, 5); // smallest 9-bit offset
         nine.copy(100, 3);
         nine.endMarker();
-        QTest::newRow("9-bit offsets from 65") << nine.data()
-                                               << far.first(100) + far.sliced(35, 5) + far.sliced(5, 3);
+        QTest::newRow("9-bit offsets from 65")
+            << nine.data() << far.first(100) + far.sliced(35, 5) + far.sliced(5, 3);
 
         BitWriter twelve;
         for (int i = 0; i < 600; ++i)
@@ -89,7 +89,8 @@ private slots:
         longest.literal('q');
         longest.copy(1, 4096); // 11 length bits, the most the format allows
         longest.endMarker();
-        QTest::newRow("longest copy: 11 length bits give 4096 bytes") << longest.data() << QByteArray(4097, 'q');
+        QTest::newRow("longest copy: 11 length bits give 4096 bytes")
+            << longest.data() << QByteArray(4097, 'q');
 
         BitWriter noPadding;
         noPadding.literal('k');
@@ -119,11 +120,14 @@ private slots:
         early.literal('b');
         early.endMarker();
         QTest::newRow("end marker before the announced size")
-            << early.data() << 4 << QStringLiteral("holds 2 bytes where 4 were announced") << QByteArray("ab\0\0", 4);
+            << early.data() << 4 << QStringLiteral("holds 2 bytes where 4 were announced")
+            << QByteArray("ab\0\0", 4);
 
         QTest::newRow("no leading zero byte")
-            << hex("01ffffff") << 4 << QStringLiteral("does not start with its 0x00 byte") << QByteArray(4, '\0');
-        QTest::newRow("empty input") << QByteArray() << 3 << QStringLiteral("does not start") << QByteArray(3, '\0');
+            << hex("01ffffff") << 4 << QStringLiteral("does not start with its 0x00 byte")
+            << QByteArray(4, '\0');
+        QTest::newRow("empty input") << QByteArray() << 3 << QStringLiteral("does not start")
+                                     << QByteArray(3, '\0');
 
         BitWriter cut;
         cut.literal('a');
@@ -138,7 +142,8 @@ private slots:
         before.copy(2, 2);
         before.endMarker();
         QTest::newRow("copy reaching before the start")
-            << before.data() << 3 << QStringLiteral("reaches 2 bytes back from byte 1") << QByteArray("a\0\0", 3);
+            << before.data() << 3 << QStringLiteral("reaches 2 bytes back from byte 1")
+            << QByteArray("a\0\0", 3);
 
         BitWriter tooLong;
         tooLong.literal('z');
@@ -148,8 +153,8 @@ private slots:
         tooLong.bits(0xFFF, 12); // twelve one bits: more than the length may use
         tooLong.bits(0, 12);
         tooLong.endMarker();
-        QTest::newRow("twelve length bits")
-            << tooLong.data() << 20 << QStringLiteral("has more than 11 bits") << QByteArray("z").leftJustified(20, '\0');
+        QTest::newRow("twelve length bits") << tooLong.data() << 20 << QStringLiteral("has more than 11 bits")
+                                            << QByteArray("z").leftJustified(20, '\0');
 
         BitWriter over;
         over.literal('o');
@@ -198,7 +203,7 @@ private slots:
         repeats += noise.first(300); // 9-bit distance
         repeats += noise.sliced(1000, 4000);
         repeats += noise.sliced(1000, 100); // 12-bit distance
-        repeats += noise.first(50); // 20-bit distance
+        repeats += noise.first(50);         // 20-bit distance
         QTest::newRow("noise with repeats at every distance class") << repeats;
         QTest::newRow("long run of one byte") << QByteArray(10000, '\x07');
         QTest::newRow("single byte") << QByteArray("!");

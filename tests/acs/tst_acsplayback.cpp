@@ -39,10 +39,10 @@ private slots:
         QTest::addColumn<bool>("limited");
         QTest::newRow("no branches: every frame once") << frames(3) << 100 << QList<int>{0, 1, 2} << false;
         QTest::newRow("no frames") << frames(0) << 100 << QList<int>{} << false;
-        QTest::newRow("uncertain branch is not taken") << withBranch(3, 1, {{0, 99}}) << 100 << QList<int>{0, 1, 2}
-                                                       << false;
-        QTest::newRow("certain branch forward skips frames") << withBranch(4, 0, {{3, 100}}) << 100
-                                                             << QList<int>{0, 3} << false;
+        QTest::newRow("uncertain branch is not taken")
+            << withBranch(3, 1, {{0, 99}}) << 100 << QList<int>{0, 1, 2} << false;
+        QTest::newRow("certain branch forward skips frames")
+            << withBranch(4, 0, {{3, 100}}) << 100 << QList<int>{0, 3} << false;
         QTest::newRow("branches adding up to 100 take the last")
             << withBranch(4, 0, {{1, 60}, {3, 40}}) << 100 << QList<int>{0, 3} << false;
         QTest::newRow("endless loop stops at the step limit")
@@ -101,7 +101,8 @@ private slots:
         idle.frames[1].exitFrame = 4;
         idle.frames[2].exitFrame = 5;
         QTest::newRow("exit branch jumps to the way out") << idle << 1 << QList<int>{4, 5} << false;
-        QTest::newRow("random branches are ignored on the way out") << idle << 0 << QList<int>{1, 4, 5} << false;
+        QTest::newRow("random branches are ignored on the way out")
+            << idle << 0 << QList<int>{1, 4, 5} << false;
         QTest::newRow("last frame has nothing after it") << idle << 5 << QList<int>{} << false;
         QTest::newRow("frame outside the animation") << idle << 9 << QList<int>{} << false;
         AcsAnimation circle = frames(3);

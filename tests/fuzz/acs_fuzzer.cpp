@@ -21,7 +21,8 @@ void useCharacter(const AcsCharacter &c)
 {
     // Large characters cost more per frame; compose fewer of them.
     const qint64 pixels = qint64(c.info().width) * c.info().height;
-    int framesLeft = int(qBound<qint64>(2, maxFramesPerInput * 16384 / qMax<qint64>(pixels, 1), maxFramesPerInput));
+    int framesLeft =
+        int(qBound<qint64>(2, maxFramesPerInput * 16384 / qMax<qint64>(pixels, 1), maxFramesPerInput));
     AcsPlayback::Options options;
     options.randomBranches = true;
     options.seed = 7;

@@ -141,7 +141,8 @@ AcsBitmap::Rects AcsBitmap::regionRects(QByteArrayView rgnData)
 {
     Rects result;
     if (rgnData.size() < rgnHeaderSize) {
-        result.problem = QStringLiteral("its region data is %1 bytes, shorter than a region header").arg(rgnData.size());
+        result.problem =
+            QStringLiteral("its region data is %1 bytes, shorter than a region header").arg(rgnData.size());
         return result;
     }
     const quint32 headerSize = u32At(rgnData, 0);
@@ -151,7 +152,8 @@ AcsBitmap::Rects AcsBitmap::regionRects(QByteArrayView rgnData)
         return result;
     }
     if (qint64(count) * rectSize > rgnData.size() - qsizetype(headerSize)) {
-        result.problem = QStringLiteral("its region data counts %1 rectangles, more than it holds").arg(count);
+        result.problem =
+            QStringLiteral("its region data counts %1 rectangles, more than it holds").arg(count);
         return result;
     }
     result.rects.reserve(count);

@@ -73,7 +73,8 @@ std::unique_ptr<AcsCharacter> AcsCharacter::open(const QString &path)
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AcsFormatError(QStringLiteral("The character file \"%1\" cannot be opened: %2").arg(name, file.errorString()));
+        throw AcsFormatError(
+            QStringLiteral("The character file \"%1\" cannot be opened: %2").arg(name, file.errorString()));
     if (file.size() > maxFileSize)
         throw AcsFormatError(QStringLiteral("The character file \"%1\" is %2 MB, too large to be a character")
                                  .arg(name)
@@ -84,13 +85,15 @@ std::unique_ptr<AcsCharacter> AcsCharacter::open(const QString &path)
         throw AcsFormatError(AcsFileKind::refusal(kind, path));
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw AcsFormatError(QStringLiteral("The character file \"%1\" cannot be read: %2").arg(name, file.errorString()));
+        throw AcsFormatError(
+            QStringLiteral("The character file \"%1\" cannot be read: %2").arg(name, file.errorString()));
     return std::make_unique<AcsCharacter>(data, path);
 }
 
 AcsCharacter::AcsCharacter(const QByteArray &data, const QString &path) : m_data(data), m_path(path)
 {
-    const AcsFileKind::Kind kind = AcsFileKind::detect(QByteArrayView(m_data).first(qMin<qsizetype>(m_data.size(), 8)), path);
+    const AcsFileKind::Kind kind =
+        AcsFileKind::detect(QByteArrayView(m_data).first(qMin<qsizetype>(m_data.size(), 8)), path);
     if (kind != AcsFileKind::Character2)
         throw AcsFormatError(AcsFileKind::refusal(kind, path));
     parse();
@@ -98,7 +101,8 @@ AcsCharacter::AcsCharacter(const QByteArray &data, const QString &path) : m_data
 
 void AcsCharacter::damaged(const QString &problem) const
 {
-    throw AcsFormatError(QStringLiteral("The character file \"%1\" is damaged: %2").arg(QFileInfo(m_path).fileName(), problem));
+    throw AcsFormatError(QStringLiteral("The character file \"%1\" is damaged: %2")
+                             .arg(QFileInfo(m_path).fileName(), problem));
 }
 
 void AcsCharacter::warn(const QString &text) const
@@ -120,7 +124,8 @@ void AcsCharacter::parse()
     const AcsLocator imagesAt = header.locator("the header");
     const AcsLocator soundsAt = header.locator("the header");
 
-    AcsByteReader info = AcsByteReader::section(m_data, characterAt, QStringLiteral("the character information"));
+    AcsByteReader info =
+        AcsByteReader::section(m_data, characterAt, QStringLiteral("the character information"));
     parseCharacterInfo(info);
 
     readLocatorList(imagesAt, "the image list", m_images);
@@ -129,7 +134,8 @@ void AcsCharacter::parse()
         readLocatorList(soundsAt, "the sound list", m_sounds);
 
     AcsByteReader list = AcsByteReader::section(m_data, animationsAt, QStringLiteral("the animation list"));
-    const quint32 count = list.checkedCount(list.u32("the animation list"), minAnimationEntry, "the animation list");
+    const quint32 count =
+        list.checkedCount(list.u32("the animation list"), minAnimationEntry, "the animation list");
     QList<std::pair<QString, AcsLocator>> entries;
     entries.reserve(count);
     for (quint32 i = 0; i < count && list.ok(); ++i) {
@@ -142,7 +148,8 @@ void AcsCharacter::parse()
     QString firstProblem;
     for (const auto &[name, at] : entries) {
         AcsAnimation animation;
-        AcsByteReader r = AcsByteReader::section(m_data, at, QStringLiteral("the animation \"%1\"").arg(name));
+        AcsByteReader r =
+            AcsByteReader::section(m_data, at, QStringLiteral("the animation \"%1\"").arg(name));
         if (!parseAnimation(r, animation)) {
             const QString problem = r.problem();
             if (firstProblem.isEmpty())
@@ -163,7 +170,9 @@ void AcsCharacter::parse()
     if (m_animations.isEmpty()) {
         if (entries.isEmpty())
             damaged(QStringLiteral("it has no animations"));
-        damaged(QStringLiteral("none of its %1 animations can be read (%2)").arg(entries.size()).arg(firstProblem));
+        damaged(QStringLiteral("none of its %1 animations can be read (%2)")
+                    .arg(entries.size())
+                    .arg(firstProblem));
     }
     checkReferences();
 }
@@ -228,11 +237,14 @@ void AcsCharacter::parseCharacterInfo(AcsByteReader &r)
 
     const quint32 colours = r.u32("the colour table");
     if (r.ok() && colours > 256)
-        r.fail(QStringLiteral("its colour table counts %1 colours, where at most 256 are possible").arg(colours));
-    const QByteArrayView table = r.bytes(qsizetype(r.checkedCount(colours, 4, "the colour table")) * 4, "the colour table");
+        r.fail(QStringLiteral("its colour table counts %1 colours, where at most 256 are possible")
+                   .arg(colours));
+    const QByteArrayView table =
+        r.bytes(qsizetype(r.checkedCount(colours, 4, "the colour table")) * 4, "the colour table");
     if (!r.ok())
         damaged(r.problem());
-    if (info.width == 0 || info.height == 0 || info.width > AcsBitmap::maxSide || info.height > AcsBitmap::maxSide)
+    if (info.width == 0 || info.height == 0 || info.width > AcsBitmap::maxSide ||
+        info.height > AcsBitmap::maxSide)
         damaged(QStringLiteral("its character is %1×%2 pixels").arg(info.width).arg(info.height));
     info.palette.fill(qRgb(0, 0, 0), 256);
     for (qsizetype i = 0; i < table.size() / 4; ++i)
@@ -261,7 +273,9 @@ void AcsCharacter::parseCharacterInfo(AcsByteReader &r)
             info.states.append(state);
     }
     if (!r.ok()) {
-        warn(QStringLiteral("left out the states after the first %1: %2").arg(info.states.size()).arg(r.problem()));
+        warn(QStringLiteral("left out the states after the first %1: %2")
+                 .arg(info.states.size())
+                 .arg(r.problem()));
     }
 }
 
@@ -288,7 +302,8 @@ bool AcsCharacter::parseAnimation(AcsByteReader &r, AcsAnimation &animation) con
 {
     animation.name = r.string("the animation name");
     animation.rawTransition = r.u8("the transition type");
-    animation.transition = animation.rawTransition <= 2 ? AcsTransition(animation.rawTransition) : AcsTransition::None;
+    animation.transition =
+        animation.rawTransition <= 2 ? AcsTransition(animation.rawTransition) : AcsTransition::None;
     animation.returnAnimation = r.string("the return animation");
     const quint32 frames = r.checkedCount(r.u16("the frame count"), minFrame, "the frame list");
     animation.frames.reserve(frames);
@@ -307,14 +322,16 @@ bool AcsCharacter::parseAnimation(AcsByteReader &r, AcsAnimation &animation) con
         frame.sound = sound < 0 ? -1 : sound;
         frame.durationMs = int(r.u16("a frame's duration")) * 10;
         frame.exitFrame = r.i16("a frame's exit branch");
-        const quint32 branches = r.checkedCount(r.u8("a frame's branches"), branchSize, "the branches of a frame");
+        const quint32 branches =
+            r.checkedCount(r.u8("a frame's branches"), branchSize, "the branches of a frame");
         for (quint32 i = 0; i < branches && r.ok(); ++i) {
             AcsBranch branch;
             branch.frame = r.u16("a branch");
             branch.probability = r.u16("a branch");
             frame.branches.append(branch);
         }
-        const quint32 overlays = r.checkedCount(r.u8("a frame's overlays"), minOverlay, "the overlays of a frame");
+        const quint32 overlays =
+            r.checkedCount(r.u8("a frame's overlays"), minOverlay, "the overlays of a frame");
         for (quint32 i = 0; i < overlays && r.ok(); ++i) {
             AcsOverlay o;
             o.type = r.u8("an overlay");
@@ -341,9 +358,13 @@ void AcsCharacter::checkReferences()
         const int frameCount = int(animation.frames.size());
         for (int f = 0; f < frameCount; ++f) {
             AcsFrame &frame = animation.frames[f];
-            const auto where = [&] { return QStringLiteral("frame %1 of \"%2\"").arg(f).arg(animation.name); };
+            const auto where = [&] {
+                return QStringLiteral("frame %1 of \"%2\"").arg(f).arg(animation.name);
+            };
             if (frame.exitFrame >= frameCount) {
-                warn(QStringLiteral("%1 exits to frame %2, which does not exist").arg(where()).arg(frame.exitFrame));
+                warn(QStringLiteral("%1 exits to frame %2, which does not exist")
+                         .arg(where())
+                         .arg(frame.exitFrame));
                 frame.exitFrame = -1;
             } else if (frame.exitFrame < -1) {
                 frame.exitFrame = -1;
@@ -421,7 +442,10 @@ QImage AcsCharacter::image(int index) const
             warn(QStringLiteral("image %1 is partly lost: %2").arg(index).arg(expanded.problem));
         rows = expanded.bytes;
     } else if (rows.size() < size) {
-        warn(QStringLiteral("image %1 has %2 bytes of pixels where %3 are needed").arg(index).arg(rows.size()).arg(size));
+        warn(QStringLiteral("image %1 has %2 bytes of pixels where %3 are needed")
+                 .arg(index)
+                 .arg(rows.size())
+                 .arg(size));
     }
     QImage result = AcsBitmap::fromIndexed(rows, h.width, h.height, m_info.palette, m_info.transparentIndex);
     if (!result.isNull())
@@ -458,7 +482,8 @@ QList<QRect> AcsCharacter::imageRegionRects(int index) const
     } else {
         const QByteArrayView stream = r.bytes(packed, "an image's region");
         if (r.ok() && unpacked > AcsCompression::mostExpanded(packed))
-            return leaveOut(QStringLiteral("%1 compressed bytes cannot expand to %2").arg(packed).arg(unpacked));
+            return leaveOut(
+                QStringLiteral("%1 compressed bytes cannot expand to %2").arg(packed).arg(unpacked));
         if (r.ok()) {
             const AcsExpanded expanded = AcsCompression::expand(stream, unpacked);
             if (!expanded.ok())

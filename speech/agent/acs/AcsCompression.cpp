@@ -134,7 +134,8 @@ AcsExpanded AcsCompression::expand(QByteArrayView data, qsizetype size)
         for (qsizetype i = 0; i < n; ++i, ++written)
             out[written] = out[written - offset];
         if (length > room)
-            return fail(QStringLiteral("the compressed data holds more than the %1 bytes announced").arg(size));
+            return fail(
+                QStringLiteral("the compressed data holds more than the %1 bytes announced").arg(size));
     }
 
     result.produced = written;

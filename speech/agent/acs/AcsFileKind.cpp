@@ -22,7 +22,8 @@ AcsFileKind::Kind AcsFileKind::detect(QByteArrayView head, const QString &fileNa
 {
     if (head.startsWith(QByteArrayView(character2, 4)))
         return Character2;
-    if (head.startsWith(QByteArrayView(webCharacter, 4)) || head.startsWith(QByteArrayView(oldWebCharacter, 4)))
+    if (head.startsWith(QByteArrayView(webCharacter, 4)) ||
+        head.startsWith(QByteArrayView(oldWebCharacter, 4)))
         return WebCharacter;
     if (head.startsWith(QByteArrayView(compoundDocument, 8)))
         return Character15;

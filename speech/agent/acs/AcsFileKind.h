@@ -10,10 +10,10 @@ namespace AcsFileKind {
 
 enum Kind {
     Unknown,
-    Character2, // single-file version 2 character: bytes C3 AB CD AB (the ULONG 0xABCDABC3)
+    Character2,   // single-file version 2 character: bytes C3 AB CD AB (the ULONG 0xABCDABC3)
     WebCharacter, // web-delivery character (.acf): C4 AB CD AB, or C2 AB CD AB in older files
     WebAnimation, // one animation of a web-delivery character (.aca): starts with its version
-    Character15, // version 1.5 character: an OLE compound document (D0 CF 11 E0 A1 B1 1A E1)
+    Character15,  // version 1.5 character: an OLE compound document (D0 CF 11 E0 A1 B1 1A E1)
 };
 
 // The version 2 signature as it appears at the start of a file.

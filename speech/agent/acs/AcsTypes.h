@@ -140,7 +140,7 @@ struct AcsFrame
 {
     // In the order of the file: the first image is drawn on top.
     QList<AcsFrameImage> images;
-    int sound = -1; // index into the sound list, -1 for none
+    int sound = -1;     // index into the sound list, -1 for none
     int durationMs = 0; // the file counts hundredths of a second
     int exitFrame = -1; // where to go when the animation is asked to end, -1 for none
     QList<AcsBranch> branches;
@@ -150,7 +150,7 @@ struct AcsFrame
 // What the character does when an animation has played to its end.
 enum class AcsTransition : quint8 {
     ReturnAnimation = 0, // play returnAnimation
-    ExitBranches = 1, // the frames' exit branches lead back to the rest pose
+    ExitBranches = 1,    // the frames' exit branches lead back to the rest pose
     None = 2,
 };
 
