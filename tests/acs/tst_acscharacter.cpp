@@ -430,7 +430,8 @@ private slots:
             << 6 << QStringLiteral("left out the region of image 0");
         QTest::newRow("uncompressed image shorter than its rows")
             << 7 << QStringLiteral("image 0 has 4 bytes of pixels");
-        QTest::newRow("region said to be huge") << 8 << QStringLiteral("said to be 4294967295 bytes");
+        QTest::newRow("region said to be 16 MB (found by fuzzing: expanded anew for every frame)")
+            << 8 << QStringLiteral("said to be 16777152 bytes");
         QTest::newRow("image larger than any character")
             << 9 << QStringLiteral("left out image 0 of 5000×6 pixels");
         QTest::newRow("region larger than its compressed bytes can expand to")
@@ -468,7 +469,7 @@ private slots:
             putU32(file, l.imagePixels[0] - 4, 4);
             break;
         case 8:
-            putU32(file, l.imageRegions[0] + 4, 0xFFFFFFFF);
+            putU32(file, l.imageRegions[0] + 4, 16777152);
             break;
         case 9:
             putU16(file, l.images[0] + 1, 5000);

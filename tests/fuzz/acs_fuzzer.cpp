@@ -22,7 +22,7 @@ void useCharacter(const AcsCharacter &c)
     // Large characters cost more per frame; compose fewer of them.
     const qint64 pixels = qint64(c.info().width) * c.info().height;
     int framesLeft =
-        int(qBound<qint64>(2, maxFramesPerInput * 16384 / qMax<qint64>(pixels, 1), maxFramesPerInput));
+        int(qBound(qint64(2), qint64(maxFramesPerInput) * 16384 / qMax<qint64>(pixels, 1), qint64(maxFramesPerInput)));
     AcsPlayback::Options options;
     options.randomBranches = true;
     options.seed = 7;
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     AcsFileKind::detect(bytes, QStringLiteral("fuzz.acs"));
     try {
         AcsCharacter character(bytes, QStringLiteral("fuzz.acs"));
-        character.setImageCacheLimit(8 * 1024 * 1024);
+        character.setImageCacheLimit(32 * 1024 * 1024);
         useCharacter(character);
     } catch (const AcsFormatError &) {
     }
