@@ -108,7 +108,7 @@ QImage AcsBitmap::fromDib(QByteArrayView dib)
                 line[x] = table[row[x]];
                 break;
             default: {
-                const uchar *p = row + x * (bitCount / 8);
+                const uchar *p = row + qsizetype(x) * (bitCount / 8);
                 line[x] = qRgb(p[2], p[1], p[0]);
             }
             }

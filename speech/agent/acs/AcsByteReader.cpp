@@ -110,7 +110,7 @@ QString AcsByteReader::string(const char *what)
     const char *p = m_data.data() + m_pos;
     QString text(qsizetype(units), Qt::Uninitialized);
     for (quint32 i = 0; i < units; ++i)
-        text[i] = QChar(qFromLittleEndian<quint16>(p + 2 * i));
+        text[i] = QChar(qFromLittleEndian<quint16>(p + 2 * qsizetype(i)));
     m_pos += 2 * qsizetype(units) + 2;
     return text;
 }

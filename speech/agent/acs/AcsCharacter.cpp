@@ -78,7 +78,7 @@ std::unique_ptr<AcsCharacter> AcsCharacter::open(const QString &path)
     if (file.size() > maxFileSize)
         throw AcsFormatError(QStringLiteral("The character file \"%1\" is %2 MB, too large to be a character")
                                  .arg(name)
-                                 .arg(file.size() / (1024 * 1024)));
+                                 .arg(file.size() / (qint64(1024) * 1024)));
     const QByteArray head = file.peek(AcsFileKind::headSize);
     const AcsFileKind::Kind kind = AcsFileKind::detect(head, path);
     if (kind != AcsFileKind::Character2)
