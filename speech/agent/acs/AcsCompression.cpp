@@ -11,12 +11,12 @@ class BitStream
 public:
     explicit BitStream(QByteArrayView data) : m_data(data), m_end(qint64(data.size()) * 8) {}
 
-    // False once the data has run out; bit is then left unchanged.
-    bool bit(bool &bit)
+    // False once the data has run out; value is then left unchanged.
+    bool bit(bool &value)
     {
         if (m_next >= m_end)
             return false;
-        bit = (uchar(m_data[m_next >> 3]) >> (m_next & 7)) & 1;
+        value = (uchar(m_data[m_next >> 3]) >> (m_next & 7)) & 1;
         ++m_next;
         return true;
     }
