@@ -98,6 +98,27 @@ private slots:
         QCOMPARE(m_tree->nodeCount(), 1);
     }
 
+    void bookPastTheOldControlLimitLoadsWhole()
+    {
+        // 16,777,215 characters was the limit of the platform control the reader once used.
+        QByteArray line(99, 'x');
+        line += '\n';
+        QByteArray bytes = "Header\n*END*\n\n";
+        const int lines = 16777215 / 100 + 2;
+        bytes.reserve(bytes.size() + qsizetype(lines) * 100 + 32);
+        for (int i = 0; i < lines; ++i)
+            bytes += line;
+        bytes += "Chapter the last";
+        m_memo->FileName = m_dir->filePath(QStringLiteral("huge.txt"));
+        writeFile(m_memo->FileName, bytes);
+        QVERIFY(m_memo->LoadBook());
+        QCOMPARE(m_memo->wholeText().size(), qsizetype(lines) * 100 + 16);
+        QVERIFY(m_memo->wholeText().size() > 16777215);
+        QCOMPARE(m_tree->nodeCount(), 1);
+        QCOMPARE(m_memo->CharsAt(m_tree->nodeAt(0)->place.Position, m_tree->nodeAt(0)->place.Position + 6),
+                 QStringLiteral("Chapter"));
+    }
+
     void setSelLength_data()
     {
         QTest::addColumn<int>("start");
