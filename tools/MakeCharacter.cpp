@@ -107,16 +107,16 @@ private:
 QVector<Frame> idle()
 {
     QVector<Frame> frames;
-    for (int i = 0; i < 24; ++i) {
-        Frame f{{}, 100};
-        f.pose.bob = qRound(1.2 * std::sin(2 * M_PI * i / 24.0));
-        if (i >= 5 && i <= 8)
+    for (int i = 0; i < 36; ++i) {
+        Frame f{{}, 80};
+        f.pose.bob = qRound(1.2 * std::sin(2 * M_PI * i / 36.0));
+        if (i >= 6 && i <= 11)
             f.pose.look = QPointF(-3.5, 0.5);
-        if (i >= 19 && i <= 21)
+        if (i >= 27 && i <= 31)
             f.pose.look = QPointF(3.5, -1);
-        if (i == 15 || i == 17)
+        if (i == 20 || i == 22)
             f.pose.blink = 0.55;
-        if (i == 16)
+        if (i == 21)
             f.pose.blink = 1.0;
         frames.append(f);
     }
@@ -145,17 +145,17 @@ QVector<Frame> read()
         frames.append(f);
     }
     // ...and the eyes run along the lines; now and then a page turns.
-    for (int i = 0; i < 20; ++i) {
-        Frame f{{}, 110};
+    for (int i = 0; i < 28; ++i) {
+        Frame f{{}, 80};
         f.pose.book = 1.0;
-        if (i >= 16 && i <= 18) {
-            f.pose.page = (i - 15) / 4.0;
+        if (i >= 24 && i <= 26) {
+            f.pose.page = (i - 23) / 4.0;
             f.pose.look = QPointF(2, 3.5);
         } else {
             const int step = i % 8;
             f.pose.look = QPointF(-4 + 8.0 * qMin(step, 6) / 6.0, 3 + (i / 8) * 0.7);
         }
-        f.pose.bob = (i % 10 == 9) ? 1 : 0;
+        f.pose.bob = (i % 14 == 13) ? 1 : 0;
         frames.append(f);
     }
     return frames;
