@@ -34,7 +34,7 @@ namespace {
 // Ticks while speaking: the mouth and the balloon follow the audio at this pace.
 constexpr qint64 speakingTickUs = 15'000;
 constexpr qint64 minTickUs = 2'000;
-constexpr qint64 maxTickUs = 250'000;
+constexpr qint64 maxTickUs = 100'000;
 // The balloon stays this long after a speech, so that it does not blink between pieces.
 constexpr int balloonLingerMs = 1500;
 // A mouth opens only above this loudness.
@@ -59,7 +59,7 @@ SpeakingCharacter::SpeakingCharacter(const QString &id, CharacterDefinition defi
     updateLook(m_animationStartUs);
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
-    connect(&m_tick, &QTimer::timeout, this, &SpeakingCharacter::advance);
+    connect(&m_tick, &QTimer::timeout, this, &SpeakingCharacter::catchUp);
     m_balloonLinger.setSingleShot(true);
     m_balloonLinger.setInterval(balloonLingerMs);
     connect(&m_balloonLinger, &QTimer::timeout, this, [this] { setBalloonVisible(false); });
@@ -138,10 +138,10 @@ void SpeakingCharacter::postAdvance()
     if (m_advancePosted)
         return;
     m_advancePosted = true;
-    QMetaObject::invokeMethod(this, &SpeakingCharacter::advance, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SpeakingCharacter::catchUp, Qt::QueuedConnection);
 }
 
-void SpeakingCharacter::advance()
+void SpeakingCharacter::catchUp()
 {
     m_advancePosted = false;
     const qint64 now = m_clock->nowUs();

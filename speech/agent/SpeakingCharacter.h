@@ -63,6 +63,11 @@ public:
     void click(short button, short shift, const QPoint &globalPos);
     void hideByUser();
 
+    // Brings the character up to the clock's present: finishes what is due, starts what is next and
+    // updates the look. Its own timer calls it; tests that move the clock by hand call it after each
+    // move. Completions it finds are posted, never emitted here.
+    void catchUp();
+
 signals:
     void requestCompleted(const AgentRequestPtr &request);
     void hidden(short cause);
@@ -78,7 +83,6 @@ signals:
 private:
     AgentRequestPtr enqueue(std::shared_ptr<CharacterRequest> request);
     void postAdvance();
-    void advance();
     void begin(CharacterRequest &request, qint64 now);
     bool isFinished(CharacterRequest &request, qint64 now);
     void finish(qint64 now);
