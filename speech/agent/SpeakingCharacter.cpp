@@ -33,7 +33,7 @@ public:
 namespace {
 // Ticks while speaking: the mouth and the balloon follow the audio at this pace.
 constexpr qint64 speakingTickUs = 15'000;
-constexpr qint64 minTickUs = 2'000;
+constexpr qint64 minTickUs = 1'000;
 constexpr qint64 maxTickUs = 100'000;
 // The balloon stays this long after a speech, so that it does not blink between pieces.
 constexpr int balloonLingerMs = 1500;
@@ -329,8 +329,12 @@ void SpeakingCharacter::scheduleTick(qint64 now)
         }
     }
     if (m_current) {
-        if (m_current->kind == CharacterRequest::Kind::Speak)
+        if (m_current->kind == CharacterRequest::Kind::Speak) {
             delay = qMin(delay, speakingTickUs);
+            // Wake right at the end of the audio, so that the next piece follows without a gap.
+            if (m_player->isSynthesised())
+                delay = qMin(delay, m_player->endUs() - now);
+        }
         else if (m_current->waitsForAnimation)
             delay = qMin(delay, m_animation->introUs() - (now - m_animationStartUs));
     }

@@ -33,6 +33,8 @@ public:
     bool update(qint64 nowUs);
 
     bool isDone() const { return m_done; }
+    // True once all of the audio has arrived, so that endUs() is final.
+    bool isSynthesised() const { return m_started && m_finished; }
     bool hasStarted() const { return m_started; }
     qint64 startUs() const { return m_startUs; }
     // When the first samples went to the output (for measurements).
