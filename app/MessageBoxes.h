@@ -12,8 +12,9 @@ namespace MessageBoxes {
 QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
                                 const QString &text, QMessageBox::StandardButtons buttons);
 
-using Asker = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString &caption,
-                                                        const QString &text, QMessageBox::StandardButtons buttons)>;
+using Asker =
+    std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString &caption,
+                                              const QString &text, QMessageBox::StandardButtons buttons)>;
 // Pass an empty function to restore the real boxes.
 void setAskerForTesting(Asker asker);
 

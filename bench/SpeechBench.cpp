@@ -33,8 +33,7 @@ const QStringList pieces = {
     QStringLiteral("\\spd=140\\  it was the epoch of incredulity"),
 };
 
-struct Stats
-{
+struct Stats {
     QVector<double> ms;
     void add(double v) { ms.append(v); }
     QString text() const
@@ -58,7 +57,8 @@ void waitFor(const std::function<bool()> &done, int timeoutMs = 30000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
-std::unique_ptr<SpeakingCharacter> makeCharacter(const CharacterDefinition &def, const std::shared_ptr<EspeakEngine> &engine,
+std::unique_ptr<SpeakingCharacter> makeCharacter(const CharacterDefinition &def,
+                                                 const std::shared_ptr<EspeakEngine> &engine,
                                                  const std::shared_ptr<SteadyClock> &clock)
 {
     return std::make_unique<SpeakingCharacter>(QStringLiteral("bench"), def, engine,
@@ -72,14 +72,15 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString charPath = QCoreApplication::applicationDirPath() + QStringLiteral("/../data/chars/Lexi.acs");
+    const QString charPath =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../data/chars/Lexi.acs");
     const CharacterDefinition def = CharacterFile::load(charPath);
     auto clock = std::make_shared<SteadyClock>();
     QElapsedTimer startUp;
     startUp.start();
     auto engine = EspeakEngine::shared();
     engine->ensureReady();
-    std::printf("engine start-up (with warm-up): %.1f ms\n", startUp.nsecsElapsed() / 1e6);
+    std::printf("engine start-up (with warm-up): %.1f ms\n", double(startUp.nsecsElapsed()) / 1e6);
 
     // Speak call to first sample, character idle on screen.
     {
@@ -89,7 +90,7 @@ int main(int argc, char *argv[])
         qint64 calledAt = 0;
         int completed = 0;
         QObject::connect(character.get(), &SpeakingCharacter::speechStarted,
-                         [&](qint64 at) { latency.add((at - calledAt) / 1000.0); });
+                         [&](qint64 at) { latency.add(double(at - calledAt) / 1000.0); });
         QObject::connect(character.get(), &SpeakingCharacter::requestCompleted, [&] { ++completed; });
         waitFor([&] { return completed == 1; });
         for (int i = 0; i < 12; ++i) {
@@ -108,7 +109,7 @@ int main(int argc, char *argv[])
             qint64 calledAt = clock->nowUs();
             bool started = false;
             QObject::connect(character.get(), &SpeakingCharacter::speechStarted, [&](qint64 at) {
-                latency.add((at - calledAt) / 1000.0);
+                latency.add(double(at - calledAt) / 1000.0);
                 started = true;
             });
             character->Show(false);
@@ -116,7 +117,8 @@ int main(int argc, char *argv[])
             character->Speak(pieces.at(0), QString());
             waitFor([&] { return started; });
         }
-        std::printf("Show + Play(Read) + Speak from hidden -> first audio sample: %s (includes the %lld ms Show animation)\n",
+        std::printf("Show + Play(Read) + Speak from hidden -> first audio sample: %s (includes the %lld ms "
+                    "Show animation)\n",
                     qPrintable(latency.text()), def.animation(QStringLiteral("Show"))->introUs() / 1000);
     }
 
@@ -132,12 +134,13 @@ int main(int argc, char *argv[])
         QObject::connect(character.get(), &SpeakingCharacter::speechEnded, [&](qint64 at) { lastEnd = at; });
         QObject::connect(character.get(), &SpeakingCharacter::speechStarted, [&](qint64 at) {
             if (lastEnd >= 0)
-                gaps.add((at - lastEnd) / 1000.0);
+                gaps.add(double(at - lastEnd) / 1000.0);
         });
-        QObject::connect(character.get(), &SpeakingCharacter::requestCompleted, [&](const AgentRequestPtr &r) {
-            if (r == current && ++spoken < 12)
-                current = character->Speak(pieces.at(spoken % pieces.size()), QString());
-        });
+        QObject::connect(character.get(), &SpeakingCharacter::requestCompleted,
+                         [&](const AgentRequestPtr &r) {
+                             if (r == current && ++spoken < 12)
+                                 current = character->Speak(pieces.at(spoken % pieces.size()), QString());
+                         });
         current = character->Speak(pieces.at(0), QString());
         waitFor([&] { return spoken >= 12; }, 120000);
         std::printf("gap between pieces (last sample -> next first sample): %s\n", qPrintable(gaps.text()));
@@ -156,7 +159,7 @@ int main(int argc, char *argv[])
         probe.setTimerType(Qt::PreciseTimer);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const qint64 now = clock->nowUs();
-            longest = std::max(longest, (now - last) / 1000.0);
+            longest = std::max(longest, double(now - last) / 1000.0);
             last = now;
         });
         probe.start(5);

@@ -76,8 +76,7 @@ void TMainForm::characterStartUp()
         ReadFromCaretMenuItem->setEnabled(false);
         if (MessageBoxes::ask(this, QMessageBox::Warning, QStringLiteral("Warning"),
                               QStringLiteral("Microsoft Agent was not installed. Do you want to get it now?"),
-                              QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes)
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
             openCharacterHelp();
     }
 }

@@ -21,8 +21,7 @@
 namespace {
 
 // What the fake character and collection were asked, and which calls fail.
-struct Script
-{
+struct Script {
     QStringList log;
     QStringList failing; // entries as they appear in the log, e.g. "Show(false)", "Load"
     bool visible = true;
@@ -40,7 +39,10 @@ Script *script = nullptr;
 class FakeCharacter : public AgentCharacter
 {
 public:
-    void setAutoPopupMenu(bool on) override { script->call(QStringLiteral("AutoPopupMenu(%1)").arg(on ? "true" : "false")); }
+    void setAutoPopupMenu(bool on) override
+    {
+        script->call(QStringLiteral("AutoPopupMenu(%1)").arg(on ? "true" : "false"));
+    }
     AgentRequestPtr Show(bool fast) override
     {
         script->call(QStringLiteral("Show(%1)").arg(fast ? "true" : "false"));
@@ -115,8 +117,8 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
         TAgent::setCharactersFactoryForTesting([](TAgent &) { return std::make_unique<FakeCharacters>(); });
         ErrorBoundary::setReporterForTesting([this](const QString &text) { m_errors << text; });
-        MessageBoxes::setAskerForTesting([this](QMessageBox::Icon icon, const QString &caption, const QString &text,
-                                                QMessageBox::StandardButtons buttons) {
+        MessageBoxes::setAskerForTesting([this](QMessageBox::Icon icon, const QString &caption,
+                                                const QString &text, QMessageBox::StandardButtons buttons) {
             m_questions << QStringLiteral("%1|%2|%3|%4").arg(int(icon)).arg(caption, text).arg(int(buttons));
             return m_answer;
         });
@@ -168,18 +170,19 @@ private slots:
         const QStringList fullLoad{"Load(" + puppet + "," + puppet + ")", "Character(" + puppet + ")",
                                    "AutoPopupMenu(false)"};
         QTest::newRow("empty Puppet: nothing is attempted and nothing is said")
-            << QString() << QStringList() << int(QMessageBox::No) << QStringList() << false << false << false << false;
+            << QString() << QStringList() << int(QMessageBox::No) << QStringList() << false << false << false
+            << false;
         QTest::newRow("the character loads and stays hidden")
             << puppet << QStringList() << int(QMessageBox::No) << fullLoad << true << true << false << false;
         QTest::newRow("a load that fails offers the download once; No does nothing more")
-            << puppet << QStringList{"Load"} << int(QMessageBox::No) << fullLoad.mid(0, 1) << false << false << true
-            << false;
-        QTest::newRow("Yes opens the help on the speaking character")
-            << puppet << QStringList{"Load"} << int(QMessageBox::Yes) << fullLoad.mid(0, 1) << false << false << true
-            << true;
-        QTest::newRow("a failure after the character was fetched keeps it but not ready")
-            << puppet << QStringList{"AutoPopupMenu(false)"} << int(QMessageBox::No) << fullLoad << false << true
+            << puppet << QStringList{"Load"} << int(QMessageBox::No) << fullLoad.mid(0, 1) << false << false
             << true << false;
+        QTest::newRow("Yes opens the help on the speaking character")
+            << puppet << QStringList{"Load"} << int(QMessageBox::Yes) << fullLoad.mid(0, 1) << false << false
+            << true << true;
+        QTest::newRow("a failure after the character was fetched keeps it but not ready")
+            << puppet << QStringList{"AutoPopupMenu(false)"} << int(QMessageBox::No) << fullLoad << false
+            << true << true << false;
     }
 
     void startUp()
@@ -204,15 +207,18 @@ private slots:
         QCOMPARE(m_form->Agent->Connected(), !puppetFile.isEmpty());
         QCOMPARE(m_questions.size(), offered ? 1 : 0);
         if (offered)
-            QCOMPARE(m_questions.at(0), QStringLiteral("%1|Warning|Microsoft Agent was not installed. Do you want to get it now?|%2")
-                                            .arg(int(QMessageBox::Warning))
-                                            .arg(int(QMessageBox::Yes | QMessageBox::No)));
+            QCOMPARE(
+                m_questions.at(0),
+                QStringLiteral("%1|Warning|Microsoft Agent was not installed. Do you want to get it now?|%2")
+                    .arg(int(QMessageBox::Warning))
+                    .arg(int(QMessageBox::Yes | QMessageBox::No)));
         // Only the text view's pop-up item is disabled; the Agent menu's item stays.
         QCOMPARE(m_form->ReadFromCaretMenuItem->isEnabled(), !offered);
         QVERIFY(m_form->ReadFromCaretMenuItem2->isEnabled());
         QCOMPARE(m_opened.size(), helpOpened ? 1 : 0);
         if (helpOpened)
-            QVERIFY2(m_opened.at(0).endsWith(QLatin1String("help.htm#speaking-character")), qPrintable(m_opened.at(0)));
+            QVERIFY2(m_opened.at(0).endsWith(QLatin1String("help.htm#speaking-character")),
+                     qPrintable(m_opened.at(0)));
         QVERIFY(m_errors.isEmpty());
     }
 
@@ -245,8 +251,8 @@ private slots:
         QTest::addColumn<Command>("command");
         QTest::addColumn<QStringList>("failing");
         QTest::addColumn<QStringList>("log");
-        QTest::addColumn<bool>("reads");          // goes on to ReadNextPiece
-        QTest::addColumn<bool>("forgetsSpeech");  // SpeakRequest becomes none
+        QTest::addColumn<bool>("reads");         // goes on to ReadNextPiece
+        QTest::addColumn<bool>("forgetsSpeech"); // SpeakRequest becomes none
         QTest::addColumn<bool>("error");
 
         const QStringList showRead{"Show(false)", "Play(Read)"};
@@ -255,23 +261,25 @@ private slots:
         QTest::newRow("Read From Caret (Agent menu): same handler")
             << Command::ReadFromCaretMenu << QStringList() << showRead << true << false << false;
         QTest::newRow("Read From Caret: a failed Show skips Play, reading goes on")
-            << Command::ReadFromCaretPopup << QStringList{"Show(false)"} << QStringList{"Show(false)"} << true << false
-            << false;
+            << Command::ReadFromCaretPopup << QStringList{"Show(false)"} << QStringList{"Show(false)"} << true
+            << false << false;
         QTest::newRow("Read From Caret: a failed Play is ignored")
             << Command::ReadFromCaretPopup << QStringList{"Play(Read)"} << showRead << true << false << false;
         QTest::newRow("Read: no Show")
             << Command::Read << QStringList() << QStringList{"Play(Read)"} << true << false << false;
         QTest::newRow("Read: a failed Play is ignored")
-            << Command::Read << QStringList{"Play(Read)"} << QStringList{"Play(Read)"} << true << false << false;
+            << Command::Read << QStringList{"Play(Read)"} << QStringList{"Play(Read)"} << true << false
+            << false;
         QTest::newRow("Pause: closes the book and ends the chain, nothing cancelled")
             << Command::Pause << QStringList() << QStringList{"Play(ReadReturn)"} << false << true << false;
         QTest::newRow("Pause: a failed Play still ends the chain")
-            << Command::Pause << QStringList{"Play(ReadReturn)"} << QStringList{"Play(ReadReturn)"} << false << true
-            << false;
+            << Command::Pause << QStringList{"Play(ReadReturn)"} << QStringList{"Play(ReadReturn)"} << false
+            << true << false;
         QTest::newRow("Hide: plays Hide and ends the chain")
             << Command::Hide << QStringList() << QStringList{"Play(Hide)"} << false << true << false;
         QTest::newRow("Hide: a failed Play is shown and the chain kept")
-            << Command::Hide << QStringList{"Play(Hide)"} << QStringList{"Play(Hide)"} << false << false << true;
+            << Command::Hide << QStringList{"Play(Hide)"} << QStringList{"Play(Hide)"} << false << false
+            << true;
         QTest::newRow("a failed speech is shown and the previous request kept")
             << Command::Read << QStringList{"Speak"} << QStringList{"Play(Read)"} << true << false << true;
     }
@@ -337,7 +345,8 @@ private slots:
 
     void completion_data()
     {
-        QTest::addColumn<QString>("which"); // the completed request: "current", "superseded", "other", "after pause"
+        QTest::addColumn<QString>(
+            "which"); // the completed request: "current", "superseded", "other", "after pause"
         QTest::addColumn<bool>("visible");
         QTest::addColumn<QStringList>("failing");
         QTest::addColumn<bool>("continues");
@@ -346,10 +355,14 @@ private slots:
             << "current" << true << QStringList() << true << false;
         QTest::newRow("the latest speech, character hidden: the chain stops")
             << "current" << false << QStringList() << false << false;
-        QTest::newRow("a superseded speech is ignored") << "superseded" << true << QStringList() << false << false;
-        QTest::newRow("a load, show or play is ignored") << "other" << true << QStringList() << false << false;
-        QTest::newRow("after Pause nothing matches") << "after pause" << true << QStringList() << false << false;
-        QTest::newRow("Visible failing is shown") << "current" << true << QStringList{"Visible"} << false << true;
+        QTest::newRow("a superseded speech is ignored")
+            << "superseded" << true << QStringList() << false << false;
+        QTest::newRow("a load, show or play is ignored")
+            << "other" << true << QStringList() << false << false;
+        QTest::newRow("after Pause nothing matches")
+            << "after pause" << true << QStringList() << false << false;
+        QTest::newRow("Visible failing is shown")
+            << "current" << true << QStringList{"Visible"} << false << true;
     }
 
     void completion()
@@ -370,8 +383,8 @@ private slots:
         const AgentRequestPtr current = std::make_shared<AgentRequest>();
         SpeakRequest = which == QLatin1String("after pause") ? nullptr : current;
         const AgentRequestPtr completed = which == QLatin1String("superseded") ? superseded
-                                          : which == QLatin1String("other")    ? std::make_shared<AgentRequest>()
-                                                                               : current;
+                                          : which == QLatin1String("other") ? std::make_shared<AgentRequest>()
+                                                                            : current;
 
         emit m_form->Agent->RequestComplete(completed);
 
@@ -433,11 +446,13 @@ private slots:
 
         const QStringList loadOther{"Load(" + other + "," + other + ")", "Character(" + other + ")",
                                     "AutoPopupMenu(false)", "Show(false)", "Play(Read)"};
-        QTest::newRow("cancelled: nothing") << puppet << QString() << QStringList() << QStringList() << puppet << false;
+        QTest::newRow("cancelled: nothing")
+            << puppet << QString() << QStringList() << QStringList() << puppet << false;
         QTest::newRow("the file already loaded: nothing, not even Show")
             << puppet << puppet << QStringList() << QStringList() << puppet << false;
         QTest::newRow("another file: the previous one unloaded first, the new one shown reading")
-            << puppet << other << QStringList() << (QStringList{"Unload(" + puppet + ")"} + loadOther) << other << false;
+            << puppet << other << QStringList() << (QStringList{"Unload(" + puppet + ")"} + loadOther)
+            << other << false;
         QTest::newRow("the first character: nothing to unload")
             << QString() << other << QStringList() << loadOther << other << false;
         QTest::newRow("a failed load is shown and the new path kept")
@@ -448,7 +463,8 @@ private slots:
         QTest::newRow("a failed Play is ignored")
             << QString() << other << QStringList{"Play(Read)"} << loadOther << other << false;
         QTest::newRow("a failed unload leaves the path alone")
-            << puppet << other << QStringList{"Unload"} << QStringList{"Unload(" + puppet + ")"} << puppet << true;
+            << puppet << other << QStringList{"Unload"} << QStringList{"Unload(" + puppet + ")"} << puppet
+            << true;
     }
 
     void selectAgent()
@@ -500,7 +516,8 @@ private slots:
         startedUp();
         m_form->OpenDialog = [book] { return book; };
         m_form->OpenBookMenuItem->trigger();
-        QCOMPARE(m_script.log.mid(0, 2), (QStringList{"Unload(" + puppet + ")", "Load(" + puppet + "," + puppet + ")"}));
+        QCOMPARE(m_script.log.mid(0, 2),
+                 (QStringList{"Unload(" + puppet + ")", "Load(" + puppet + "," + puppet + ")"}));
         QVERIFY(!m_script.log.contains(QStringLiteral("Show(false)")));
     }
 

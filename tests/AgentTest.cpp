@@ -72,7 +72,9 @@ private slots:
         QTest::addColumn<QString>("engineError");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing character file") << "missing.acs" << QString() << "does not exist";
-        QTest::newRow("no speech engine") << "testy.acs" << "The speech engine could not start" << "could not start";
+        QTest::newRow("no speech engine") << "testy.acs"
+                                          << "The speech engine could not start"
+                                          << "could not start";
         QTest::newRow("no file given") << "" << QString() << "No character file";
     }
 
@@ -126,7 +128,8 @@ private slots:
         QTest::addColumn<int>("reported"); // 0: no click
         QTest::newRow("right click reports button 2") << Qt::RightButton << QPoint() << 2;
         QTest::newRow("left click reports button 1") << Qt::LeftButton << QPoint() << 1;
-        QTest::newRow("left drag moves the character and is no click") << Qt::LeftButton << QPoint(40, 25) << 0;
+        QTest::newRow("left drag moves the character and is no click")
+            << Qt::LeftButton << QPoint(40, 25) << 0;
     }
 
     void clicks()
@@ -210,9 +213,11 @@ private:
     }
 
     // The mouse moves on the screen; the window may move under it while dragging.
-    static void sendMouse(QWidget *w, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons)
+    static void sendMouse(QWidget *w, QEvent::Type type, QPoint global, Qt::MouseButton button,
+                          Qt::MouseButtons buttons)
     {
-        QMouseEvent event(type, QPointF(w->mapFromGlobal(global)), QPointF(global), button, buttons, Qt::NoModifier);
+        QMouseEvent event(type, QPointF(w->mapFromGlobal(global)), QPointF(global), button, buttons,
+                          Qt::NoModifier);
         QApplication::sendEvent(w, &event);
     }
 

@@ -50,7 +50,8 @@ private slots:
 
     void readsGoodFile()
     {
-        const QString path = TestCharacters::write(m_dir.filePath(QStringLiteral("good.acs")), TestCharacters::build());
+        const QString path =
+            TestCharacters::write(m_dir.filePath(QStringLiteral("good.acs")), TestCharacters::build());
         const CharacterDefinition def = CharacterFile::load(path);
         QCOMPARE(def.name, QStringLiteral("Testy"));
         QCOMPARE(def.size, TestCharacters::size);
@@ -73,7 +74,8 @@ private slots:
 
     void readsShippedCharacter()
     {
-        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/../data/chars/Lexi.acs");
+        const QString path =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../data/chars/Lexi.acs");
         if (!QFileInfo::exists(path))
             QSKIP("the shipped character has not been built");
         const CharacterDefinition def = CharacterFile::load(path);
@@ -93,16 +95,18 @@ private slots:
         QTest::addColumn<QString>("message");
 
         QTest::newRow("empty file") << Damage([](QByteArray) { return QByteArray(); }) << "is empty";
-        QTest::newRow("a text file") << Damage([](QByteArray) { return QByteArrayLiteral("Hello, I am a book.\r\n"); })
-                                     << "is not a character file that Lexora Reader can read";
+        QTest::newRow("a text file") << Damage([](QByteArray) {
+            return QByteArrayLiteral("Hello, I am a book.\r\n");
+        }) << "is not a character file that Lexora Reader can read";
         QTest::newRow("another platform's character file is not ours to read")
             << Damage([](QByteArray good) { return QByteArray("\xAB\xCD\xAB\xC3", 4) + good.mid(4); })
             << "is not a character file that Lexora Reader can read";
-        QTest::newRow("cut in the header") << Damage([](QByteArray good) { return good.left(11); }) << "ends early";
-        QTest::newRow("cut in the directory") << Damage([](QByteArray good) { return good.left(30); })
-                                              << "ends early";
-        QTest::newRow("cut in the pictures") << Damage([](QByteArray good) { return good.left(good.size() - 10); })
-                                             << "lies outside the file";
+        QTest::newRow("cut in the header")
+            << Damage([](QByteArray good) { return good.left(11); }) << "ends early";
+        QTest::newRow("cut in the directory")
+            << Damage([](QByteArray good) { return good.left(30); }) << "ends early";
+        QTest::newRow("cut in the pictures")
+            << Damage([](QByteArray good) { return good.left(good.size() - 10); }) << "lies outside the file";
         QTest::newRow("directory byte changed") << Damage([](QByteArray good) {
             good[16] = char(good[16] ^ 0x20);
             return good;
@@ -131,7 +135,8 @@ private slots:
             return w.toBytes();
         }) << "not valid JSON";
         QTest::newRow("description of something else") << Damage([](QByteArray) {
-            return withManifest([](QJsonObject &m) { m.insert(QStringLiteral("format"), QStringLiteral("recipe")); });
+            return withManifest(
+                [](QJsonObject &m) { m.insert(QStringLiteral("format"), QStringLiteral("recipe")); });
         }) << "not that of a Lexora character";
         QTest::newRow("no name") << Damage([](QByteArray) {
             return withManifest([](QJsonObject &m) { m.remove(QStringLiteral("name")); });
@@ -140,17 +145,20 @@ private slots:
             return withManifest([](QJsonObject &m) { m.insert(QStringLiteral("width"), 100000); });
         }) << "\"width\" must be a whole number from 16 to 1024";
         QTest::newRow("a required animation missing") << Damage([](QByteArray) {
-            return withManifest(
-                [](QJsonObject &m) { m.insert(QStringLiteral("animations"), animationsWithout(QStringLiteral("ReadReturn"))); });
+            return withManifest([](QJsonObject &m) {
+                m.insert(QStringLiteral("animations"), animationsWithout(QStringLiteral("ReadReturn")));
+            });
         }) << "no animation \"ReadReturn\"";
         QTest::newRow("idle animation that does not loop") << Damage([](QByteArray) {
-            return withManifest([](QJsonObject &m) { m.insert(QStringLiteral("idle"), QStringLiteral("Show")); });
+            return withManifest(
+                [](QJsonObject &m) { m.insert(QStringLiteral("idle"), QStringLiteral("Show")); });
         }) << "does not loop";
         QTest::newRow("frame names a picture that is not there") << Damage([](QByteArray) {
             QJsonObject m = TestCharacters::manifest();
             QJsonArray animations = m.value(QStringLiteral("animations")).toArray();
-            animations.append(TestCharacters::animation(QStringLiteral("Wave"),
-                                                        QJsonArray{TestCharacters::frame(QStringLiteral("nothere.png"), 80)}));
+            animations.append(TestCharacters::animation(
+                QStringLiteral("Wave"),
+                QJsonArray{TestCharacters::frame(QStringLiteral("nothere.png"), 80)}));
             m.insert(QStringLiteral("animations"), animations);
             return TestCharacters::build(m);
         }) << "has no \"nothere.png\"";
@@ -168,7 +176,8 @@ private slots:
             QJsonObject m = TestCharacters::manifest();
             QJsonArray animations = m.value(QStringLiteral("animations")).toArray();
             QJsonObject idle = animations.at(0).toObject();
-            idle.insert(QStringLiteral("frames"), QJsonArray{QJsonObject{{QStringLiteral("image"), QStringLiteral("a.png")}}});
+            idle.insert(QStringLiteral("frames"),
+                        QJsonArray{QJsonObject{{QStringLiteral("image"), QStringLiteral("a.png")}}});
             animations.replace(0, idle);
             m.insert(QStringLiteral("animations"), animations);
             return TestCharacters::build(m);
@@ -247,7 +256,8 @@ private slots:
             }
         };
         CharacterFile::registerReader(std::make_shared<OtherReader>());
-        const QString path = TestCharacters::write(m_dir.filePath(QStringLiteral("other.acs")), "OTHR and more");
+        const QString path =
+            TestCharacters::write(m_dir.filePath(QStringLiteral("other.acs")), "OTHR and more");
         QCOMPARE(CharacterFile::load(path).name, QStringLiteral("Other"));
     }
 

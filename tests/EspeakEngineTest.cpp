@@ -16,8 +16,7 @@
 
 namespace {
 
-struct Result
-{
+struct Result {
     qint64 samples = 0;
     QVector<SpeechWord> words;
     SpeechStream::State state = SpeechStream::State::Running;
@@ -62,8 +61,9 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("words");
-        QTest::newRow("a plain sentence") << "the quick brown fox jumps over the lazy dog"
-                                          << QStringList{"the", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog"};
+        QTest::newRow("a plain sentence")
+            << "the quick brown fox jumps over the lazy dog"
+            << QStringList{"the", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog"};
         QTest::newRow("accents and a character outside the basic plane")
             << QString::fromUtf8("caf\u00e9 \U0001D11E na\u00efve reader")
             << QStringList{QString::fromUtf8("caf\u00e9"), QString::fromUtf8("na\u00efve"), "reader"};
@@ -92,7 +92,8 @@ private slots:
             QVERIFY2(found.contains(word), qPrintable(found.join(QLatin1Char('|'))));
         // About 0.2 to 1 s a word at 140 words per minute, with the pause after the last.
         const double seconds = double(r.samples) / m_engine->sampleRate();
-        QVERIFY2(seconds > 0.2 * words.size() && seconds < 1.0 * words.size() + 1, qPrintable(QString::number(seconds)));
+        QVERIFY2(seconds > 0.2 * words.size() && seconds < 1.0 * words.size() + 1,
+                 qPrintable(QString::number(seconds)));
     }
 
     void speedIsHonoured()
@@ -100,7 +101,8 @@ private slots:
         const QString text = QStringLiteral("reading aloud goes piece by piece through the whole book");
         const Result slow = synthesise(*m_engine, text, 100);
         const Result fast = synthesise(*m_engine, text, 250);
-        QVERIFY2(fast.samples < slow.samples * 0.6, qPrintable(QStringLiteral("%1 %2").arg(fast.samples).arg(slow.samples)));
+        QVERIFY2(fast.samples < slow.samples * 0.6,
+                 qPrintable(QStringLiteral("%1 %2").arg(fast.samples).arg(slow.samples)));
     }
 
     void emptyTextFinishes()
@@ -132,14 +134,15 @@ private slots:
         QTemporaryDir dir;
         const CharacterDefinition def = CharacterFile::load(
             TestCharacters::write(dir.filePath(QStringLiteral("testy.acs")), TestCharacters::build()));
-        SpeakingCharacter character(QStringLiteral("testy"), def, m_engine, std::make_unique<NullAudioOutput>(),
-                                    std::make_shared<SteadyClock>());
+        SpeakingCharacter character(QStringLiteral("testy"), def, m_engine,
+                                    std::make_unique<NullAudioOutput>(), std::make_shared<SteadyClock>());
         QSignalSpy completed(&character, &SpeakingCharacter::requestCompleted);
         QSignalSpy ended(&character, &SpeakingCharacter::speechEnded);
         QSignalSpy started(&character, &SpeakingCharacter::speechStarted);
         QElapsedTimer timer;
         timer.start();
-        const AgentRequestPtr r = character.Speak(QStringLiteral("\\spd=200\\it was a dark and stormy night"), QString());
+        const AgentRequestPtr r =
+            character.Speak(QStringLiteral("\\spd=200\\it was a dark and stormy night"), QString());
         QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 15000);
         QCOMPARE(completed.at(0).at(0).value<AgentRequestPtr>(), r);
         // Paced by the audio's length, not finished as soon as it was made.

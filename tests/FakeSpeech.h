@@ -15,8 +15,7 @@
 class FakeEngine : public SpeechEngine
 {
 public:
-    struct Call
-    {
+    struct Call {
         QString text;
         SpeechVoice voice;
     };

@@ -38,7 +38,10 @@ private slots:
         m_completed.clear();
         m_events.clear();
         connect(m_character.get(), &SpeakingCharacter::requestCompleted, this,
-                [this](const AgentRequestPtr &r) { m_completed.append(r); m_events << QStringLiteral("complete"); });
+                [this](const AgentRequestPtr &r) {
+                    m_completed.append(r);
+                    m_events << QStringLiteral("complete");
+                });
         connect(m_character.get(), &SpeakingCharacter::hidden, this,
                 [this](short cause) { m_events << QStringLiteral("hidden %1").arg(cause); });
     }
@@ -75,9 +78,11 @@ private slots:
     {
         QTest::addColumn<Requests>("request");
         QTest::newRow("show, fast") << Requests([](SpeakingCharacter &c) { return c.Show(true); });
-        QTest::newRow("play while hidden") << Requests([](SpeakingCharacter &c) { return c.Play(QStringLiteral("Read")); });
+        QTest::newRow("play while hidden")
+            << Requests([](SpeakingCharacter &c) { return c.Play(QStringLiteral("Read")); });
         QTest::newRow("hide while hidden") << Requests([](SpeakingCharacter &c) { return c.Hide(); });
-        QTest::newRow("speak while hidden") << Requests([](SpeakingCharacter &c) { return c.Speak(QStringLiteral("x"), QString()); });
+        QTest::newRow("speak while hidden")
+            << Requests([](SpeakingCharacter &c) { return c.Speak(QStringLiteral("x"), QString()); });
     }
 
     void completionComesThroughTheEventLoop()
@@ -98,10 +103,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("spoken");
         QTest::addColumn<int>("wordsPerMinute");
-        QTest::newRow("the tag sets the speed and is not spoken") << "\\spd=250\\hello there" << "hello there" << 250;
-        QTest::newRow("without a tag the voice's own speed") << "hello" << "hello" << 150;
-        QTest::newRow("a zero speed keeps the voice's own") << "\\spd=0\\hello" << "hello" << 150;
-        QTest::newRow("a malformed tag is spoken") << "\\spd=fast\\hello" << "\\spd=fast\\hello" << 150;
+        QTest::newRow("the tag sets the speed and is not spoken") << "\\spd=250\\hello there"
+                                                                  << "hello there" << 250;
+        QTest::newRow("without a tag the voice's own speed") << "hello"
+                                                             << "hello" << 150;
+        QTest::newRow("a zero speed keeps the voice's own") << "\\spd=0\\hello"
+                                                            << "hello" << 150;
+        QTest::newRow("a malformed tag is spoken") << "\\spd=fast\\hello"
+                                                   << "\\spd=fast\\hello" << 150;
     }
 
     void speedTag()
@@ -132,7 +141,7 @@ private slots:
         QCOMPARE(c.balloonWordLength(), 3);
         runFor(300);
         QCOMPARE(c.balloonWordStart(), 8);
-        runFor(280); // 890 ms of 900
+        runFor(280);                      // 890 ms of 900
         QVERIFY(m_completed.size() == 1); // only the Show
         runFor(20);
         QCOMPARE(m_completed.size(), 2);
@@ -157,7 +166,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("engineError");
         QTest::newRow("a bare speed tag (an empty piece)") << "\\spd=140\\" << QString();
-        QTest::newRow("the engine fails to speak") << "hello" << "no voice";
+        QTest::newRow("the engine fails to speak") << "hello"
+                                                   << "no voice";
     }
 
     void speechWithoutAudioStillTakesAMoment()
@@ -176,8 +186,9 @@ private slots:
     {
         QTest::addColumn<Requests>("hide");
         QTest::addColumn<QString>("hiddenEvent");
-        QTest::newRow("Play(\"Hide\")") << Requests([](SpeakingCharacter &c) { return c.Play(QStringLiteral("hide")); })
-                                        << QStringLiteral("hidden %1").arg(HiddenByProgram);
+        QTest::newRow("Play(\"Hide\")")
+            << Requests([](SpeakingCharacter &c) { return c.Play(QStringLiteral("hide")); })
+            << QStringLiteral("hidden %1").arg(HiddenByProgram);
         QTest::newRow("Hide()") << Requests([](SpeakingCharacter &c) { return c.Hide(); })
                                 << QStringLiteral("hidden %1").arg(HiddenByProgram);
         QTest::newRow("the user hides it") << Requests([](SpeakingCharacter &c) {
@@ -240,12 +251,13 @@ private slots:
         QTest::newRow("unknown animation")
             << Requests([](SpeakingCharacter &c) { return c.Play(QStringLiteral("Dance")); }) << QString()
             << "The character Testy has no animation \"Dance\"";
-        QTest::newRow("a sound file to speak")
-            << Requests([](SpeakingCharacter &c) { return c.Speak(QStringLiteral("hi"), QStringLiteral("hi.wav")); })
-            << QString() << "cannot play the sound file hi.wav";
+        QTest::newRow("a sound file to speak") << Requests([](SpeakingCharacter &c) {
+            return c.Speak(QStringLiteral("hi"), QStringLiteral("hi.wav"));
+        }) << QString() << "cannot play the sound file hi.wav";
         QTest::newRow("no speech engine")
             << Requests([](SpeakingCharacter &c) { return c.Speak(QStringLiteral("hi"), QString()); })
-            << "No speech data" << "No speech data";
+            << "No speech data"
+            << "No speech data";
     }
 
     void refusedCalls()

@@ -60,18 +60,20 @@ inline QJsonObject manifest()
     const QString c = QStringLiteral("c.png");
     QJsonArray animations;
     animations.append(animation(QStringLiteral("Idle"), QJsonArray{frame(a, 100), frame(b, 100)}, 0));
-    animations.append(animation(QStringLiteral("Show"),
-                                QJsonArray{frame(c, 100, false), frame(b, 100, false), frame(a, 100, false)}));
-    animations.append(animation(QStringLiteral("Hide"), QJsonArray{frame(b, 100, false), frame(c, 100, false)}));
-    animations.append(animation(QStringLiteral("Read"), QJsonArray{frame(c, 100), frame(a, 100), frame(b, 100)}, 1));
+    animations.append(animation(QStringLiteral("Show"), QJsonArray{frame(c, 100, false), frame(b, 100, false),
+                                                                   frame(a, 100, false)}));
+    animations.append(
+        animation(QStringLiteral("Hide"), QJsonArray{frame(b, 100, false), frame(c, 100, false)}));
+    animations.append(
+        animation(QStringLiteral("Read"), QJsonArray{frame(c, 100), frame(a, 100), frame(b, 100)}, 1));
     animations.append(animation(QStringLiteral("ReadReturn"), QJsonArray{frame(b, 100), frame(a, 100)}));
     return QJsonObject{{QStringLiteral("format"), QStringLiteral("lexora-character")},
                        {QStringLiteral("version"), 1},
                        {QStringLiteral("name"), QStringLiteral("Testy")},
                        {QStringLiteral("width"), size.width()},
                        {QStringLiteral("height"), size.height()},
-                       {QStringLiteral("voice"),
-                        QJsonObject{{QStringLiteral("name"), QStringLiteral("en")}, {QStringLiteral("wordsPerMinute"), 150}}},
+                       {QStringLiteral("voice"), QJsonObject{{QStringLiteral("name"), QStringLiteral("en")},
+                                                             {QStringLiteral("wordsPerMinute"), 150}}},
                        {QStringLiteral("idle"), QStringLiteral("Idle")},
                        {QStringLiteral("mouths"), QJsonArray{QStringLiteral("m.png")}},
                        {QStringLiteral("animations"), animations}};

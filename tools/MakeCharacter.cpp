@@ -19,8 +19,7 @@
 
 namespace {
 
-struct Frame
-{
+struct Frame {
     OwlArt::Pose pose;
     int durationMs;
 };
@@ -65,14 +64,16 @@ public:
                         QStringLiteral("Lexi, the reading owl: Lexora Reader's own speaking character"));
         manifest.insert(QStringLiteral("width"), OwlArt::width);
         manifest.insert(QStringLiteral("height"), OwlArt::height);
-        manifest.insert(QStringLiteral("voice"), QJsonObject{{QStringLiteral("name"), QStringLiteral("en-us")},
-                                                             {QStringLiteral("wordsPerMinute"), 140},
-                                                             {QStringLiteral("pitch"), 58}});
+        manifest.insert(QStringLiteral("voice"),
+                        QJsonObject{{QStringLiteral("name"), QStringLiteral("en-us")},
+                                    {QStringLiteral("wordsPerMinute"), 140},
+                                    {QStringLiteral("pitch"), 58}});
         manifest.insert(QStringLiteral("idle"), QStringLiteral("Idle"));
         manifest.insert(QStringLiteral("mouths"), mouths);
         manifest.insert(QStringLiteral("animations"), m_animations);
         LexoraCharacterWriter writer;
-        writer.addEntry(LexoraCharacterFormat::manifestName, QJsonDocument(manifest).toJson(QJsonDocument::Indented));
+        writer.addEntry(LexoraCharacterFormat::manifestName,
+                        QJsonDocument(manifest).toJson(QJsonDocument::Indented));
         for (const auto &entry : std::as_const(m_pictures))
             writer.addEntry(entry.first, entry.second);
         writer.save(path);
@@ -90,7 +91,9 @@ private:
         const auto known = m_byHash.constFind(hash);
         if (known != m_byHash.constEnd())
             return *known;
-        const QString name = QStringLiteral("%1-%2.png").arg(animation.toLower()).arg(m_pictures.size(), 3, 10, QLatin1Char('0'));
+        const QString name = QStringLiteral("%1-%2.png")
+                                 .arg(animation.toLower())
+                                 .arg(m_pictures.size(), 3, 10, QLatin1Char('0'));
         m_byHash.insert(hash, name);
         m_pictures.append({name, png});
         if (!m_previewDir.isEmpty())
@@ -152,8 +155,10 @@ QVector<Frame> read()
             f.pose.page = (i - 23) / 4.0;
             f.pose.look = QPointF(2, 3.5);
         } else {
+            // Eight frames a line: six along it, two back to the start of the next, a little lower.
             const int step = i % 8;
-            f.pose.look = QPointF(-4 + 8.0 * qMin(step, 6) / 6.0, 3 + (i / 8) * 0.7);
+            const int line = i / 8;
+            f.pose.look = QPointF(-4 + 8.0 * qMin(step, 6) / 6.0, 3 + 0.7 * line);
         }
         f.pose.bob = (i % 14 == 13) ? 1 : 0;
         frames.append(f);

@@ -136,7 +136,8 @@ void drawOpenBeak(QPainter &p, QPointF top, double open)
     lower << top + QPointF(-5.5, 7 + drop) << top + QPointF(5.5, 7 + drop) << top + QPointF(0.8, 14 + drop)
           << top + QPointF(-0.8, 14 + drop);
     QPolygonF upper;
-    upper << top + QPointF(-7.5, 0) << top + QPointF(7.5, 0) << top + QPointF(0.8, 10) << top + QPointF(-0.8, 10);
+    upper << top + QPointF(-7.5, 0) << top + QPointF(7.5, 0) << top + QPointF(0.8, 10)
+          << top + QPointF(-0.8, 10);
     p.setPen(QPen(beakShade, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(beak);
     p.drawPolygon(lower);
@@ -172,7 +173,8 @@ void drawBook(QPainter &p, const Pose &pose)
             const double y0 = cy - 15 + 36 * t;
             const double y1 = cy - 21 + 38 * t;
             const double len = (i == 4 ? 0.55 : 0.8) * half;
-            p.drawLine(QPointF(75 + side * 5, y0 - 0.5), QPointF(75 + side * (5 + len), y1 + (y0 - y1) * 0.1));
+            p.drawLine(QPointF(75 + side * 5, y0 - 0.5),
+                       QPointF(75 + side * (5 + len), y1 + (y0 - y1) * 0.1));
         }
     }
     if (pose.page > 0 && pose.page < 1) {
@@ -253,7 +255,8 @@ QImage draw(const Pose &pose)
     p.drawPath(ellipse(QPointF(75, 62), 54, 46));
 
     // The face: a pale heart-shaped disc, cheeks, eyes behind round glasses, and the beak.
-    QPainterPath disc = ellipse(leftEye, 25, 25).united(ellipse(rightEye, 25, 25)).united(ellipse(QPointF(75, 84), 21, 17));
+    QPainterPath disc =
+        ellipse(leftEye, 25, 25).united(ellipse(rightEye, 25, 25)).united(ellipse(QPointF(75, 84), 21, 17));
     p.setPen(QPen(bellyMarks, 1.2));
     p.setBrush(face);
     p.drawPath(disc);
@@ -284,7 +287,8 @@ QImage mouth(double open)
     const QPointF top(13, 3);
     // Cover the closed beak with the face's colour first.
     QPolygonF closed;
-    closed << top + QPointF(-7, 0) << top + QPointF(7, 0) << top + QPointF(1.2, 13) << top + QPointF(-1.2, 13);
+    closed << top + QPointF(-7, 0) << top + QPointF(7, 0) << top + QPointF(1.2, 13)
+           << top + QPointF(-1.2, 13);
     p.setPen(QPen(face, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(face);
     p.drawPolygon(closed);

@@ -12,14 +12,13 @@ namespace OwlArt {
 constexpr int width = 172;
 constexpr int height = 184;
 
-struct Pose
-{
-    double scale = 1.0;  // about the feet, for appearing and leaving
-    int bob = 0;         // pixels the whole owl is moved down
-    double blink = 0.0;  // 0 eyes open, 1 closed
-    QPointF look;        // pupils' offset from the middle, in pixels
-    double book = 0.0;   // 0 no book, 1 book held up and open
-    double page = 0.0;   // 0 no page turning; otherwise how far a page has turned over (0..1)
+struct Pose {
+    double scale = 1.0;    // about the feet, for appearing and leaving
+    int bob = 0;           // pixels the whole owl is moved down
+    double blink = 0.0;    // 0 eyes open, 1 closed
+    QPointF look;          // pupils' offset from the middle, in pixels
+    double book = 0.0;     // 0 no book, 1 book held up and open
+    double page = 0.0;     // 0 no page turning; otherwise how far a page has turned over (0..1)
     double wingWave = 0.0; // raises the right wing (a greeting)
 };
 

@@ -11,8 +11,7 @@ class SpeechEngine;
 // What the agent component needs from outside: a speech engine, somewhere for the audio to go and
 // a clock. The program uses standard(); tests pass a fake engine, the null output and a clock
 // they move by hand.
-struct AgentServices
-{
+struct AgentServices {
     // Makes (or shares) the engine; called when the agent connects, so that the engine warms up
     // while the program starts. Must not throw: an engine that cannot work says so in ensureReady().
     std::function<std::shared_ptr<SpeechEngine>()> engine;

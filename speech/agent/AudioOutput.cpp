@@ -34,10 +34,11 @@ public:
         m_format = format;
         m_converter = std::make_unique<PcmConverter>(sampleRate, format);
         m_sink = std::make_unique<QAudioSink>(device, format);
-        m_sink->setBufferSize(format.bytesForDuration(deviceBufferMs * 1000));
+        m_sink->setBufferSize(format.bytesForDuration(qint64(deviceBufferMs) * 1000));
         m_device = m_sink->start();
         if (!m_device || m_sink->error() != QAudio::NoError)
-            qCWarning(lcAgent) << "audio output" << device.description() << "did not open:" << m_sink->error();
+            qCWarning(lcAgent) << "audio output" << device.description()
+                               << "did not open:" << m_sink->error();
         m_flush.setInterval(10);
         m_flush.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_flush, &QTimer::timeout, [this] { flush(); });
@@ -48,7 +49,7 @@ public:
     {
         if (!working())
             return count;
-        if (m_pending.size() > m_format.bytesForDuration(pendingLimitMs * 1000))
+        if (m_pending.size() > m_format.bytesForDuration(qint64(pendingLimitMs) * 1000))
             return 0;
         m_pending += m_converter->convert(samples, count);
         flush();
@@ -58,7 +59,10 @@ public:
     bool isAudible() const override { return working(); }
 
 private:
-    bool working() const { return m_device && m_sink->error() != QAudio::FatalError && m_sink->error() != QAudio::OpenError; }
+    bool working() const
+    {
+        return m_device && m_sink->error() != QAudio::FatalError && m_sink->error() != QAudio::OpenError;
+    }
 
     void flush()
     {

@@ -42,14 +42,14 @@ AgentRequestPtr CharacterCollection::Load(const QString &id, const QString &key)
     m_engine->ensureReady();
 
     Loaded loaded;
-    loaded.character = std::make_unique<SpeakingCharacter>(id, std::move(definition), m_engine,
-                                                           m_services.audio(m_engine->sampleRate()),
-                                                           m_services.clock);
+    loaded.character = std::make_unique<SpeakingCharacter>(
+        id, std::move(definition), m_engine, m_services.audio(m_engine->sampleRate()), m_services.clock);
     loaded.window = std::make_unique<CharacterWindow>(loaded.character.get());
     SpeakingCharacter *character = loaded.character.get();
     TAgent *agent = &m_agent;
     QObject::connect(character, &SpeakingCharacter::requestCompleted, agent, &TAgent::RequestComplete);
-    QObject::connect(character, &SpeakingCharacter::hidden, agent, [agent, id](short cause) { emit agent->Hide(id, cause); });
+    QObject::connect(character, &SpeakingCharacter::hidden, agent,
+                     [agent, id](short cause) { emit agent->Hide(id, cause); });
     QObject::connect(character, &SpeakingCharacter::clicked, agent,
                      [agent, id](short button, short shift, short x, short y) {
                          emit agent->Click(id, button, shift, x, y);
@@ -57,7 +57,8 @@ AgentRequestPtr CharacterCollection::Load(const QString &id, const QString &key)
     m_loaded.emplace(id, std::move(loaded));
 
     const AgentRequestPtr request = std::make_shared<LoadRequest>();
-    QMetaObject::invokeMethod(agent, [agent, request] { emit agent->RequestComplete(request); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        agent, [agent, request] { emit agent->RequestComplete(request); }, Qt::QueuedConnection);
     return request;
 }
 
@@ -72,19 +73,23 @@ AgentCharacter *CharacterCollection::Character(const QString &id)
 void CharacterCollection::Unload(const QString &id)
 {
     const auto it = m_loaded.find(id);
-    if (it == m_loaded.end())
-        return;
-    // The window goes first: it watches the character.
-    Loaded loaded = std::move(it->second);
-    m_loaded.erase(it);
-    loaded.window.reset();
-    loaded.character.reset();
+    if (it != m_loaded.end())
+        remove(it);
 }
 
 void CharacterCollection::unloadAll()
 {
     while (!m_loaded.empty())
-        Unload(m_loaded.begin()->first);
+        remove(m_loaded.begin());
+}
+
+void CharacterCollection::remove(std::map<QString, Loaded>::iterator it)
+{
+    // The window goes first: it watches the character.
+    Loaded loaded = std::move(it->second);
+    m_loaded.erase(it);
+    loaded.window.reset();
+    loaded.character.reset();
 }
 
 SpeakingCharacter *CharacterCollection::find(const QString &id) const

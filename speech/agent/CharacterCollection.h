@@ -34,11 +34,12 @@ public:
     CharacterWindow *windowOf(const QString &id) const;
 
 private:
-    struct Loaded
-    {
+    struct Loaded {
         std::unique_ptr<SpeakingCharacter> character;
         std::unique_ptr<CharacterWindow> window;
     };
+
+    void remove(std::map<QString, Loaded>::iterator it);
 
     TAgent &m_agent;
     AgentServices m_services;

@@ -51,5 +51,6 @@ const CharacterAnimation *CharacterDefinition::animation(const QString &animatio
 
 QStringList CharacterDefinition::requiredAnimations()
 {
-    return {QStringLiteral("Show"), QStringLiteral("Hide"), QStringLiteral("Read"), QStringLiteral("ReadReturn")};
+    return {QStringLiteral("Show"), QStringLiteral("Hide"), QStringLiteral("Read"),
+            QStringLiteral("ReadReturn")};
 }

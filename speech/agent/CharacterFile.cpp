@@ -11,13 +11,14 @@
 
 namespace {
 
+constexpr qint64 megabyte = qint64(1024) * 1024;
+
 QString tr(const char *text)
 {
     return QCoreApplication::translate("CharacterFile", text);
 }
 
-struct Registry
-{
+struct Registry {
     QMutex mutex;
     std::vector<std::shared_ptr<const CharacterReader>> readers{std::make_shared<LexoraCharacterReader>()};
 };
@@ -42,8 +43,8 @@ CharacterDefinition load(const QString &path)
     if (info.size() > maxFileSize)
         throw LexoraError(tr("The character file %1 is too large (%2 MB; at most %3 MB)")
                               .arg(path)
-                              .arg(info.size() / (1024 * 1024))
-                              .arg(maxFileSize / (1024 * 1024)));
+                              .arg(info.size() / megabyte)
+                              .arg(maxFileSize / megabyte));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw LexoraError(tr("Cannot open the character file %1: %2").arg(path, file.errorString()));

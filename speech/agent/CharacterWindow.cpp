@@ -29,7 +29,8 @@ short shiftState(Qt::KeyboardModifiers modifiers)
 } // namespace
 
 CharacterWindow::CharacterWindow(SpeakingCharacter *character)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_character(character), m_balloon(std::make_unique<WordBalloon>())
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -82,8 +83,8 @@ void CharacterWindow::updateLook()
 
 QRegion CharacterWindow::maskFor(int image, int mouth, const QPoint &mouthPosition)
 {
-    const quint64 key = (quint64(quint16(image)) << 48) | (quint64(quint8(mouth + 1)) << 40)
-                        | (quint64(quint16(mouthPosition.x())) << 16) | quint64(quint16(mouthPosition.y()));
+    const quint64 key = (quint64(quint16(image)) << 48) | (quint64(quint8(mouth + 1)) << 40) |
+                        (quint64(quint16(mouthPosition.x())) << 16) | quint64(quint16(mouthPosition.y()));
     const auto cached = m_masks.constFind(key);
     if (cached != m_masks.constEnd())
         return *cached;

@@ -24,8 +24,7 @@ QString statusText(espeak_ng_STATUS status)
 
 // What the synthesis callback needs to know about the speech in progress. The callback is a plain
 // function of the library and runs on the worker thread inside espeak_Synth().
-struct Synthesis
-{
+struct Synthesis {
     SpeechStream *stream = nullptr;
     int sampleRate = 0;
     std::vector<int> codePointToUtf16; // empty when the text is all in the basic plane
@@ -165,9 +164,10 @@ bool EspeakEngine::start()
         const QString why = statusText(status);
         qCWarning(lcAgent) << "espeak-ng did not start:" << why;
         QMutexLocker lock(&m_mutex);
-        m_startError = QCoreApplication::translate(
-                           "EspeakEngine", "The speech engine could not start (%1). Install the espeak-ng-data package")
-                           .arg(why);
+        m_startError =
+            QCoreApplication::translate(
+                "EspeakEngine", "The speech engine could not start (%1). Install the espeak-ng-data package")
+                .arg(why);
         return false;
     }
     espeak_SetSynthCallback(synthCallback);
@@ -190,6 +190,8 @@ void EspeakEngine::selectVoice(const SpeechVoice &voice)
             qCWarning(lcAgent) << "espeak-ng voice" << name << "unusable:" << statusText(status) << "- using"
                                << defaultVoice;
             status = espeak_ng_SetVoiceByName(defaultVoice.toUtf8().constData());
+            if (status != ENS_OK)
+                qCWarning(lcAgent) << "espeak-ng default voice unusable:" << statusText(status);
         }
         m_voice = name;
     }
@@ -230,7 +232,8 @@ void EspeakEngine::speak(const Job &job)
     currentSynthesis = nullptr;
     if (error != EE_OK && !job.stream->isCancelled()) {
         qCWarning(lcAgent) << "espeak-ng synthesis failed with" << error;
-        job.stream->fail(QCoreApplication::translate("EspeakEngine", "The speech engine failed to speak the text"));
+        job.stream->fail(
+            QCoreApplication::translate("EspeakEngine", "The speech engine failed to speak the text"));
         return;
     }
     job.stream->finish();

@@ -29,8 +29,7 @@ public:
     static constexpr int maximumRate = 450;
 
 private:
-    struct Job
-    {
+    struct Job {
         QString text;
         SpeechVoice voice;
         std::shared_ptr<SpeechStream> stream;

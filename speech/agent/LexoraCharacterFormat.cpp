@@ -71,8 +71,7 @@ public:
     }
 
 private:
-    struct Entry
-    {
+    struct Entry {
         quint32 offset = 0;
         quint32 size = 0;
         quint16 checksum = 0;
@@ -93,7 +92,8 @@ private:
             fail(tr("it ends early"));
         const int fileVersion = number<quint16>(8);
         if (fileVersion != version)
-            fail(tr("it has format version %1, which this version of Lexora Reader cannot read").arg(fileVersion));
+            fail(tr("it has format version %1, which this version of Lexora Reader cannot read")
+                     .arg(fileVersion));
         const int count = number<quint16>(10);
         if (count < 1 || count > maxEntries)
             fail(tr("its directory lists %1 entries").arg(count));
@@ -141,7 +141,9 @@ private:
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(entry(manifestName), &error);
         if (error.error != QJsonParseError::NoError)
-            fail(tr("its description is not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
+            fail(tr("its description is not valid JSON (%1 at offset %2)")
+                     .arg(error.errorString())
+                     .arg(error.offset));
         if (!doc.isObject())
             fail(tr("its description is not a JSON object"));
         const QJsonObject manifest = doc.object();
@@ -197,7 +199,11 @@ private:
         if (cached != m_pictures.constEnd()) {
             if (exact.isValid() && cached->size() != exact)
                 fail(tr("picture \"%1\" is %2 x %3 pixels, not %4 x %5")
-                         .arg(name).arg(cached->width()).arg(cached->height()).arg(exact.width()).arg(exact.height()));
+                         .arg(name)
+                         .arg(cached->width())
+                         .arg(cached->height())
+                         .arg(exact.width())
+                         .arg(exact.height()));
             return *cached;
         }
         QByteArray bytes = entry(name);
@@ -211,7 +217,11 @@ private:
             fail(tr("picture \"%1\" is not a PNG picture").arg(name));
         if (exact.isValid() && size != exact)
             fail(tr("picture \"%1\" is %2 x %3 pixels, not %4 x %5")
-                     .arg(name).arg(size.width()).arg(size.height()).arg(exact.width()).arg(exact.height()));
+                     .arg(name)
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(exact.width())
+                     .arg(exact.height()));
         if (atMost.isValid() && (size.width() > atMost.width() || size.height() > atMost.height()))
             fail(tr("picture \"%1\" is larger than the character").arg(name));
         QImage image = reader.read();
@@ -269,7 +279,8 @@ private:
                 if (!mouth.isUndefined()) {
                     const QJsonArray xy = mouth.toArray();
                     if (!mouth.isArray() || xy.size() != 2 || !xy.at(0).isDouble() || !xy.at(1).isDouble())
-                        fail(tr("animation \"%1\" has a mouth position that is not [x, y]").arg(animation.name));
+                        fail(tr("animation \"%1\" has a mouth position that is not [x, y]")
+                                 .arg(animation.name));
                     frame.mouth = QPoint(xy.at(0).toInt(), xy.at(1).toInt());
                     if (!QRect(QPoint(0, 0), def.size).contains(frame.mouth))
                         fail(tr("animation \"%1\" has a mouth outside the picture").arg(animation.name));
@@ -277,7 +288,8 @@ private:
                 }
                 animation.frames.append(frame);
             }
-            animation.loopFrom = optionalInt(o, QStringLiteral("loopFrom"), -1, int(animation.frames.size()) - 1, -1);
+            animation.loopFrom =
+                optionalInt(o, QStringLiteral("loopFrom"), -1, int(animation.frames.size()) - 1, -1);
             def.animations.insert(animation.name.toLower(), animation);
         }
     }
@@ -343,5 +355,6 @@ void LexoraCharacterWriter::save(const QString &path) const
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(toBytes()) < 0 || !file.commit())
-        throw LexoraError(QCoreApplication::translate("LexoraCharacterFormat", "Cannot create file %1").arg(path));
+        throw LexoraError(
+            QCoreApplication::translate("LexoraCharacterFormat", "Cannot create file %1").arg(path));
 }

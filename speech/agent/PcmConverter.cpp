@@ -14,7 +14,7 @@ QByteArray PcmConverter::convert(const qint16 *samples, qint64 count)
     QByteArray out;
     if (count <= 0)
         return out;
-    out.reserve(int(double(count) / m_step + 2) * m_target.bytesPerFrame());
+    out.reserve(qsizetype(double(count) / m_step + 2) * m_target.bytesPerFrame());
     for (;;) {
         const double floorPhase = std::floor(m_phase);
         const auto k = qint64(floorPhase);
@@ -22,8 +22,8 @@ QByteArray PcmConverter::convert(const qint16 *samples, qint64 count)
         // A frame between this chunk's last sample and the next chunk's first waits for that chunk.
         if (k > count - 1 || (k == count - 1 && frac > 0))
             break;
-        const float a = k < 0 ? m_last : samples[k];
-        const float b = k + 1 < count ? samples[k + 1] : a;
+        const float a = float(k < 0 ? m_last : samples[k]);
+        const float b = k + 1 < count ? float(samples[k + 1]) : a;
         appendFrame(out, float(a + (b - a) * frac) / 32768.0f);
         m_phase += m_step;
     }

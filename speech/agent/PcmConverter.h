@@ -17,7 +17,8 @@ private:
     void appendFrame(QByteArray &out, float value) const;
 
     QAudioFormat m_target;
-    double m_step;        // source samples per target frame
-    double m_phase = 0.0; // source index of the next frame, relative to the next chunk; -1 is the previous chunk's last
+    double m_step; // source samples per target frame
+    double m_phase =
+        0.0; // source index of the next frame, relative to the next chunk; -1 is the previous chunk's last
     qint16 m_last = 0;
 };

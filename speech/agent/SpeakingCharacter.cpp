@@ -47,7 +47,8 @@ bool isHideAnimation(const CharacterAnimation *animation)
 } // namespace
 
 SpeakingCharacter::SpeakingCharacter(const QString &id, CharacterDefinition definition,
-                                     std::shared_ptr<SpeechEngine> engine, std::unique_ptr<AudioOutput> output,
+                                     std::shared_ptr<SpeechEngine> engine,
+                                     std::unique_ptr<AudioOutput> output,
                                      std::shared_ptr<const AgentClock> clock, QObject *parent)
     : AgentCharacter(parent), m_id(id), m_definition(std::move(definition)), m_engine(std::move(engine)),
       m_output(std::move(output)), m_clock(std::move(clock))
@@ -85,8 +86,9 @@ AgentRequestPtr SpeakingCharacter::Play(const QString &animation)
 {
     const CharacterAnimation *found = m_definition.animation(animation);
     if (!found)
-        throw LexoraError(QCoreApplication::translate("SpeakingCharacter", "The character %1 has no animation \"%2\"")
-                              .arg(m_definition.name, animation));
+        throw LexoraError(
+            QCoreApplication::translate("SpeakingCharacter", "The character %1 has no animation \"%2\"")
+                .arg(m_definition.name, animation));
     auto request = std::make_shared<CharacterRequest>(isHideAnimation(found) ? CharacterRequest::Kind::Hide
                                                                              : CharacterRequest::Kind::Play);
     request->animation = found;
@@ -96,9 +98,9 @@ AgentRequestPtr SpeakingCharacter::Play(const QString &animation)
 AgentRequestPtr SpeakingCharacter::Speak(const QString &text, const QString &url)
 {
     if (!url.isEmpty())
-        throw LexoraError(QCoreApplication::translate("SpeakingCharacter",
-                                                      "The character cannot play the sound file %1")
-                              .arg(url));
+        throw LexoraError(
+            QCoreApplication::translate("SpeakingCharacter", "The character cannot play the sound file %1")
+                .arg(url));
     m_engine->ensureReady();
     auto request = std::make_shared<CharacterRequest>(CharacterRequest::Kind::Speak);
     request->text = text;
@@ -256,13 +258,15 @@ void SpeakingCharacter::finish(qint64 now)
         startAnimation(m_idle, now);
         emit visibilityChanged(false);
         const short cause = request->hideCause;
-        QMetaObject::invokeMethod(this, [this, cause] { emit hidden(cause); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, cause] { emit hidden(cause); }, Qt::QueuedConnection);
     } else if (request->waitsForAnimation) {
         // A finished animation hands over to the idle pose from the moment it ended.
         startAnimation(m_idle, m_animationStartUs + m_animation->introUs());
     }
     const AgentRequestPtr completed = request;
-    QMetaObject::invokeMethod(this, [this, completed] { emit requestCompleted(completed); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, completed] { emit requestCompleted(completed); }, Qt::QueuedConnection);
 }
 
 void SpeakingCharacter::startAnimation(const CharacterAnimation *animation, qint64 now)
@@ -334,8 +338,7 @@ void SpeakingCharacter::scheduleTick(qint64 now)
             // Wake right at the end of the audio, so that the next piece follows without a gap.
             if (m_player->isSynthesised())
                 delay = qMin(delay, m_player->endUs() - now);
-        }
-        else if (m_current->waitsForAnimation)
+        } else if (m_current->waitsForAnimation)
             delay = qMin(delay, m_animation->introUs() - (now - m_animationStartUs));
     }
     delay = qBound(minTickUs, delay, maxTickUs);

@@ -9,8 +9,7 @@
 #include <memory>
 
 // A word of synthesised speech: where it starts in the audio and where it stands in the text.
-struct SpeechWord
-{
+struct SpeechWord {
     qint64 sample = 0; // first sample of the word, counted from the start of the speech
     int position = 0;  // index of the word's first character in the spoken text (UTF-16 units)
     int length = 0;    // in UTF-16 units
@@ -18,18 +17,16 @@ struct SpeechWord
 
 // A stretch of synthesised audio (mono, signed 16 bit, at the engine's sample rate) with the words
 // that start in it.
-struct SpeechChunk
-{
+struct SpeechChunk {
     QVector<qint16> samples;
     QVector<SpeechWord> words;
 };
 
 // How a character's voice sounds. Engines ignore what they cannot do.
-struct SpeechVoice
-{
-    QString name;            // the engine's voice name; empty for its default voice
+struct SpeechVoice {
+    QString name; // the engine's voice name; empty for its default voice
     int wordsPerMinute = 140;
-    int pitch = 50;          // 0 (lowest) to 100
+    int pitch = 50; // 0 (lowest) to 100
 };
 
 // The hand-over of one speech from the thread that synthesises it to the GUI thread that plays it.
@@ -54,8 +51,7 @@ public:
 
     // Consumer side. take() hands over the chunks pushed so far together with the state they were
     // taken in, so that a finished stream is never mistaken for having no more audio to come.
-    struct Taken
-    {
+    struct Taken {
         QVector<SpeechChunk> chunks;
         State state = State::Running;
         QString error;

@@ -88,7 +88,7 @@ void SpeechPlayer::receive(SpeechChunk &chunk)
     }
     const qint64 block = qMax<qint64>(1, qint64(m_rate) * levelBlockMs / 1000);
     for (qint16 s : std::as_const(chunk.samples)) {
-        m_blockPeak = qMax(m_blockPeak, std::abs(int(s)) / 32768.0f);
+        m_blockPeak = qMax(m_blockPeak, float(std::abs(int(s))) / 32768.0f);
         if (++m_blockFill == block) {
             m_levels.append(m_blockPeak);
             m_blockPeak = 0;

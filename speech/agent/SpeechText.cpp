@@ -12,10 +12,10 @@ SpeechText SpeechText::parse(const QString &text)
     SpeechText result;
     int pos = 0;
     while (QStringView(text).mid(pos).startsWith(speedTag)) {
-        const int digitsStart = pos + speedTag.size();
+        const int digitsStart = pos + int(speedTag.size());
         int end = digitsStart;
-        while (end < text.size() && end - digitsStart < maxDigits && text.at(end).isDigit()
-               && text.at(end).unicode() < 128)
+        while (end < text.size() && end - digitsStart < maxDigits && text.at(end).isDigit() &&
+               text.at(end).unicode() < 128)
             ++end;
         if (end == digitsStart || end >= text.size() || text.at(end) != QLatin1Char('\\'))
             break;

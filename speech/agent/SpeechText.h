@@ -6,8 +6,7 @@
 // The text of a speak request, split into the tags in front and the words to say. Only the speed
 // tag "\spd=N\" (N in words per minute) is understood; any number of them may stand in front and
 // the last one counts. Anything else, a malformed tag included, is spoken as it stands.
-struct SpeechText
-{
+struct SpeechText {
     QString spoken;         // the text after the tags
     int wordsPerMinute = 0; // from the speed tag; 0 when there is none
 

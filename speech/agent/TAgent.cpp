@@ -33,7 +33,8 @@ void TAgent::setConnected(bool on)
         return;
     }
     m_characters.reset();
-    QMetaObject::invokeMethod(this, [this] { emit Shutdown(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit Shutdown(); }, Qt::QueuedConnection);
 }
 
 AgentCharacters &TAgent::Characters()

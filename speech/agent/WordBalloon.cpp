@@ -28,7 +28,8 @@ QFont balloonFont()
 } // namespace
 
 WordBalloon::WordBalloon()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -154,7 +155,8 @@ void WordBalloon::updateShape()
         tail << QPoint(m_tailX - 9, body.bottom() - 1) << QPoint(m_tailX + 9, body.bottom() - 1)
              << QPoint(m_tailX + 2, height());
     else
-        tail << QPoint(m_tailX - 9, body.top() + 1) << QPoint(m_tailX + 9, body.top() + 1) << QPoint(m_tailX + 2, 0);
+        tail << QPoint(m_tailX - 9, body.top() + 1) << QPoint(m_tailX + 9, body.top() + 1)
+             << QPoint(m_tailX + 2, 0);
     path.addPolygon(tail);
     setMask(QRegion(path.toFillPolygon().toPolygon()).united(QRegion(tail)));
 }

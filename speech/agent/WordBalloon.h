@@ -27,13 +27,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    struct Word
-    {
+    struct Word {
         int start;
         int end;
     };
-    struct Line
-    {
+    struct Line {
         int firstWord;
         int endWord;
     };
