@@ -69,9 +69,9 @@ int synthCallback(short *wav, int count, espeak_EVENT *events)
 
 std::shared_ptr<EspeakEngine> EspeakEngine::shared()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     static std::weak_ptr<EspeakEngine> instance;
-    QMutexLocker lock(&mutex);
+    std::unique_lock lock(mutex);
     std::shared_ptr<EspeakEngine> engine = instance.lock();
     if (!engine) {
         engine.reset(new EspeakEngine);
@@ -88,53 +88,53 @@ EspeakEngine::EspeakEngine()
 EspeakEngine::~EspeakEngine()
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock lock(m_mutex);
         m_quit = true;
         for (const Job &job : m_jobs)
             job.stream->cancel();
         m_jobs.clear();
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
     m_thread.join();
 }
 
 void EspeakEngine::ensureReady()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     while (!m_started)
-        m_wake.wait(&m_mutex);
+        m_wake.wait(lock);
     if (!m_startError.isEmpty())
         throw LexoraError(m_startError);
 }
 
 int EspeakEngine::sampleRate() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_sampleRate;
 }
 
 void EspeakEngine::synthesize(const QString &text, const SpeechVoice &voice,
                               const std::shared_ptr<SpeechStream> &stream)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_jobs.push_back(Job{text, voice, stream});
-    m_wake.wakeAll();
+    m_wake.notify_all();
 }
 
 void EspeakEngine::run()
 {
     const bool ok = start();
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock lock(m_mutex);
         m_started = true;
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
     for (;;) {
         Job job;
         {
-            QMutexLocker lock(&m_mutex);
+            std::unique_lock lock(m_mutex);
             while (!m_quit && m_jobs.empty())
-                m_wake.wait(&m_mutex);
+                m_wake.wait(lock);
             if (m_quit)
                 break;
             job = std::move(m_jobs.front());
@@ -163,7 +163,7 @@ bool EspeakEngine::start()
     if (status != ENS_OK) {
         const QString why = statusText(status);
         qCWarning(lcAgent) << "espeak-ng did not start:" << why;
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock lock(m_mutex);
         m_startError =
             QCoreApplication::translate(
                 "EspeakEngine", "The speech engine could not start (%1). Install the espeak-ng-data package")
@@ -176,7 +176,7 @@ bool EspeakEngine::start()
     // so that the first real piece starts at once.
     static const char warmUp[] = "Ready.";
     espeak_Synth(warmUp, sizeof warmUp, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_sampleRate = espeak_ng_GetSampleRate();
     return true;
 }

@@ -42,8 +42,8 @@ private:
     void selectVoice(const SpeechVoice &voice);
 
     std::thread m_thread;
-    mutable QMutex m_mutex;
-    QWaitCondition m_wake;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
     std::deque<Job> m_jobs;
     bool m_quit = false;
     bool m_started = false;

@@ -211,7 +211,10 @@ void SpeakingCharacter::begin(CharacterRequest &request, qint64 now)
         SpeechVoice voice = m_definition.voice;
         if (parsed.wordsPerMinute > 0)
             voice.wordsPerMinute = parsed.wordsPerMinute;
-        m_player = std::make_unique<SpeechPlayer>(*m_engine, *m_output, [this] { postAdvance(); });
+        // The engine's thread wakes the character: it may only post, never touch the character.
+        m_player = std::make_unique<SpeechPlayer>(*m_engine, *m_output, [this] {
+            QMetaObject::invokeMethod(this, &SpeakingCharacter::catchUp, Qt::QueuedConnection);
+        });
         m_speechStartedSent = false;
         m_player->start(parsed.spoken, voice, m_lastSpeechEndUs);
         m_balloonText = parsed.spoken;

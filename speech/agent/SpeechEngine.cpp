@@ -8,9 +8,9 @@ SpeechStream::SpeechStream(std::function<void()> wake, qint64 maxAhead)
 
 bool SpeechStream::push(SpeechChunk chunk)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     while (!m_cancelled && m_pushed - m_played > m_maxAhead)
-        m_room.wait(&m_mutex);
+        m_room.wait(lock);
     if (m_cancelled)
         return false;
     m_pushed += chunk.samples.size();
@@ -21,7 +21,7 @@ bool SpeechStream::push(SpeechChunk chunk)
 
 void SpeechStream::finish()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_state == State::Running)
         m_state = State::Finished;
     wakeLocked();
@@ -29,7 +29,7 @@ void SpeechStream::finish()
 
 void SpeechStream::fail(const QString &message)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_state == State::Running) {
         m_state = State::Failed;
         m_error = message;
@@ -39,33 +39,33 @@ void SpeechStream::fail(const QString &message)
 
 bool SpeechStream::isCancelled() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_cancelled;
 }
 
 SpeechStream::Taken SpeechStream::take()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_wakePending = false;
     return Taken{std::exchange(m_chunks, {}), m_state, m_error};
 }
 
 void SpeechStream::setPlayed(qint64 samples)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     if (samples > m_played) {
         m_played = samples;
-        m_room.wakeAll();
+        m_room.notify_all();
     }
 }
 
 void SpeechStream::cancel()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_cancelled = true;
     m_wake = nullptr;
     m_chunks.clear();
-    m_room.wakeAll();
+    m_room.notify_all();
 }
 
 void SpeechStream::wakeLocked()

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QMutex>
 #include <QString>
 #include <QVector>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // A word of synthesised speech: where it starts in the audio and where it stands in the text.
 struct SpeechWord {
@@ -63,8 +63,8 @@ public:
 private:
     void wakeLocked();
 
-    mutable QMutex m_mutex;
-    QWaitCondition m_room;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_room;
     std::function<void()> m_wake;
     const qint64 m_maxAhead;
     QVector<SpeechChunk> m_chunks;
