@@ -55,7 +55,9 @@ int synthCallback(short *wav, int count, espeak_EVENT *events)
         word.sample = qint64(e->audio_position) * s->sampleRate / 1000;
         word.position = s->utf16Index(e->text_position - 1);
         word.length = s->utf16Index(e->text_position - 1 + e->length) - word.position;
-        chunk.words.append(word);
+        // The library reports empty words for characters it cannot say, out of their order.
+        if (word.length > 0)
+            chunk.words.append(word);
     }
     if (wav && count > 0)
         chunk.samples = QVector<qint16>(wav, wav + count);
