@@ -197,8 +197,9 @@ void SpeakingCharacter::begin(CharacterRequest &request, qint64 now)
         break;
     case CharacterRequest::Kind::Play:
         if (!m_visible || request.animation->loops()) {
-            // A looping animation becomes the pose, and a hidden character has nothing to show.
-            if (m_visible)
+            // A looping animation becomes the pose (one already running goes on undisturbed), and a
+            // hidden character has nothing to show.
+            if (m_visible && m_animation != request.animation)
                 startAnimation(request.animation, now);
             request.instant = true;
         } else {
