@@ -241,6 +241,13 @@ private slots:
         QCOMPARE(m_completed.at(1), read);
         runFor(2000);
         QCOMPARE(c.currentAnimation(), QStringLiteral("Read"));
+        const int openingPicture = m_definition.animation(QStringLiteral("Read"))->frames.at(0).image;
+        QVERIFY(c.currentImage() != openingPicture);
+        // Reading again while reading does not open the book again.
+        c.Play(QStringLiteral("Read"));
+        runFor(10);
+        QCOMPARE(m_completed.size(), 3);
+        QVERIFY(c.currentImage() != openingPicture);
     }
 
     void refusedCalls_data()
