@@ -73,7 +73,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString charPath =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../data/chars/Lexi.acs");
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../data/characters/Lexi.acs");
     const CharacterDefinition def = CharacterFile::load(charPath);
     auto clock = std::make_shared<SteadyClock>();
     QElapsedTimer startUp;

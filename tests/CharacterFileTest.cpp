@@ -75,7 +75,7 @@ private slots:
     void readsShippedCharacter()
     {
         const QString path =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../data/chars/Lexi.acs");
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../data/characters/Lexi.acs");
         if (!QFileInfo::exists(path))
             QSKIP("the shipped character has not been built");
         const CharacterDefinition def = CharacterFile::load(path);

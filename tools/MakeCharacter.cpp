@@ -126,11 +126,11 @@ QVector<Frame> idle()
     return frames;
 }
 
-QVector<Frame> scaled(const QVector<double> &scales)
+QVector<Frame> scaled(const QVector<double> &scales, int frameMs = 50)
 {
     QVector<Frame> frames;
     for (double s : scales) {
-        Frame f{{}, 50};
+        Frame f{{}, frameMs};
         f.pose.scale = s;
         frames.append(f);
     }
@@ -206,7 +206,9 @@ int main(int argc, char *argv[])
     try {
         Builder builder(previewDir);
         builder.addAnimation(QStringLiteral("Idle"), idle(), 0);
-        builder.addAnimation(QStringLiteral("Show"), scaled({0.2, 0.45, 0.7, 0.92, 1.02, 1.0}));
+        // Speech waits for Show to finish, so the pop-in is kept short: the first word follows within
+        // a tenth of a second of Read From Caret.
+        builder.addAnimation(QStringLiteral("Show"), scaled({0.45, 0.9, 1.0}, 33));
         builder.addAnimation(QStringLiteral("Hide"), scaled({1.0, 1.02, 0.9, 0.65, 0.4, 0.15}));
         builder.addAnimation(QStringLiteral("Read"), read(), 3);
         builder.addAnimation(QStringLiteral("ReadReturn"), readReturn());
