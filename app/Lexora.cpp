@@ -68,8 +68,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_fontDialogFont.setPixelSize(11);
     OpenDialog = [this] { return runFileDialog(this, QStringLiteral("Text files (*.txt)"), QString()); };
     OpenDialogAgent = [this] {
-        const QString chars = shippedDataDir().isEmpty() ? QString() : shippedDataDir() + QStringLiteral("/chars");
-        return runFileDialog(this, QStringLiteral("Microsoft Agent Characters (*.acs)"), chars);
+        const QString characters = shippedDataDir().isEmpty() ? QString() : shippedDataDir() + QStringLiteral("/characters");
+        return runFileDialog(this, QStringLiteral("Microsoft Agent Characters (*.acs)"), characters);
     };
     FontDialog = [this](QFont &chosen) {
         bool ok = false;

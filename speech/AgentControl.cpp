@@ -1,28 +1,162 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's control of the speaking character and the reading chain.
+// The main window's control of the speaking character and the reading chain. A guarded step
+// swallows its failure; every other step lets it reach the error boundary, which skips the rest of
+// the handler.
 #include "app/Lexora.h"
 
+#include "app/MessageBoxes.h"
 #include "book/LexoraMemo.h"
+#include "common/LexoraError.h"
+#include "common/StringFns.h"
+#include "speech/agent/AgentLog.h"
 #include "speech/agent/TAgent.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPoint>
+#include <QUrl>
 
-// Placeholders until the speaking character lands.
-void TMainForm::characterStartUp() {}
-void TMainForm::characterReload() {}
-void TMainForm::characterUnload() {}
-void TMainForm::ReadFromCaretMenuItemClick() { ReadNextPiece(); }
-void TMainForm::ReadMenuItemClick() { ReadNextPiece(); }
-void TMainForm::PauseMenuItemClick() { SpeakRequest.reset(); }
-void TMainForm::HideMenuItemClick() { SpeakRequest.reset(); }
-void TMainForm::SelectAgentMenuItemClick() {}
+namespace {
+
+template <typename Step> void guarded(Step step)
+{
+    try {
+        step();
+    } catch (const std::exception &e) {
+        qCDebug(lcAgent) << "guarded step failed:" << e.what();
+    }
+}
+
+AgentCharacter &loadedCharacter()
+{
+    if (!Character)
+        throw LexoraError(QCoreApplication::translate(
+            "TMainForm", "No speaking character is loaded. Choose one with Agent > Select Agent"));
+    return *Character;
+}
+
+// The speaking character is part of the program here, so the offer to get it leads to the help
+// document's section on the character and speech set-up, found as Help > Contents finds the
+// document.
+void openCharacterHelp()
+{
+    const QString name = QStringLiteral("help.htm");
+    QString path = QDir::current().absoluteFilePath(name);
+    if (!QFileInfo::exists(name) && !shippedDataDir().isEmpty())
+        path = shippedDataDir() + QLatin1Char('/') + name;
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setFragment(QStringLiteral("speaking-character"));
+    ShellOpen(url.toString());
+}
+
+void loadPuppet(TAgent &agent)
+{
+    agent.Characters().Load(PuppetFile, PuppetFile);
+    Character = agent.Characters().Character(PuppetFile);
+    loadedCharacter().setAutoPopupMenu(false);
+}
+
+} // namespace
+
+void TMainForm::characterStartUp()
+{
+    try {
+        if (PuppetFile.isEmpty())
+            return;
+        connect(Agent, &TAgent::Shutdown, this, &TMainForm::AgentShutdown, Qt::UniqueConnection);
+        Agent->setConnected(true);
+        loadPuppet(*Agent);
+        AgentReady = true;
+    } catch (const std::exception &e) {
+        qCWarning(lcAgent) << "the speaking character did not start:" << e.what();
+        AgentReady = false;
+        ReadFromCaretMenuItem->setEnabled(false);
+        if (MessageBoxes::ask(this, QMessageBox::Warning, QStringLiteral("Warning"),
+                              QStringLiteral("Microsoft Agent was not installed. Do you want to get it now?"),
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+            openCharacterHelp();
+    }
+}
+
+void TMainForm::characterReload()
+{
+    Agent->Characters().Unload(PuppetFile);
+    loadPuppet(*Agent);
+}
+
+void TMainForm::characterUnload()
+{
+    Agent->Characters().Unload(PuppetFile);
+}
+
+void TMainForm::ReadFromCaretMenuItemClick()
+{
+    guarded([] {
+        loadedCharacter().Show(false);
+        loadedCharacter().Play(QStringLiteral("Read"));
+    });
+    ReadNextPiece();
+}
+
+void TMainForm::ReadMenuItemClick()
+{
+    // No Show: the character is on screen, since its pop-up menu was used.
+    guarded([] { loadedCharacter().Play(QStringLiteral("Read")); });
+    ReadNextPiece();
+}
+
+void TMainForm::PauseMenuItemClick()
+{
+    // The speech already handed over is not cancelled; only the chain ends.
+    guarded([] { loadedCharacter().Play(QStringLiteral("ReadReturn")); });
+    SpeakRequest.reset();
+}
+
+void TMainForm::HideMenuItemClick()
+{
+    loadedCharacter().Play(QStringLiteral("Hide"));
+    SpeakRequest.reset();
+}
+
+void TMainForm::SelectAgentMenuItemClick()
+{
+    const QString chosen = OpenDialogAgent();
+    if (chosen.isEmpty() || chosen == PuppetFile)
+        return;
+    if (!PuppetFile.isEmpty())
+        Agent->Characters().Unload(PuppetFile);
+    PuppetFile = chosen;
+    loadPuppet(*Agent);
+    loadedCharacter().Show(false);
+    guarded([] { loadedCharacter().Play(QStringLiteral("Read")); });
+}
+
 void TMainForm::AgentClick(const QString &, short button, short, short x, short y)
 {
     if (button == 2)
         AgentPopup->popup(QPoint(x, y));
 }
-void TMainForm::AgentHide(const QString &, short) { SpeakRequest.reset(); }
-void TMainForm::AgentRequestComplete(const AgentRequestPtr &) {}
-void TMainForm::AgentShutdown() { SpeakRequest.reset(); }
+
+void TMainForm::AgentHide(const QString &, short)
+{
+    SpeakRequest.reset();
+}
+
+void TMainForm::AgentRequestComplete(const AgentRequestPtr &request)
+{
+    // Loads, shows, plays and superseded speeches complete too; only the latest speech goes on.
+    if (!request || request != SpeakRequest)
+        return;
+    if (!loadedCharacter().Visible())
+        return;
+    LexoraMemo->setSelStart(LexoraMemo->NextReadPos);
+    ReadNextPiece();
+}
+
+void TMainForm::AgentShutdown()
+{
+    SpeakRequest.reset();
+}

@@ -10,6 +10,9 @@
 // delivered through the event loop, never from inside the call that caused them. Failures are
 // LexoraError exceptions with a message for the user.
 
+// Why a character was hidden, as the Hide event reports it.
+enum AgentHideCause : short { HiddenByUser = 1, HiddenByProgram = 2 };
+
 class AgentRequest
 {
 public:

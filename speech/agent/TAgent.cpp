@@ -1,38 +1,40 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "speech/agent/TAgent.h"
 
-#include "common/LexoraError.h"
-
-#include <QCoreApplication>
+#include "speech/agent/CharacterCollection.h"
 
 namespace {
-// Placeholder collection until the character component lands: every load fails clearly.
-class UnavailableCharacters : public AgentCharacters
+TAgent::CharactersFactory &testFactory()
 {
-public:
-    AgentRequestPtr Load(const QString &id, const QString &) override
-    {
-        throw LexoraError(QCoreApplication::translate("TAgent", "Cannot load the speaking character %1").arg(id));
-    }
-    AgentCharacter *Character(const QString &id) override
-    {
-        throw LexoraError(QCoreApplication::translate("TAgent", "The speaking character %1 is not loaded").arg(id));
-    }
-    void Unload(const QString &id) override
-    {
-        throw LexoraError(QCoreApplication::translate("TAgent", "The speaking character %1 is not loaded").arg(id));
-    }
-};
+    static TAgent::CharactersFactory factory;
+    return factory;
+}
 } // namespace
 
-TAgent::TAgent(QObject *parent) : QObject(parent) {}
+TAgent::TAgent(QObject *parent) : TAgent(AgentServices::standard(), parent) {}
+
+TAgent::TAgent(AgentServices services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_factory(testFactory())
+{
+}
+
 TAgent::~TAgent() = default;
 
 void TAgent::setConnected(bool on)
 {
+    if (on == m_connected)
+        return;
     m_connected = on;
-    if (on && !m_characters)
-        m_characters = std::make_unique<UnavailableCharacters>();
+    if (on) {
+        if (m_factory)
+            m_characters = m_factory(*this);
+        else
+            m_characters = std::make_unique<CharacterCollection>(*this, m_services);
+        return;
+    }
+    m_characters.reset();
+    QMetaObject::invokeMethod(
+        this, [this] { emit Shutdown(); }, Qt::QueuedConnection);
 }
 
 AgentCharacters &TAgent::Characters()
@@ -40,4 +42,9 @@ AgentCharacters &TAgent::Characters()
     if (!m_connected)
         setConnected(true);
     return *m_characters;
+}
+
+void TAgent::setCharactersFactoryForTesting(CharactersFactory factory)
+{
+    testFactory() = std::move(factory);
 }

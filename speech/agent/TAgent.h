@@ -2,24 +2,36 @@
 #pragma once
 
 #include "speech/agent/Agent.h"
+#include "speech/agent/AgentServices.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 // The agent control the main window owns: connects on demand and gives access to the character
-// collection. Its signals carry the events of every loaded character.
+// collection. Its signals carry the events of every loaded character, always from the event loop.
+// Connecting starts the speech engine, so that it is warm by the time the first piece is spoken.
 class TAgent : public QObject
 {
     Q_OBJECT
 
 public:
+    // The standard services: libespeak-ng, the default audio device, the machine's clock.
     explicit TAgent(QObject *parent = nullptr);
+    TAgent(AgentServices services, QObject *parent);
     ~TAgent() override;
 
     bool Connected() const { return m_connected; }
+    // Connecting makes the collection; disconnecting unloads every character and then reports
+    // Shutdown through the event loop.
     void setConnected(bool on);
     // Using the collection before Connected is set connects on demand.
     AgentCharacters &Characters();
+
+    // Tests replace the character collection that connecting makes (for every agent made after the
+    // call); pass an empty function to restore the real one.
+    using CharactersFactory = std::function<std::unique_ptr<AgentCharacters>(TAgent &agent)>;
+    static void setCharactersFactoryForTesting(CharactersFactory factory);
 
 signals:
     // button 2 is the right button; x, y are screen coordinates.
@@ -29,6 +41,8 @@ signals:
     void Shutdown();
 
 private:
+    AgentServices m_services;
+    CharactersFactory m_factory;
     bool m_connected = false;
     std::unique_ptr<AgentCharacters> m_characters;
 };

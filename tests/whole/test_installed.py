@@ -32,7 +32,7 @@ class InstalledTest(unittest.TestCase):
         self.assertTrue(os.access(os.path.join(self.prefix, "bin", "LexoraReader"), os.X_OK))
         for path in ["lexora-reader/help.htm", "applications/org.lexora.LexoraReader.desktop",
                      "metainfo/org.lexora.LexoraReader.metainfo.xml",
-                     "icons/hicolor/scalable/apps/lexora-reader.svg"] + \
+                     "icons/hicolor/scalable/apps/lexora-reader.svg", "lexora-reader/characters/Lexi.acs"] + \
                     ["icons/hicolor/%dx%d/apps/lexora-reader.png" % (s, s) for s in (16, 24, 32, 48, 64, 128, 256)]:
             self.assertTrue(os.path.isfile(os.path.join(self.share, path)), path)
 
@@ -64,6 +64,12 @@ class InstalledTest(unittest.TestCase):
             with open(log) as f:
                 opened = f.read().strip()
             self.assertEqual(opened, "file://" + os.path.join(self.share, "lexora-reader", "help.htm"))
+            # Select Agent opens in the installed characters folder: the bare name picks the character.
+            x.keys(main, "alt+a", "s")
+            dialog = x.wait_window("^Open$")
+            x.type(dialog, "Lexi.acs")
+            x.keys(dialog, "Return")
+            x.wait_window("^Lexi$", timeout=10)
             x.keys(main, "alt+f", "x")
             self.assertEqual(x.wait_exit(), 0, x.output())
         finally:

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "speech/agent/CharacterCollection.h"
+
+#include "common/LexoraError.h"
+#include "speech/agent/AudioOutput.h"
+#include "speech/agent/CharacterFile.h"
+#include "speech/agent/CharacterWindow.h"
+#include "speech/agent/SpeakingCharacter.h"
+#include "speech/agent/TAgent.h"
+
+#include <QCoreApplication>
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CharacterCollection", text);
+}
+
+// The request a load returns; it has nothing to wait for.
+class LoadRequest : public AgentRequest
+{
+};
+} // namespace
+
+CharacterCollection::CharacterCollection(TAgent &agent, AgentServices services)
+    : m_agent(agent), m_services(std::move(services)), m_engine(m_services.engine())
+{
+}
+
+CharacterCollection::~CharacterCollection()
+{
+    unloadAll();
+}
+
+AgentRequestPtr CharacterCollection::Load(const QString &id, const QString &key)
+{
+    if (m_loaded.count(id))
+        throw LexoraError(tr("The speaking character %1 is already loaded").arg(id));
+    if (key.isEmpty())
+        throw LexoraError(tr("No character file was given for the speaking character %1").arg(id));
+    CharacterDefinition definition = CharacterFile::load(key);
+    m_engine->ensureReady();
+
+    Loaded loaded;
+    loaded.character = std::make_unique<SpeakingCharacter>(
+        id, std::move(definition), m_engine, m_services.audio(m_engine->sampleRate()), m_services.clock);
+    loaded.window = std::make_unique<CharacterWindow>(loaded.character.get());
+    SpeakingCharacter *character = loaded.character.get();
+    TAgent *agent = &m_agent;
+    QObject::connect(character, &SpeakingCharacter::requestCompleted, agent, &TAgent::RequestComplete);
+    QObject::connect(character, &SpeakingCharacter::hidden, agent,
+                     [agent, id](short cause) { emit agent->Hide(id, cause); });
+    QObject::connect(character, &SpeakingCharacter::clicked, agent,
+                     [agent, id](short button, short shift, short x, short y) {
+                         emit agent->Click(id, button, shift, x, y);
+                     });
+    m_loaded.emplace(id, std::move(loaded));
+
+    const AgentRequestPtr request = std::make_shared<LoadRequest>();
+    QMetaObject::invokeMethod(
+        agent, [agent, request] { emit agent->RequestComplete(request); }, Qt::QueuedConnection);
+    return request;
+}
+
+AgentCharacter *CharacterCollection::Character(const QString &id)
+{
+    SpeakingCharacter *character = find(id);
+    if (!character)
+        throw LexoraError(tr("The speaking character %1 is not loaded").arg(id));
+    return character;
+}
+
+void CharacterCollection::Unload(const QString &id)
+{
+    const auto it = m_loaded.find(id);
+    if (it != m_loaded.end())
+        remove(it);
+}
+
+void CharacterCollection::unloadAll()
+{
+    while (!m_loaded.empty())
+        remove(m_loaded.begin());
+}
+
+void CharacterCollection::remove(std::map<QString, Loaded>::iterator it)
+{
+    // The window goes first: it watches the character.
+    Loaded loaded = std::move(it->second);
+    m_loaded.erase(it);
+    loaded.window.reset();
+    loaded.character.reset();
+}
+
+SpeakingCharacter *CharacterCollection::find(const QString &id) const
+{
+    const auto it = m_loaded.find(id);
+    return it == m_loaded.end() ? nullptr : it->second.character.get();
+}
+
+CharacterWindow *CharacterCollection::windowOf(const QString &id) const
+{
+    const auto it = m_loaded.find(id);
+    return it == m_loaded.end() ? nullptr : it->second.window.get();
+}

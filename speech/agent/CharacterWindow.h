@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+#include <memory>
+
+class QMenu;
+class SpeakingCharacter;
+class WordBalloon;
+
+// The character on the desktop: a frameless, always-on-top tool window shaped to the outline of
+// the current picture (a mask, since translucency alone shows black without a compositor). It
+// never takes the keyboard focus, so the piece being read stays selected in the main window. A
+// left drag moves it; a click is passed to the character with the button and the screen position
+// (button 1 left, 2 right). With the character's automatic pop-up menu on, a right click offers
+// its own menu.
+class CharacterWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CharacterWindow(SpeakingCharacter *character);
+    ~CharacterWindow() override;
+
+    WordBalloon *balloon() const { return m_balloon.get(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
+private:
+    void showCharacter(bool visible);
+    void updateLook();
+    void updateBalloon();
+    void placeBalloon();
+    QRegion maskFor(int image, int mouth, const QPoint &mouthPosition);
+
+    QPointer<SpeakingCharacter> m_character;
+    std::unique_ptr<WordBalloon> m_balloon;
+    QMenu *m_ownMenu = nullptr;
+    QHash<quint64, QRegion> m_masks;
+    bool m_placed = false;
+    bool m_pressed = false;
+    bool m_dragging = false;
+    QPoint m_pressGlobal;
+    QPoint m_pressOffset;
+};

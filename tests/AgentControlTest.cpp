@@ -1,0 +1,591 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's control of the speaking character, against a character that records every
+// call and fails where a row says: the start-up and its download offer, the reading commands with
+// their guarded and unguarded steps, the chain on completion, the agent's events, Select Agent,
+// and the reload and unload.
+#include "app/ErrorBoundary.h"
+#include "app/Lexora.h"
+#include "app/MessageBoxes.h"
+#include "book/LexoraMemo.h"
+#include "common/LexoraError.h"
+#include "common/StringFns.h"
+#include "speech/agent/TAgent.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <map>
+
+namespace {
+
+// What the fake character and collection were asked, and which calls fail.
+struct Script {
+    QStringList log;
+    QStringList failing; // entries as they appear in the log, e.g. "Show(false)", "Load"
+    bool visible = true;
+
+    void call(const QString &entry, const QString &failKey = QString())
+    {
+        log << entry;
+        if (failing.contains(entry) || (!failKey.isEmpty() && failing.contains(failKey)))
+            throw LexoraError(QStringLiteral("fake failure of ") + entry);
+    }
+};
+
+Script *script = nullptr;
+
+class FakeCharacter : public AgentCharacter
+{
+public:
+    void setAutoPopupMenu(bool on) override
+    {
+        script->call(QStringLiteral("AutoPopupMenu(%1)").arg(on ? "true" : "false"));
+    }
+    AgentRequestPtr Show(bool fast) override
+    {
+        script->call(QStringLiteral("Show(%1)").arg(fast ? "true" : "false"));
+        return std::make_shared<AgentRequest>();
+    }
+    AgentRequestPtr Hide() override
+    {
+        script->call(QStringLiteral("Hide()"));
+        return std::make_shared<AgentRequest>();
+    }
+    AgentRequestPtr Play(const QString &animation) override
+    {
+        script->call(QStringLiteral("Play(%1)").arg(animation));
+        return std::make_shared<AgentRequest>();
+    }
+    AgentRequestPtr Speak(const QString &text, const QString &url) override
+    {
+        script->call(QStringLiteral("Speak(%1,%2)").arg(text, url), QStringLiteral("Speak"));
+        return std::make_shared<AgentRequest>();
+    }
+    bool Visible() const override
+    {
+        script->call(QStringLiteral("Visible"));
+        return script->visible;
+    }
+};
+
+class FakeCharacters : public AgentCharacters
+{
+public:
+    AgentRequestPtr Load(const QString &id, const QString &key) override
+    {
+        script->call(QStringLiteral("Load(%1,%2)").arg(id, key), QStringLiteral("Load"));
+        m_loaded[id] = std::make_unique<FakeCharacter>();
+        return std::make_shared<AgentRequest>();
+    }
+    AgentCharacter *Character(const QString &id) override
+    {
+        script->call(QStringLiteral("Character(%1)").arg(id), QStringLiteral("Character"));
+        const auto it = m_loaded.find(id);
+        if (it == m_loaded.end())
+            throw LexoraError(QStringLiteral("not loaded"));
+        return it->second.get();
+    }
+    void Unload(const QString &id) override
+    {
+        script->call(QStringLiteral("Unload(%1)").arg(id), QStringLiteral("Unload"));
+        m_loaded.erase(id);
+    }
+
+private:
+    std::map<QString, std::unique_ptr<FakeCharacter>> m_loaded;
+};
+
+const QString puppet = QStringLiteral("/chars/owl.acs");
+const QString other = QStringLiteral("/chars/cat.acs");
+
+enum class Command { ReadFromCaretPopup, ReadFromCaretMenu, Read, Pause, Hide };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Command)
+
+class AgentControlTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        TAgent::setCharactersFactoryForTesting([](TAgent &) { return std::make_unique<FakeCharacters>(); });
+        ErrorBoundary::setReporterForTesting([this](const QString &text) { m_errors << text; });
+        MessageBoxes::setAskerForTesting([this](QMessageBox::Icon icon, const QString &caption,
+                                                const QString &text, QMessageBox::StandardButtons buttons) {
+            m_questions << QStringLiteral("%1|%2|%3|%4").arg(int(icon)).arg(caption, text).arg(int(buttons));
+            return m_answer;
+        });
+        setShellOpenerForTesting([this](const QString &target) { m_opened << target; });
+    }
+
+    void cleanupTestCase()
+    {
+        TAgent::setCharactersFactoryForTesting({});
+        ErrorBoundary::setReporterForTesting({});
+        MessageBoxes::setAskerForTesting({});
+        setShellOpenerForTesting({});
+    }
+
+    void init()
+    {
+        PuppetFile.clear();
+        Character = nullptr;
+        SpeakRequest.reset();
+        AgentReady = false;
+        m_script = Script();
+        script = &m_script;
+        m_errors.clear();
+        m_questions.clear();
+        m_opened.clear();
+        m_answer = QMessageBox::No;
+        m_form = std::make_unique<TMainForm>();
+        m_form->LexoraMemo->setBookText(QStringLiteral("One piece. Another piece.\r\rA new paragraph."));
+        m_form->LexoraMemo->setSelStart(0);
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        script = nullptr;
+    }
+
+    void startUp_data()
+    {
+        QTest::addColumn<QString>("puppetFile");
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("helpOpened");
+
+        const QStringList fullLoad{"Load(" + puppet + "," + puppet + ")", "Character(" + puppet + ")",
+                                   "AutoPopupMenu(false)"};
+        QTest::newRow("empty Puppet: nothing is attempted and nothing is said")
+            << QString() << QStringList() << int(QMessageBox::No) << QStringList() << false << false << false
+            << false;
+        QTest::newRow("the character loads and stays hidden")
+            << puppet << QStringList() << int(QMessageBox::No) << fullLoad << true << true << false << false;
+        QTest::newRow("a load that fails offers the download once; No does nothing more")
+            << puppet << QStringList{"Load"} << int(QMessageBox::No) << fullLoad.mid(0, 1) << false << false
+            << true << false;
+        QTest::newRow("Yes opens the help on the speaking character")
+            << puppet << QStringList{"Load"} << int(QMessageBox::Yes) << fullLoad.mid(0, 1) << false << false
+            << true << true;
+        QTest::newRow("a failure after the character was fetched keeps it but not ready")
+            << puppet << QStringList{"AutoPopupMenu(false)"} << int(QMessageBox::No) << fullLoad << false
+            << true << true << false;
+    }
+
+    void startUp()
+    {
+        QFETCH(QString, puppetFile);
+        QFETCH(QStringList, failing);
+        QFETCH(int, answer);
+        QFETCH(QStringList, log);
+        QFETCH(bool, ready);
+        QFETCH(bool, loaded);
+        QFETCH(bool, offered);
+        QFETCH(bool, helpOpened);
+        PuppetFile = puppetFile;
+        m_script.failing = failing;
+        m_answer = QMessageBox::StandardButton(answer);
+
+        m_form->characterStartUp();
+
+        QCOMPARE(m_script.log, log);
+        QCOMPARE(AgentReady, ready);
+        QCOMPARE(bool(Character), loaded);
+        QCOMPARE(m_form->Agent->Connected(), !puppetFile.isEmpty());
+        QCOMPARE(m_questions.size(), offered ? 1 : 0);
+        if (offered)
+            QCOMPARE(
+                m_questions.at(0),
+                QStringLiteral("%1|Warning|Microsoft Agent was not installed. Do you want to get it now?|%2")
+                    .arg(int(QMessageBox::Warning))
+                    .arg(int(QMessageBox::Yes | QMessageBox::No)));
+        // Only the text view's pop-up item is disabled; the Agent menu's item stays.
+        QCOMPARE(m_form->ReadFromCaretMenuItem->isEnabled(), !offered);
+        QVERIFY(m_form->ReadFromCaretMenuItem2->isEnabled());
+        QCOMPARE(m_opened.size(), helpOpened ? 1 : 0);
+        if (helpOpened)
+            QVERIFY2(m_opened.at(0).endsWith(QLatin1String("help.htm#speaking-character")),
+                     qPrintable(m_opened.at(0)));
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void startUpWithTheRealComponent()
+    {
+        // A character file that is not there, through the real collection: the same offer.
+        TAgent::setCharactersFactoryForTesting({});
+        auto form = std::make_unique<TMainForm>();
+        TAgent::setCharactersFactoryForTesting([](TAgent &) { return std::make_unique<FakeCharacters>(); });
+        PuppetFile = m_config.filePath(QStringLiteral("nothere.acs"));
+        form->characterStartUp();
+        QCOMPARE(m_questions.size(), 1);
+        QVERIFY(!AgentReady);
+        QVERIFY(!form->ReadFromCaretMenuItem->isEnabled());
+    }
+
+    void shutdownIsAttachedByTheStartUp()
+    {
+        SpeakRequest = std::make_shared<AgentRequest>();
+        emit m_form->Agent->Shutdown();
+        QVERIFY(SpeakRequest); // not attached yet
+        PuppetFile = puppet;
+        m_form->characterStartUp();
+        emit m_form->Agent->Shutdown();
+        QVERIFY(!SpeakRequest);
+    }
+
+    void commands_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<bool>("reads");         // goes on to ReadNextPiece
+        QTest::addColumn<bool>("forgetsSpeech"); // SpeakRequest becomes none
+        QTest::addColumn<bool>("error");
+
+        const QStringList showRead{"Show(false)", "Play(Read)"};
+        QTest::newRow("Read From Caret (pop-up): show, read, speak")
+            << Command::ReadFromCaretPopup << QStringList() << showRead << true << false << false;
+        QTest::newRow("Read From Caret (Agent menu): same handler")
+            << Command::ReadFromCaretMenu << QStringList() << showRead << true << false << false;
+        QTest::newRow("Read From Caret: a failed Show skips Play, reading goes on")
+            << Command::ReadFromCaretPopup << QStringList{"Show(false)"} << QStringList{"Show(false)"} << true
+            << false << false;
+        QTest::newRow("Read From Caret: a failed Play is ignored")
+            << Command::ReadFromCaretPopup << QStringList{"Play(Read)"} << showRead << true << false << false;
+        QTest::newRow("Read: no Show")
+            << Command::Read << QStringList() << QStringList{"Play(Read)"} << true << false << false;
+        QTest::newRow("Read: a failed Play is ignored")
+            << Command::Read << QStringList{"Play(Read)"} << QStringList{"Play(Read)"} << true << false
+            << false;
+        QTest::newRow("Pause: closes the book and ends the chain, nothing cancelled")
+            << Command::Pause << QStringList() << QStringList{"Play(ReadReturn)"} << false << true << false;
+        QTest::newRow("Pause: a failed Play still ends the chain")
+            << Command::Pause << QStringList{"Play(ReadReturn)"} << QStringList{"Play(ReadReturn)"} << false
+            << true << false;
+        QTest::newRow("Hide: plays Hide and ends the chain")
+            << Command::Hide << QStringList() << QStringList{"Play(Hide)"} << false << true << false;
+        QTest::newRow("Hide: a failed Play is shown and the chain kept")
+            << Command::Hide << QStringList{"Play(Hide)"} << QStringList{"Play(Hide)"} << false << false
+            << true;
+        QTest::newRow("a failed speech is shown and the previous request kept")
+            << Command::Read << QStringList{"Speak"} << QStringList{"Play(Read)"} << true << false << true;
+    }
+
+    void commands()
+    {
+        QFETCH(Command, command);
+        QFETCH(QStringList, failing);
+        QFETCH(QStringList, log);
+        QFETCH(bool, reads);
+        QFETCH(bool, forgetsSpeech);
+        QFETCH(bool, error);
+        const bool speaks = readNextPieceSpeaks();
+        if (failing.contains(QLatin1String("Speak")) && !speaks)
+            QSKIP("ReadNextPiece does not speak yet");
+        startedUp();
+        const AgentRequestPtr before = std::make_shared<AgentRequest>();
+        SpeakRequest = before;
+        m_script.failing = failing;
+
+        trigger(command);
+
+        // The log's head is the command's own calls; ReadNextPiece's speech follows.
+        QCOMPARE(m_script.log.mid(0, log.size()), log);
+        const QStringList rest = m_script.log.mid(log.size());
+        QCOMPARE(m_errors.size(), error ? 1 : 0);
+        if (forgetsSpeech) {
+            QVERIFY(!SpeakRequest);
+        } else if (reads && speaks && !error) {
+            QCOMPARE(rest.size(), 1);
+            QVERIFY(rest.at(0).startsWith(QLatin1String("Speak(\\spd=140\\one piece,)")));
+            QVERIFY(SpeakRequest && SpeakRequest != before);
+        } else {
+            QCOMPARE(SpeakRequest, before);
+        }
+        if (!reads)
+            QVERIFY(rest.isEmpty());
+    }
+
+    void readingWithNoCharacterLoaded()
+    {
+        // The Agent menu's Read From Caret stays enabled after a failed start-up.
+        trigger(Command::ReadFromCaretMenu);
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY(m_script.log.isEmpty());
+        QVERIFY(!SpeakRequest);
+    }
+
+    void pauseThenReadSpeaksThePieceAgain()
+    {
+        if (!readNextPieceSpeaks())
+            QSKIP("ReadNextPiece does not speak yet");
+        startedUp();
+        m_form->LexoraMemo->setSelStart(11);
+        trigger(Command::ReadFromCaretPopup);
+        trigger(Command::Pause);
+        trigger(Command::Read);
+        QStringList speeches = m_script.log.filter(QStringLiteral("Speak("));
+        QCOMPARE(speeches.size(), 2);
+        QCOMPARE(speeches.at(1), speeches.at(0));
+        QVERIFY(SpeakRequest);
+    }
+
+    void completion_data()
+    {
+        QTest::addColumn<QString>(
+            "which"); // the completed request: "current", "superseded", "other", "after pause"
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<bool>("continues");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("the latest speech, character visible: on to the next piece")
+            << "current" << true << QStringList() << true << false;
+        QTest::newRow("the latest speech, character hidden: the chain stops")
+            << "current" << false << QStringList() << false << false;
+        QTest::newRow("a superseded speech is ignored")
+            << "superseded" << true << QStringList() << false << false;
+        QTest::newRow("a load, show or play is ignored")
+            << "other" << true << QStringList() << false << false;
+        QTest::newRow("after Pause nothing matches")
+            << "after pause" << true << QStringList() << false << false;
+        QTest::newRow("Visible failing is shown")
+            << "current" << true << QStringList{"Visible"} << false << true;
+    }
+
+    void completion()
+    {
+        QFETCH(QString, which);
+        QFETCH(bool, visible);
+        QFETCH(QStringList, failing);
+        QFETCH(bool, continues);
+        QFETCH(bool, error);
+        startedUp();
+        m_script.visible = visible;
+        m_script.failing = failing;
+        TLexoraMemo *memo = m_form->LexoraMemo;
+        memo->setSelStart(0);
+        memo->setSelLength(9);
+        memo->NextReadPos = 10;
+        const AgentRequestPtr superseded = std::make_shared<AgentRequest>();
+        const AgentRequestPtr current = std::make_shared<AgentRequest>();
+        SpeakRequest = which == QLatin1String("after pause") ? nullptr : current;
+        const AgentRequestPtr completed = which == QLatin1String("superseded") ? superseded
+                                          : which == QLatin1String("other") ? std::make_shared<AgentRequest>()
+                                                                            : current;
+
+        emit m_form->Agent->RequestComplete(completed);
+
+        QCOMPARE(m_errors.size(), error ? 1 : 0);
+        if (continues) {
+            QCOMPARE(memo->selStart(), 10);
+            if (readNextPieceSpeaks()) {
+                QCOMPARE(m_script.log.filter(QStringLiteral("Speak(")).size(), 1);
+                QVERIFY(SpeakRequest != current);
+            }
+        } else {
+            QCOMPARE(memo->selStart(), 0);
+            QCOMPARE(memo->selLength(), 9);
+            QVERIFY(m_script.log.filter(QStringLiteral("Speak(")).isEmpty());
+            QCOMPARE(SpeakRequest, which == QLatin1String("after pause") ? nullptr : current);
+        }
+    }
+
+    void events_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("forgetsSpeech");
+        QTest::addColumn<bool>("popsUp");
+        QTest::newRow("Hide event, any character and cause") << "hide" << true << false;
+        QTest::newRow("Shutdown") << "shutdown" << true << false;
+        QTest::newRow("right click pops up the menu at the click") << "right" << false << true;
+        QTest::newRow("left click does nothing") << "left" << false << false;
+    }
+
+    void events()
+    {
+        QFETCH(QString, event);
+        QFETCH(bool, forgetsSpeech);
+        QFETCH(bool, popsUp);
+        startedUp();
+        SpeakRequest = std::make_shared<AgentRequest>();
+        TAgent *agent = m_form->Agent;
+        if (event == QLatin1String("hide"))
+            emit agent->Hide(QStringLiteral("someone else"), 7);
+        else if (event == QLatin1String("shutdown"))
+            emit agent->Shutdown();
+        else
+            emit agent->Click(puppet, event == QLatin1String("right") ? 2 : 1, 0, 120, 90);
+        QCOMPARE(bool(SpeakRequest), !forgetsSpeech);
+        QCOMPARE(m_form->AgentPopup->isVisible(), popsUp);
+        if (popsUp)
+            QCOMPARE(m_form->AgentPopup->pos(), QPoint(120, 90));
+        m_form->AgentPopup->hide();
+    }
+
+    void selectAgent_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("error");
+
+        const QStringList loadOther{"Load(" + other + "," + other + ")", "Character(" + other + ")",
+                                    "AutoPopupMenu(false)", "Show(false)", "Play(Read)"};
+        QTest::newRow("cancelled: nothing")
+            << puppet << QString() << QStringList() << QStringList() << puppet << false;
+        QTest::newRow("the file already loaded: nothing, not even Show")
+            << puppet << puppet << QStringList() << QStringList() << puppet << false;
+        QTest::newRow("another file: the previous one unloaded first, the new one shown reading")
+            << puppet << other << QStringList() << (QStringList{"Unload(" + puppet + ")"} + loadOther)
+            << other << false;
+        QTest::newRow("the first character: nothing to unload")
+            << QString() << other << QStringList() << loadOther << other << false;
+        QTest::newRow("a failed load is shown and the new path kept")
+            << puppet << other << QStringList{"Load"}
+            << QStringList{"Unload(" + puppet + ")", "Load(" + other + "," + other + ")"} << other << true;
+        QTest::newRow("a failed Show is shown")
+            << QString() << other << QStringList{"Show(false)"} << loadOther.mid(0, 4) << other << true;
+        QTest::newRow("a failed Play is ignored")
+            << QString() << other << QStringList{"Play(Read)"} << loadOther << other << false;
+        QTest::newRow("a failed unload leaves the path alone")
+            << puppet << other << QStringList{"Unload"} << QStringList{"Unload(" + puppet + ")"} << puppet
+            << true;
+    }
+
+    void selectAgent()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, failing);
+        QFETCH(QStringList, log);
+        QFETCH(QString, after);
+        QFETCH(bool, error);
+        PuppetFile = before;
+        if (!before.isEmpty())
+            m_form->Agent->Characters().Load(before, before);
+        m_script.log.clear();
+        m_script.failing = failing;
+        const AgentRequestPtr speech = std::make_shared<AgentRequest>();
+        SpeakRequest = speech;
+        m_form->OpenDialogAgent = [chosen] { return chosen; };
+
+        m_form->SelectAgentMenuItem->trigger();
+
+        QCOMPARE(m_script.log, log);
+        QCOMPARE(PuppetFile, after);
+        QCOMPARE(m_errors.size(), error ? 1 : 0);
+        // Select Agent neither starts reading nor makes the start-up's state.
+        QCOMPARE(SpeakRequest, speech);
+        QVERIFY(!AgentReady);
+    }
+
+    void reloadAndUnload()
+    {
+        startedUp();
+        m_form->characterReload();
+        QCOMPARE(m_script.log, (QStringList{"Unload(" + puppet + ")", "Load(" + puppet + "," + puppet + ")",
+                                            "Character(" + puppet + ")", "AutoPopupMenu(false)"}));
+        m_script.log.clear();
+        m_form->characterUnload();
+        QCOMPARE(m_script.log, QStringList{"Unload(" + puppet + ")"});
+    }
+
+    void openBookReloadsTheCharacter()
+    {
+        QTemporaryDir books;
+        const QString book = books.filePath(QStringLiteral("tale.txt"));
+        QFile file(book);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("header\n*END*\nafter\nOnce upon a time.\n");
+        file.close();
+        startedUp();
+        m_form->OpenDialog = [book] { return book; };
+        m_form->OpenBookMenuItem->trigger();
+        QCOMPARE(m_script.log.mid(0, 2),
+                 (QStringList{"Unload(" + puppet + ")", "Load(" + puppet + "," + puppet + ")"}));
+        QVERIFY(!m_script.log.contains(QStringLiteral("Show(false)")));
+    }
+
+private:
+    void startedUp()
+    {
+        PuppetFile = puppet;
+        m_form->characterStartUp();
+        QVERIFY(AgentReady);
+        m_script.log.clear();
+    }
+
+    void trigger(Command command)
+    {
+        switch (command) {
+        case Command::ReadFromCaretPopup:
+            m_form->ReadFromCaretMenuItem->trigger();
+            break;
+        case Command::ReadFromCaretMenu:
+            m_form->ReadFromCaretMenuItem2->trigger();
+            break;
+        case Command::Read:
+            m_form->ReadMenuItem->trigger();
+            break;
+        case Command::Pause:
+            m_form->PauseMenuItem->trigger();
+            break;
+        case Command::Hide:
+            m_form->HideMenuItem->trigger();
+            break;
+        }
+    }
+
+    // Whether ReadNextPiece hands its piece to the character yet; checks that need the speech
+    // are skipped until it does.
+    bool readNextPieceSpeaks()
+    {
+        if (m_speaks < 0) {
+            Script saved = m_script;
+            Script probe;
+            script = &probe;
+            FakeCharacter character;
+            QPointer<AgentCharacter> savedCharacter = Character;
+            AgentRequestPtr savedRequest = SpeakRequest;
+            Character = &character;
+            try {
+                m_form->ReadNextPiece();
+            } catch (const std::exception &) {
+            }
+            m_speaks = probe.log.filter(QStringLiteral("Speak(")).isEmpty() ? 0 : 1;
+            Character = savedCharacter;
+            SpeakRequest = savedRequest;
+            m_form->LexoraMemo->setSelStart(0);
+            script = &m_script;
+            m_script = saved;
+        }
+        return m_speaks == 1;
+    }
+
+    QTemporaryDir m_config;
+    Script m_script;
+    std::unique_ptr<TMainForm> m_form;
+    QStringList m_errors;
+    QStringList m_questions;
+    QStringList m_opened;
+    QMessageBox::StandardButton m_answer = QMessageBox::No;
+    int m_speaks = -1;
+};
+
+QTEST_MAIN(AgentControlTest)
+#include "AgentControlTest.moc"

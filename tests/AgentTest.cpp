@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The agent control and its character collection: connecting on demand, loading and unloading by
+// identifier, events passed on through the event loop, and the character's window on the desktop.
+#include "FakeSpeech.h"
+#include "TestCharacters.h"
+
+#include "common/LexoraError.h"
+#include "speech/agent/AudioOutput.h"
+#include "speech/agent/CharacterWindow.h"
+#include "speech/agent/SpeakingCharacter.h"
+#include "speech/agent/TAgent.h"
+#include "speech/agent/WordBalloon.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class AgentTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = TestCharacters::write(m_dir.filePath(QStringLiteral("testy.acs")), TestCharacters::build());
+    }
+
+    void init()
+    {
+        m_clock = std::make_shared<FakeClock>();
+        m_engine = std::make_shared<FakeEngine>();
+        AgentServices services;
+        services.engine = [this] { return m_engine; };
+        services.audio = [](int) { return std::make_unique<NullAudioOutput>(); };
+        services.clock = m_clock;
+        m_agent = std::make_unique<TAgent>(services, nullptr);
+    }
+
+    void cleanup() { m_agent.reset(); }
+
+    void loadsByIdentifier()
+    {
+        TAgent &agent = *m_agent;
+        QSignalSpy completed(&agent, &TAgent::RequestComplete);
+        QVERIFY(!agent.Connected());
+        const AgentRequestPtr load = agent.Characters().Load(m_path, m_path);
+        QVERIFY(agent.Connected()); // on demand
+        QCOMPARE(completed.size(), 0);
+        QTRY_COMPARE(completed.size(), 1);
+        QCOMPARE(completed.at(0).at(0).value<AgentRequestPtr>(), load);
+
+        QPointer<AgentCharacter> character = agent.Characters().Character(m_path);
+        QVERIFY(character);
+        QVERIFY(!character->Visible()); // loading does not show it
+        expectFailure([&] { agent.Characters().Load(m_path, m_path); }, "is already loaded");
+        expectFailure([&] { agent.Characters().Character(QStringLiteral("other")); }, "other is not loaded");
+        agent.Characters().Unload(QStringLiteral("other")); // nothing to do, no failure
+        agent.Characters().Unload(m_path);
+        QVERIFY(!character);
+        expectFailure([&] { agent.Characters().Character(m_path); }, "is not loaded");
+        // Loaded again under the same identifier after the unload.
+        agent.Characters().Load(m_path, m_path);
+        QVERIFY(agent.Characters().Character(m_path));
+    }
+
+    void loadFailures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("engineError");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing character file") << "missing.acs" << QString() << "does not exist";
+        QTest::newRow("no speech engine") << "testy.acs"
+                                          << "The speech engine could not start"
+                                          << "could not start";
+        QTest::newRow("no file given") << "" << QString() << "No character file";
+    }
+
+    void loadFailures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, engineError);
+        QFETCH(QString, message);
+        m_engine->startError = engineError;
+        const QString key = file.isEmpty() ? QString() : m_dir.filePath(file);
+        expectFailure([&] { m_agent->Characters().Load(QStringLiteral("id"), key); }, message);
+        expectFailure([&] { m_agent->Characters().Character(QStringLiteral("id")); }, "is not loaded");
+    }
+
+    void disconnectingShutsDown()
+    {
+        QSignalSpy shutdown(m_agent.get(), &TAgent::Shutdown);
+        m_agent->Characters().Load(m_path, m_path);
+        QPointer<AgentCharacter> character = m_agent->Characters().Character(m_path);
+        m_agent->setConnected(false);
+        QVERIFY(!character);
+        QCOMPARE(shutdown.size(), 0);
+        QTRY_COMPARE(shutdown.size(), 1);
+    }
+
+    void windowStaysOutOfTheWay()
+    {
+        SpeakingCharacter &c = load();
+        c.Show(true);
+        CharacterWindow *window = windowOf();
+        QTRY_VERIFY(window->isVisible());
+        const Qt::WindowFlags flags = window->windowFlags();
+        QVERIFY(flags.testFlag(Qt::Tool));
+        QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+        QVERIFY(window->testAttribute(Qt::WA_ShowWithoutActivating));
+        QCOMPARE(window->size(), TestCharacters::size);
+        // Shaped to the round figure: the corners are outside.
+        QVERIFY(!window->mask().isEmpty());
+        QVERIFY(!window->mask().contains(QPoint(0, 0)));
+        QVERIFY(window->mask().contains(QPoint(16, 20)));
+        // (The offscreen platform activates every window it shows, so whether the focus stays in the
+        // main window is seen only on a real X server, by the whole-program test.)
+    }
+
+    void clicks_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<QPoint>("moveBy");
+        QTest::addColumn<int>("reported"); // 0: no click
+        QTest::newRow("right click reports button 2") << Qt::RightButton << QPoint() << 2;
+        QTest::newRow("left click reports button 1") << Qt::LeftButton << QPoint() << 1;
+        QTest::newRow("left drag moves the character and is no click")
+            << Qt::LeftButton << QPoint(40, 25) << 0;
+    }
+
+    void clicks()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(QPoint, moveBy);
+        QFETCH(int, reported);
+        SpeakingCharacter &c = load();
+        c.setAutoPopupMenu(false);
+        c.Show(true);
+        CharacterWindow *window = windowOf();
+        QTRY_VERIFY(window->isVisible());
+        const QPoint start = window->pos();
+        QSignalSpy clicked(m_agent.get(), &TAgent::Click);
+
+        const QPoint local(16, 20);
+        const QPoint global = window->mapToGlobal(local);
+        sendMouse(window, QEvent::MouseButtonPress, global, button, button);
+        if (!moveBy.isNull()) {
+            sendMouse(window, QEvent::MouseMove, global + moveBy / 2, Qt::NoButton, button);
+            sendMouse(window, QEvent::MouseMove, global + moveBy, Qt::NoButton, button);
+        }
+        sendMouse(window, QEvent::MouseButtonRelease, global + moveBy, button, Qt::NoButton);
+
+        QCOMPARE(clicked.size(), reported ? 1 : 0);
+        if (reported) {
+            const QList<QVariant> args = clicked.at(0);
+            QCOMPARE(args.at(0).toString(), m_path);
+            QCOMPARE(args.at(1).value<short>(), short(reported));
+            QCOMPARE(args.at(3).value<short>(), short(global.x()));
+            QCOMPARE(args.at(4).value<short>(), short(global.y()));
+            QCOMPARE(window->pos(), start);
+        } else {
+            QCOMPARE(window->pos(), start + moveBy);
+        }
+    }
+
+    void hidingReportsTheHideEvent()
+    {
+        SpeakingCharacter &c = load();
+        QSignalSpy hidden(m_agent.get(), &TAgent::Hide);
+        c.Show(true);
+        QTRY_VERIFY(windowOf()->isVisible());
+        c.Play(QStringLiteral("Hide"));
+        QTRY_COMPARE(c.currentAnimation(), QStringLiteral("Hide"));
+        m_clock->advanceMs(250);
+        QTRY_VERIFY(!c.Visible());
+        QVERIFY(!windowOf()->isVisible());
+        QTRY_COMPARE(hidden.size(), 1);
+        QCOMPARE(hidden.at(0).at(0).toString(), m_path);
+        QCOMPARE(hidden.at(0).at(1).value<short>(), short(HiddenByProgram));
+    }
+
+    void balloonShowsTheWordsSpoken()
+    {
+        SpeakingCharacter &c = load();
+        c.Show(true);
+        c.Speak(QStringLiteral("\\spd=140\\hello wide world"), QString());
+        WordBalloon *balloon = windowOf()->balloon();
+        QTRY_VERIFY(balloon->isVisible());
+        QCOMPARE(balloon->shownText(), QStringLiteral("hello wide world"));
+        QVERIFY(balloon->y() + balloon->height() <= windowOf()->y()); // above the character
+    }
+
+private:
+    SpeakingCharacter &load()
+    {
+        m_agent->Characters().Load(m_path, m_path);
+        auto *c = qobject_cast<SpeakingCharacter *>(m_agent->Characters().Character(m_path));
+        Q_ASSERT(c);
+        return *c;
+    }
+
+    CharacterWindow *windowOf() const
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *cw = qobject_cast<CharacterWindow *>(w))
+                return cw;
+        }
+        return nullptr;
+    }
+
+    // The mouse moves on the screen; the window may move under it while dragging.
+    static void sendMouse(QWidget *w, QEvent::Type type, QPoint global, Qt::MouseButton button,
+                          Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, QPointF(w->mapFromGlobal(global)), QPointF(global), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    }
+
+    template <typename Call> static void expectFailure(Call call, const QString &message)
+    {
+        try {
+            call();
+            QFAIL("no failure");
+        } catch (const LexoraError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::shared_ptr<FakeClock> m_clock;
+    std::shared_ptr<FakeEngine> m_engine;
+    std::unique_ptr<TAgent> m_agent;
+};
+
+QTEST_MAIN(AgentTest)
+#include "AgentTest.moc"

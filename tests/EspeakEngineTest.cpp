@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real speech engine (libespeak-ng): audio of a plausible length, words in order and in the
+// right places, the speed honoured, cancelling, and a spoken piece completing with no sound card.
+#include "TestCharacters.h"
+
+#include "speech/agent/AgentClock.h"
+#include "speech/agent/AudioOutput.h"
+#include "speech/agent/CharacterFile.h"
+#include "speech/agent/EspeakEngine.h"
+#include "speech/agent/SpeakingCharacter.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Result {
+    qint64 samples = 0;
+    QVector<SpeechWord> words;
+    SpeechStream::State state = SpeechStream::State::Running;
+};
+
+// Synthesises text and collects everything, playing nothing (and so never holding the engine back).
+Result synthesise(SpeechEngine &engine, const QString &text, int wordsPerMinute)
+{
+    auto stream = std::make_shared<SpeechStream>([] {}, qint64(1) << 40);
+    engine.synthesize(text, SpeechVoice{QStringLiteral("en-us"), wordsPerMinute, 50}, stream);
+    Result r;
+    QElapsedTimer timer;
+    timer.start();
+    while (r.state == SpeechStream::State::Running && timer.elapsed() < 20000) {
+        SpeechStream::Taken taken = stream->take();
+        for (const SpeechChunk &c : std::as_const(taken.chunks)) {
+            r.samples += c.samples.size();
+            r.words += c.words;
+        }
+        r.state = taken.state;
+        if (r.state == SpeechStream::State::Running)
+            QThread::msleep(2);
+    }
+    return r;
+}
+
+} // namespace
+
+class EspeakEngineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_engine = EspeakEngine::shared();
+        m_engine->ensureReady();
+        QCOMPARE(m_engine->sampleRate(), 22050);
+    }
+
+    void wordsInOrderAndInPlace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("a plain sentence")
+            << "the quick brown fox jumps over the lazy dog"
+            << QStringList{"the", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog"};
+        QTest::newRow("accents and a character outside the basic plane")
+            << QString::fromUtf8("caf\u00e9 \U0001D11E na\u00efve reader")
+            << QStringList{QString::fromUtf8("caf\u00e9"), QString::fromUtf8("na\u00efve"), "reader"};
+        QTest::newRow("a NUL, a lone surrogate and control characters")
+            << QStringLiteral("first") + QChar(0) + QStringLiteral(" second ") + QChar(0xD800)
+                   + QStringLiteral(" \x01\x1b third")
+            << QStringList{"first", "second", "third"};
+        QTest::newRow("carriage returns turned to spaces and a line feed")
+            << "  end of one\nand the next" << QStringList{"end", "of", "one", "and", "the", "next"};
+    }
+
+    void wordsInOrderAndInPlace()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, words);
+        const Result r = synthesise(*m_engine, text, 140);
+        QCOMPARE(r.state, SpeechStream::State::Finished);
+        QStringList found;
+        qint64 lastSample = -1;
+        int lastPosition = -1;
+        for (const SpeechWord &w : r.words) {
+            QVERIFY(w.sample >= lastSample);
+            QVERIFY(w.position > lastPosition);
+            QVERIFY(w.sample <= r.samples);
+            lastSample = w.sample;
+            lastPosition = w.position;
+            found << text.mid(w.position, w.length);
+        }
+        for (const QString &word : words)
+            QVERIFY2(found.contains(word), qPrintable(found.join(QLatin1Char('|'))));
+        // About 0.2 to 1 s a word at 140 words per minute, with the pause after the last.
+        const double seconds = double(r.samples) / m_engine->sampleRate();
+        QVERIFY2(seconds > 0.2 * words.size() && seconds < 1.0 * words.size() + 1,
+                 qPrintable(QString::number(seconds)));
+    }
+
+    void speedIsHonoured()
+    {
+        const QString text = QStringLiteral("reading aloud goes piece by piece through the whole book");
+        const Result slow = synthesise(*m_engine, text, 100);
+        const Result fast = synthesise(*m_engine, text, 250);
+        QVERIFY2(fast.samples < slow.samples * 0.6,
+                 qPrintable(QStringLiteral("%1 %2").arg(fast.samples).arg(slow.samples)));
+    }
+
+    void emptyTextFinishes()
+    {
+        const Result r = synthesise(*m_engine, QString(), 140);
+        QCOMPARE(r.state, SpeechStream::State::Finished);
+        QVERIFY(r.words.isEmpty());
+    }
+
+    void cancellingFreesTheEngine()
+    {
+        // Hours of speech, held back by a stream nobody plays: only cancelling lets the engine go on.
+        QString endless;
+        for (int i = 0; i < 20000; ++i)
+            endless += QStringLiteral("and on ");
+        auto stream = std::make_shared<SpeechStream>([] {}, 22050);
+        m_engine->synthesize(endless, SpeechVoice{}, stream);
+        QTest::qWait(100);
+        stream->cancel();
+        QElapsedTimer timer;
+        timer.start();
+        const Result r = synthesise(*m_engine, QStringLiteral("next"), 140);
+        QCOMPARE(r.state, SpeechStream::State::Finished);
+        QVERIFY(timer.elapsed() < 5000);
+    }
+
+    void aSpokenPieceCompletesWithoutSound()
+    {
+        QTemporaryDir dir;
+        const CharacterDefinition def = CharacterFile::load(
+            TestCharacters::write(dir.filePath(QStringLiteral("testy.acs")), TestCharacters::build()));
+        SpeakingCharacter character(QStringLiteral("testy"), def, m_engine,
+                                    std::make_unique<NullAudioOutput>(), std::make_shared<SteadyClock>());
+        QSignalSpy completed(&character, &SpeakingCharacter::requestCompleted);
+        QSignalSpy ended(&character, &SpeakingCharacter::speechEnded);
+        QSignalSpy started(&character, &SpeakingCharacter::speechStarted);
+        QElapsedTimer timer;
+        timer.start();
+        const AgentRequestPtr r =
+            character.Speak(QStringLiteral("\\spd=200\\it was a dark and stormy night"), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 15000);
+        QCOMPARE(completed.at(0).at(0).value<AgentRequestPtr>(), r);
+        // Paced by the audio's length, not finished as soon as it was made.
+        const qint64 lengthMs = (ended.at(0).at(0).toLongLong() - started.at(0).at(0).toLongLong()) / 1000;
+        QVERIFY2(lengthMs > 1000 && lengthMs < 6000, qPrintable(QString::number(lengthMs)));
+        QVERIFY(timer.elapsed() >= lengthMs);
+    }
+
+private:
+    std::shared_ptr<EspeakEngine> m_engine;
+};
+
+QTEST_GUILESS_MAIN(EspeakEngineTest)
+#include "EspeakEngineTest.moc"

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Turning the engine's mono 16-bit speech into what an audio device asks for.
+#include "speech/agent/PcmConverter.h"
+
+#include <QtTest>
+#include <cstring>
+
+namespace {
+
+QAudioFormat format(int rate, int channels, QAudioFormat::SampleFormat sampleFormat)
+{
+    QAudioFormat f;
+    f.setSampleRate(rate);
+    f.setChannelCount(channels);
+    f.setSampleFormat(sampleFormat);
+    return f;
+}
+
+QVector<float> asFloats(const QByteArray &bytes, const QAudioFormat &f)
+{
+    QVector<float> out;
+    const int size = f.bytesPerSample();
+    for (qsizetype at = 0; at + size <= bytes.size(); at += size) {
+        if (f.sampleFormat() == QAudioFormat::Float) {
+            float v;
+            std::memcpy(&v, bytes.constData() + at, 4);
+            out.append(v);
+        } else {
+            qint16 v;
+            std::memcpy(&v, bytes.constData() + at, 2);
+            out.append(v);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class PcmConverterTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void convert_data()
+    {
+        QTest::addColumn<QAudioFormat>("target");
+        QTest::addColumn<QVector<float>>("expected");
+        // The input is 0, 1000, 2000, 3000 at 1000 samples per second.
+        QTest::newRow("the engine's own format passes unchanged")
+            << format(1000, 1, QAudioFormat::Int16) << QVector<float>{0, 1000, 2000, 3000};
+        QTest::newRow("stereo repeats each sample")
+            << format(1000, 2, QAudioFormat::Int16)
+            << QVector<float>{0, 0, 1000, 1000, 2000, 2000, 3000, 3000};
+        QTest::newRow("twice the rate fills in between")
+            << format(2000, 1, QAudioFormat::Int16) << QVector<float>{0, 500, 1000, 1500, 2000, 2500, 3000};
+        QTest::newRow("half the rate keeps every other sample")
+            << format(500, 1, QAudioFormat::Int16) << QVector<float>{0, 2000};
+        QTest::newRow("floating point from -1 to 1")
+            << format(1000, 1, QAudioFormat::Float)
+            << QVector<float>{0, 1000 / 32768.0f, 2000 / 32768.0f, 3000 / 32768.0f};
+    }
+
+    void convert()
+    {
+        QFETCH(QAudioFormat, target);
+        QFETCH(QVector<float>, expected);
+        const QVector<qint16> input{0, 1000, 2000, 3000};
+        PcmConverter converter(1000, target);
+        QCOMPARE(asFloats(converter.convert(input.constData(), input.size()), target), expected);
+    }
+
+    void chunksJoinWithoutASeam()
+    {
+        const QAudioFormat target = format(44100, 1, QAudioFormat::Int16);
+        QVector<qint16> input;
+        for (int i = 0; i < 1000; ++i)
+            input.append(qint16(i * 7));
+        PcmConverter whole(22050, target);
+        const QByteArray once = whole.convert(input.constData(), input.size());
+        PcmConverter pieces(22050, target);
+        QByteArray split;
+        for (int at = 0; at < input.size(); at += 137)
+            split += pieces.convert(input.constData() + at, qMin<qsizetype>(137, input.size() - at));
+        QCOMPARE(split, once);
+    }
+};
+
+QTEST_GUILESS_MAIN(PcmConverterTest)
+#include "PcmConverterTest.moc"
