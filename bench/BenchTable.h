@@ -77,16 +77,12 @@ inline std::vector<Figures> inTurns(int rounds, const std::vector<std::function<
     return out;
 }
 
-// The number of runs: the first argument when it is a number, else the suite's setting, else the
-// program's own default.
+// The number of runs: the first argument when it is a number, else the program's own default.
 inline int runs(int argc, char **argv, int fallback)
 {
     bool ok = false;
     const int fromArgs = argc > 1 ? QByteArray(argv[1]).toInt(&ok) : 0;
-    if (ok && fromArgs > 0)
-        return fromArgs;
-    const int fromSuite = qEnvironmentVariableIntValue("LEXORA_BENCH_RUNS", &ok);
-    return ok && fromSuite > 0 ? fromSuite : fallback;
+    return ok && fromArgs > 0 ? fromArgs : fallback;
 }
 
 // The folder of the real books.

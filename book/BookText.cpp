@@ -11,6 +11,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__linux__) && defined(__x86_64__)
+#include <sys/mman.h>
+#endif
 
 namespace BookText {
 
@@ -21,6 +24,46 @@ constexpr char16_t Cp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Filling a fresh buffer of megabytes costs mostly its page faults, one per 4 kB page (several
+// microseconds each on a virtual machine), more than the decoding itself. Where the system hands
+// out transparent huge pages on request, ask for them for the part of the buffer that covers whole
+// 2 MB pages, before it is written. Only advice: where there are none, nothing changes.
+void preferHugePages(void *data, qsizetype size)
+{
+#if defined(__linux__) && defined(__x86_64__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr hugePage = quintptr(2) * 1024 * 1024;
+    const quintptr begin = (quintptr(data) + hugePage - 1) & ~(hugePage - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
+// The whole of an open file, as readAll() gives it, in a buffer advised as above.
+QByteArray readWhole(QFile &file)
+{
+    const qint64 expected = file.size();
+    if (expected <= 0)
+        return file.readAll();
+    QByteArray bytes(expected, Qt::Uninitialized);
+    preferHugePages(bytes.data(), bytes.size());
+    qint64 got = 0;
+    while (got < expected) {
+        const qint64 n = file.read(bytes.data() + got, expected - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    // A file that grew while it was read is read to its new end, as readAll() would.
+    if (got == expected && file.error() == QFileDevice::NoError)
+        bytes += file.readAll();
+    return bytes;
+}
 
 // True when bytes are valid UTF-8 holding at least one multi-byte sequence; *ascii tells whether
 // every byte is below 0x80.
@@ -255,6 +298,7 @@ QString decode(const QByteArray &bytes, Encoding *encoding)
 {
     // No encoding gives more than one code unit a byte, so the text fits in as many units.
     QString text(bytes.size(), Qt::Uninitialized);
+    preferHugePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
     Decoder decoder(bytes, reinterpret_cast<char16_t *>(text.data()));
     text.truncate(decoder.run());
     if (encoding)
@@ -312,7 +356,7 @@ QString readFile(const QString &path, Encoding *encoding)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw LexoraError(QCoreApplication::translate("BookText", "Cannot open file %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = readWhole(file);
     if (file.error() != QFileDevice::NoError)
         throw LexoraError(QCoreApplication::translate("BookText", "Cannot read file %1: %2").arg(path, file.errorString()));
     return decode(bytes, encoding);
