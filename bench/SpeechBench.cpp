@@ -277,5 +277,8 @@ int main(int argc, char *argv[])
     } else {
         table.note(QStringLiteral("no book: the animation during a book load is not measured"));
     }
-    return 0;
+    // Leave without tearing the engine down: its shutdown inside libespeak-ng was once seen to hang,
+    // and the figures are already out.
+    std::fflush(stdout);
+    std::_Exit(0);
 }

@@ -25,12 +25,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QIcon>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <map>
@@ -45,8 +48,9 @@ qint64 monotonicNs()
         .count();
 }
 
-// The size of the main window's text view, which the bare editor takes too.
-const QSize EditorSize(448, 552);
+// The main window's size at its first start: the empty window and the bare editor take it too, so
+// that all three have window buffers of the same size.
+const QSize WindowSize(812, 575);
 
 // In the child: once painted has been painted, reports the time, lets the event loop settle (the
 // reader centres its caret after the first paint), reports the peak memory and ends the process
@@ -58,7 +62,7 @@ const QSize EditorSize(448, 552);
     QEventLoop settle;
     QTimer::singleShot(300, &settle, &QEventLoop::quit);
     settle.exec();
-    std::printf("painted_ns %lld hwm_kb %lld rss_kb %lld\n", qlonglong(paintedNs), qlonglong(Bench::peakRssKb()), qlonglong(Bench::statusKb("VmRSS")));
+    std::printf("painted_ns %lld hwm_kb %lld\n", qlonglong(paintedNs), qlonglong(Bench::peakRssKb()));
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -69,12 +73,12 @@ int child(int argc, char **argv)
     QApplication app(argc, argv);
     if (mode == "empty") {
         QWidget window;
-        window.resize(812, 575);
+        window.resize(WindowSize);
         reportPaint(&window, &window);
     }
     if (mode == "editor" && argc > 3) {
         QPlainTextEdit edit;
-        edit.resize(EditorSize);
+        edit.resize(WindowSize);
         {
             QFile file(QString::fromLocal8Bit(argv[3]));
             if (!file.open(QIODevice::ReadOnly))
@@ -151,6 +155,62 @@ QString configFor(QTemporaryDir &dir, const QString &name, const QString &book, 
     return folder;
 }
 
+// The real program, uninstrumented, on a real X server with no window manager (so that its window
+// stands where its settings put it): the screen is watched where its text view will be, and the
+// first paint is the first grab in which that square is no longer the black of the empty screen.
+// Its peak memory is read from /proc once the paint has settled; then it is killed, so that it
+// saves nothing.
+Sample watchRealProgram(const QString &configHome)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    // Inside the text view of a window at its default place (41, 69) with the default left panel.
+    const QRect probe(141, 219, 100, 100);
+    const auto painted = [&] {
+        const QImage image =
+            screen->grabWindow(0, probe.x(), probe.y(), probe.width(), probe.height()).toImage();
+        int lit = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                lit += (image.pixel(x, y) & 0xFFFFFF) != 0 ? 1 : 0;
+        }
+        return lit * 2 > image.width() * image.height();
+    };
+    if (!screen || painted())
+        return {};
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../LexoraReader"), {});
+    bool seen = false;
+    // A grab now and then: a stream of them would keep the X server from serving the program.
+    while (!seen && t.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
+        QThread::msleep(3);
+        seen = painted();
+    }
+    Sample s;
+    if (seen) {
+        s.startMs = Bench::elapsedMs(t);
+        QThread::msleep(300);
+        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:"))
+                    s.peakMb = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+            }
+        }
+    }
+    process.kill();
+    process.waitForFinished();
+    // The screen is black again before the next program starts.
+    QThread::msleep(100);
+    return s;
+}
+
 struct Subject
 {
     QString key;
@@ -167,7 +227,9 @@ int main(int argc, char **argv)
     if (argc > 2 && QByteArray(argv[1]) == "--child")
         return child(argc, argv);
 
-    QCoreApplication app(argc, argv);
+    // On a real X server the real program is watched on the screen as well, which takes a GUI.
+    const bool onX = qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb");
+    std::unique_ptr<QCoreApplication> app(onX ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     const int runs = Bench::runs(argc, argv, 5);
     QTemporaryDir dir;
     QFile src(Bench::booksDir() + QStringLiteral("/lesmis.txt"));
@@ -216,11 +278,19 @@ int main(int argc, char **argv)
     if (!hasCharacter)
         subjects.erase(subjects.begin() + 3);
     std::map<QString, std::vector<double>> startMs, peakMb;
+    const QString lesmisConfig = subjects.at(2).config;
     for (int r = 0; r < runs; ++r) {
         for (const Subject &s : subjects) {
             const Sample sample = runChild(s.args, s.config);
             startMs[s.key].push_back(sample.startMs);
             peakMb[s.key].push_back(sample.peakMb);
+        }
+        if (onX) {
+            const Sample sample = watchRealProgram(lesmisConfig);
+            if (sample.startMs > 0) {
+                startMs[QStringLiteral("real")].push_back(sample.startMs);
+                peakMb[QStringLiteral("real")].push_back(sample.peakMb);
+            }
         }
     }
     const auto start = [&](const QString &key) { return Bench::figures(startMs[key]); };
@@ -242,6 +312,11 @@ int main(int argc, char **argv)
         const Bench::Figures withCharacter = start(QStringLiteral("readerCharacter"));
         table.row(QStringLiteral("the same, remembering the shipped character too"), withCharacter, ms,
                   Table::ratio(withCharacter.median, editor.median, QStringLiteral("bare editor")));
+    }
+    if (!startMs[QStringLiteral("real")].empty()) {
+        const Bench::Figures real = start(QStringLiteral("real"));
+        table.row(QStringLiteral("the same, the real LexoraReader seen on the screen"), real, ms,
+                  Table::ratio(real.median, editor.median, QStringLiteral("bare editor")));
     }
     table.row(QStringLiteral("Lexora Reader remembering no book"), start(QStringLiteral("readerNoBook")), ms);
     const Bench::Figures editorBig = start(QStringLiteral("editorBig"));
@@ -267,6 +342,14 @@ int main(int argc, char **argv)
         table.value(QStringLiteral("  above the empty window: Lexora Reader"), readerAbove, mb,
                     Table::ratio(readerAbove, editorAbove, QStringLiteral("bare editor")),
                     Table::target(QStringLiteral("≤ 1.3×"), readerAbove <= 1.3 * editorAbove));
+        if (readerKey == QLatin1String("reader") && !peakMb[QStringLiteral("real")].empty()) {
+            const Bench::Figures real = peak(QStringLiteral("real"));
+            table.row(QStringLiteral("the real LexoraReader with lesmis.txt loaded"), real, mb);
+            const double realAbove = real.median - empty.median;
+            table.value(QStringLiteral("  above the empty window: the real LexoraReader"), realAbove, mb,
+                        Table::ratio(realAbove, editorAbove, QStringLiteral("bare editor")),
+                        Table::target(QStringLiteral("≤ 1.3×"), realAbove <= 1.3 * editorAbove));
+        }
     }
     return 0;
 }

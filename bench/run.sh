@@ -54,8 +54,11 @@ printf "$fmt" Measure Median Min Max Ratio Target
 # shellcheck disable=SC2059
 printf "$fmt" --- ---: ---: ---: --- ---
 for program in "${programs[@]}"; do
+  args=()
   case "$program" in
-    bench_openbook | bench_startup | SpeechBench | bench_acs) build/bench/"$program" "$runs" 2>>"$log" ;;
-    *) build/bench/"$program" 2>>"$log" ;;
+    bench_openbook | bench_startup | SpeechBench | bench_acs) args=("$runs") ;;
   esac
+  # A program that hangs costs its rows, not the rest of the table.
+  timeout 1200 build/bench/"$program" "${args[@]}" 2>>"$log" ||
+    printf '| %-58s | %10s | %10s | %10s | %-26s | %-16s |\n' "$program: failed, see $log" "" "" "" "" ""
 done
