@@ -126,10 +126,16 @@ ChainFigures readThroughMainWindow(const QString &characterFile, int runs, int p
     });
     // Give the start-up a moment to settle, as a reader would before the first command.
     waitFor([] { return false; }, 1000);
+    int hides = 0;
+    QObject::connect(form.Agent, &TAgent::Hide, [&] { ++hides; });
     for (int r = 0; r < runs; ++r) {
         if (character->Visible()) {
+            // The agent's hide event ends a reading chain, so the next command waits until it has
+            // been delivered, and then a little longer, as a reader would.
+            const int hidesBefore = hides;
             form.HideMenuItemClick();
-            waitFor([&] { return !character->Visible(); });
+            waitFor([&] { return !character->Visible() && hides > hidesBefore; });
+            waitFor([] { return false; }, 300);
         }
         form.LexoraMemo->setSelStart(0);
         lastEndUs = -1;
