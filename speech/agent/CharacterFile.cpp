@@ -2,6 +2,7 @@
 #include "speech/agent/CharacterFile.h"
 
 #include "common/LexoraError.h"
+#include "speech/agent/AcsCharacterReader.h"
 #include "speech/agent/LexoraCharacterFormat.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,8 @@ QString tr(const char *text)
 
 struct Registry {
     QMutex mutex;
-    std::vector<std::shared_ptr<const CharacterReader>> readers{std::make_shared<LexoraCharacterReader>()};
+    std::vector<std::shared_ptr<const CharacterReader>> readers{std::make_shared<LexoraCharacterReader>(),
+                                                                std::make_shared<AcsCharacterReader>()};
 };
 
 Registry &registry()
