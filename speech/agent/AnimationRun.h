@@ -30,8 +30,9 @@ public:
     // the first advance() at or after startUs.
     AnimationRun(const CharacterAnimation *animation, qint64 startUs, quint32 seed);
 
-    // Ends the play early: from the frame on show the exit branches are followed from nowUs
-    // (AcsPlayback::exit); without any, the play ends at nowUs.
+    // Ends the play early: from nowUs on, the frames after the one on show follow its exit branch
+    // where it has one, else the next frame, to the end (AcsPlayback::exit). Before any frame has
+    // shown, the play ends at nowUs.
     void exitAt(qint64 nowUs);
     // Moves on to nowUs and returns the frames that came on show on the way, with when.
     QList<Entered> advance(qint64 nowUs);
