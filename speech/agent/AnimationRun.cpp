@@ -49,6 +49,7 @@ QList<AnimationRun::Entered> AnimationRun::advance(qint64 nowUs)
 {
     QList<Entered> entered;
     int steps = 0;
+    bool caughtUp = false;
     while (!m_ended && m_nextUs <= nowUs) {
         if (m_pos >= m_sequence.size()) {
             // A slice that took no time would take none again: the animation stays where it is.
@@ -61,8 +62,12 @@ QList<AnimationRun::Entered> AnimationRun::advance(qint64 nowUs)
             continue;
         }
         if (steps++ >= maxStepsPerAdvance) {
+            // Too far behind: go on from the present rather than step through what was missed.
+            if (caughtUp)
+                break;
+            caughtUp = true;
+            steps = 0;
             m_nextUs = nowUs;
-            break;
         }
         const int frame = m_sequence.at(m_pos++);
         const CharacterFrame &f = m_animation->frames.at(frame);
