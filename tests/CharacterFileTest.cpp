@@ -101,7 +101,7 @@ private slots:
         QTest::newRow("a text file") << Damage([](QByteArray) {
             return QByteArrayLiteral("Hello, I am a book.\r\n");
         }) << "is not a character file that Lexora Reader can read";
-        QTest::newRow("another platform's character file is not ours to read")
+        QTest::newRow("a signature of the old platform in the wrong byte order")
             << Damage([](QByteArray good) { return QByteArray("\xAB\xCD\xAB\xC3", 4) + good.mid(4); })
             << "is not a character file that Lexora Reader can read";
         QTest::newRow("cut in the header")

@@ -109,10 +109,10 @@ AgentRequestPtr SpeakingCharacter::Hide()
 
 AgentRequestPtr SpeakingCharacter::Play(const QString &animation)
 {
-    const CharacterAnimation *found = m_definition.animation(animation);
     // Hiding must work with every character, whether it has an animation for it or not.
     if (isHide(animation))
         return Hide();
+    const CharacterAnimation *found = m_definition.animation(animation);
     if (!found)
         throw LexoraError(
             QCoreApplication::translate("SpeakingCharacter", "The character %1 has no animation \"%2\"")
