@@ -168,8 +168,8 @@ int main(int argc, char **argv)
     const qint64 afterLoad = heapBytes();
     const double load = medianMs(
         runs, [&] { CharacterFile::load(path); }, &lo, &hi);
-    std::printf("  %-46s %8.1f ms  (min %6.1f, max %6.1f)\n", "loader: load (file read, definition built)", load,
-                lo, hi);
+    std::printf("  %-46s %8.1f ms  (min %6.1f, max %6.1f)\n", "loader: load (file read, definition built)",
+                load, lo, hi);
     const CharacterFrame &firstLoaded = loaded.animation(loaded.idleAnimation)->frames.first();
     const double picture = medianMs(1, [&] { loaded.artwork->picture(firstLoaded, -1); });
     std::printf("  %-46s %8.2f ms\n", "loader: first picture drawn", picture);

@@ -97,7 +97,8 @@ private slots:
         QTest::newRow("the transparent colour is clear") << "Show" << -1 << QPoint(4, 3) << QColor();
         QTest::newRow("the body shows through the hat's clear pixels")
             << "Show" << -1 << QPoint(5, 3) << paletteColour(21);
-        QTest::newRow("the first image is drawn on top") << "Show" << -1 << QPoint(6, 3) << paletteColour(152);
+        QTest::newRow("the first image is drawn on top")
+            << "Show" << -1 << QPoint(6, 3) << paletteColour(152);
         // Speak's frame: the mouth image 2 at 6, 6 over the body; its open mouth replaces it at 9, 7.
         QTest::newRow("without speaking, the frame's own mouth")
             << "Speak" << -1 << QPoint(6, 6) << paletteColour(100);
@@ -157,9 +158,9 @@ private slots:
         QTest::newRow("by name: Read") << byName << "Read"
                                        << "Read";
         QTest::newRow("by name: idle from the state IdlingLevel1") << byName << "Idle"
-                                                                    << "Idle";
+                                                                   << "Idle";
         QTest::newRow("by state: Show from Showing, skipping a name it lacks") << byState << "Show"
-                                                                              << "OtherShow";
+                                                                               << "OtherShow";
         QTest::newRow("by state: Hide from Hiding") << byState << "Hide"
                                                     << "OtherHide";
         QTest::newRow("by state: Read from Speaking") << byState << "Read"
@@ -169,9 +170,9 @@ private slots:
         QTest::newRow("one animation: no Show, the character just appears") << one << "Show" << QString();
         QTest::newRow("one animation: no Hide, the character just disappears") << one << "Hide" << QString();
         QTest::newRow("one animation: Read is the rest pose") << one << "Read"
-                                                             << "Wave";
+                                                              << "Wave";
         QTest::newRow("one animation: ReadReturn is the rest pose") << one << "ReadReturn"
-                                                                   << "Wave";
+                                                                    << "Wave";
     }
 
     void standsInForMissingAnimations()
@@ -179,9 +180,10 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QString, name);
         QFETCH(QString, playedAs);
-        const CharacterDefinition def = CharacterFile::load(write(m_dir.filePath(QStringLiteral("s.acs")), file));
-        const CharacterAnimation *animation = name == QLatin1String("Idle") ? def.animation(def.idleAnimation)
-                                                                            : def.animation(name);
+        const CharacterDefinition def =
+            CharacterFile::load(write(m_dir.filePath(QStringLiteral("s.acs")), file));
+        const CharacterAnimation *animation =
+            name == QLatin1String("Idle") ? def.animation(def.idleAnimation) : def.animation(name);
         QCOMPARE(animation ? animation->name : QString(), playedAs);
     }
 
@@ -190,16 +192,17 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("message");
         const QByteArray rest(64, '\0');
-        QTest::newRow("a web-delivery character") << QByteArray("\xC4\xAB\xCD\xAB", 4) + rest
-                                                  << "web-delivery character (.acf)";
-        QTest::newRow("an older web-delivery character") << QByteArray("\xC2\xAB\xCD\xAB", 4) + rest
-                                                         << "web-delivery character (.acf)";
+        QTest::newRow("a web-delivery character")
+            << QByteArray("\xC4\xAB\xCD\xAB", 4) + rest << "web-delivery character (.acf)";
+        QTest::newRow("an older web-delivery character")
+            << QByteArray("\xC2\xAB\xCD\xAB", 4) + rest << "web-delivery character (.acf)";
         QTest::newRow("one animation of a web-delivery character")
             << QByteArray("\x01\x00\x02\x00", 4) + rest << "one animation (.aca)";
         QTest::newRow("a version 1.5 character")
             << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + rest << "version 1.5 character";
         QTest::newRow("the signature in the wrong byte order")
-            << QByteArray("\xAB\xCD\xAB\xC3", 4) + rest << "is not a character file that Lexora Reader can read";
+            << QByteArray("\xAB\xCD\xAB\xC3", 4) + rest
+            << "is not a character file that Lexora Reader can read";
         QTest::newRow("a character file cut after its header")
             << build(reader()).left(36) << "is damaged: the character information";
         Character empty = reader();

@@ -102,9 +102,8 @@ private slots:
                     break;
                 const int f = run.frame();
                 if (previous >= 0 && f != previous + 1)
-                    QVERIFY2(previous == 1 && (f == 0 || f == 3), qPrintable(QStringLiteral("%1 to %2")
-                                                                                 .arg(previous)
-                                                                                 .arg(f)));
+                    QVERIFY2(previous == 1 && (f == 0 || f == 3),
+                             qPrintable(QStringLiteral("%1 to %2").arg(previous).arg(f)));
                 seen.insert(f);
                 previous = f;
             }

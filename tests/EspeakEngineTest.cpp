@@ -10,10 +10,10 @@
 #include "speech/agent/SpeakingCharacter.h"
 
 #include <QElapsedTimer>
-#include <cmath>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
@@ -103,8 +103,8 @@ private slots:
             << QString::fromUtf8("caf\u00e9 \U0001D11E na\u00efve reader")
             << QStringList{QString::fromUtf8("caf\u00e9"), QString::fromUtf8("na\u00efve"), "reader"};
         QTest::newRow("a NUL, a lone surrogate and control characters")
-            << QStringLiteral("first") + QChar(0) + QStringLiteral(" second ") + QChar(0xD800)
-                   + QStringLiteral(" \x01\x1b third")
+            << QStringLiteral("first") + QChar(0) + QStringLiteral(" second ") + QChar(0xD800) +
+                   QStringLiteral(" \x01\x1b third")
             << QStringList{"first", "second", "third"};
         QTest::newRow("carriage returns turned to spaces and a line feed")
             << "  end of one\nand the next" << QStringList{"end", "of", "one", "and", "the", "next"};

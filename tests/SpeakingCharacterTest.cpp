@@ -352,7 +352,8 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(int, showMs);
         QFETCH(QStringList, played);
-        useCharacter(CharacterFile::load(AcsTestCharacters::write(m_dir.filePath(QStringLiteral("g.acs")), file)));
+        useCharacter(
+            CharacterFile::load(AcsTestCharacters::write(m_dir.filePath(QStringLiteral("g.acs")), file)));
         SpeakingCharacter &c = *m_character;
         QStringList seen;
         const auto watch = [&] {

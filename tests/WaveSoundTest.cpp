@@ -73,8 +73,8 @@ private slots:
         QTest::newRow("a cut file keeps the samples it has")
             << riff(format(1, 1, 8000, 16) + chunk("data", samples16({7, 8, 9}), 1000)) << 8000
             << QList<qint16>{7, 8, 9} << QString();
-        QTest::newRow("not a wave file") << QByteArray("RIFX....WAVEfmt ") << 0 << QList<qint16>{}
-                                         << "not a RIFF WAVE file";
+        QTest::newRow("not a wave file")
+            << QByteArray("RIFX....WAVEfmt ") << 0 << QList<qint16>{} << "not a RIFF WAVE file";
         QTest::newRow("compressed samples") << riff(format(2, 1, 8000, 4) + chunk("data", "xx")) << 0
                                             << QList<qint16>{} << "not 8 or 16-bit PCM";
         QTest::newRow("no samples") << riff(format(1, 1, 8000, 16)) << 0 << QList<qint16>{} << "no samples";
@@ -115,12 +115,12 @@ private slots:
         QTest::addColumn<int>("to");
         QTest::addColumn<QList<qint16>>("samples");
         QTest::addColumn<QList<qint16>>("expected");
-        QTest::newRow("the same rate is left alone") << 8000 << 8000 << QList<qint16>{1, 2, 3}
-                                                     << QList<qint16>{1, 2, 3};
-        QTest::newRow("twice the rate interpolates") << 8000 << 16000 << QList<qint16>{0, 100}
-                                                     << QList<qint16>{0, 50, 100, 100};
-        QTest::newRow("half the rate takes every other") << 16000 << 8000 << QList<qint16>{0, 10, 20, 30}
-                                                         << QList<qint16>{0, 20};
+        QTest::newRow("the same rate is left alone")
+            << 8000 << 8000 << QList<qint16>{1, 2, 3} << QList<qint16>{1, 2, 3};
+        QTest::newRow("twice the rate interpolates")
+            << 8000 << 16000 << QList<qint16>{0, 100} << QList<qint16>{0, 50, 100, 100};
+        QTest::newRow("half the rate takes every other")
+            << 16000 << 8000 << QList<qint16>{0, 10, 20, 30} << QList<qint16>{0, 20};
     }
 
     void resamples()
@@ -129,7 +129,8 @@ private slots:
         QFETCH(int, to);
         QFETCH(QList<qint16>, samples);
         QFETCH(QList<qint16>, expected);
-        const QVector<qint16> out = WaveSound::resample(QVector<qint16>(samples.cbegin(), samples.cend()), from, to);
+        const QVector<qint16> out =
+            WaveSound::resample(QVector<qint16>(samples.cbegin(), samples.cend()), from, to);
         QCOMPARE(QList<qint16>(out.cbegin(), out.cend()), expected);
     }
 };

@@ -172,8 +172,8 @@ BalloonStyle balloonStyle(const AcsBalloonInfo &b)
 QList<int> AcsCharacterReader::mouthTypes()
 {
     // The overlays by how far the mouth opens, as loudness opens it.
-    return {int(AcsMouth::Closed), int(AcsMouth::WideOpen1), int(AcsMouth::WideOpen2), int(AcsMouth::WideOpen3),
-            int(AcsMouth::WideOpen4)};
+    return {int(AcsMouth::Closed), int(AcsMouth::WideOpen1), int(AcsMouth::WideOpen2),
+            int(AcsMouth::WideOpen3), int(AcsMouth::WideOpen4)};
 }
 
 bool AcsCharacterReader::recognises(const QByteArray &head) const

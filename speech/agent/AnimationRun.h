@@ -54,11 +54,11 @@ private:
     quint32 m_seed = 0;
     int m_slices = 0;
     QList<int> m_sequence;
-    int m_next = -1;        // where the next slice starts; -1 when the sequence is the last
-    qsizetype m_pos = 0;    // the next frame of m_sequence to enter
-    qint64 m_nextUs = 0;    // when it enters
-    qint64 m_sliceUs = 0;   // time the slice has taken so far
-    int m_entered = -1;     // the frame entered last
+    int m_next = -1;      // where the next slice starts; -1 when the sequence is the last
+    qsizetype m_pos = 0;  // the next frame of m_sequence to enter
+    qint64 m_nextUs = 0;  // when it enters
+    qint64 m_sliceUs = 0; // time the slice has taken so far
+    int m_entered = -1;   // the frame entered last
     int m_shown = -1;
     bool m_ended = true;
     bool m_exiting = false;

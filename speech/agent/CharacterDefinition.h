@@ -20,13 +20,13 @@ struct CharacterBranch {
 
 // One picture of an animation and how long it stays.
 struct CharacterFrame {
-    int image = 0;         // the picture, as the character's artwork numbers them
-    int durationMs = 100;  // 0: passed over at once
+    int image = 0;          // the picture, as the character's artwork numbers them
+    int durationMs = 100;   // 0: passed over at once
     bool hasPicture = true; // a frame without one shows nothing, and is not shown at all when it lasts 0
-    bool hasMouth = false; // whether the mouth pictures fit this frame
-    QPoint mouth;          // where a mouth picture's top-left corner goes, for artwork that needs it
-    int sound = -1;        // the artwork's sound played as the frame appears; -1 for none
-    int exitFrame = -1;    // where to go when the animation is ended early; -1: the next frame
+    bool hasMouth = false;  // whether the mouth pictures fit this frame
+    QPoint mouth;           // where a mouth picture's top-left corner goes, for artwork that needs it
+    int sound = -1;         // the artwork's sound played as the frame appears; -1 for none
+    int exitFrame = -1;     // where to go when the animation is ended early; -1: the next frame
     QVector<CharacterBranch> branches; // taken by chance after the frame (AcsPlayback's rules)
 };
 

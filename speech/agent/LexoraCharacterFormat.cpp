@@ -51,7 +51,8 @@ public:
         if (!frame.hasMouth || mouth < 0 || mouth >= mouths.size())
             return base;
         const quint64 key = (quint64(quint32(frame.image)) << 32) | (quint64(quint8(mouth)) << 24) |
-                            (quint64(quint16(frame.mouth.x()) & 0xFFF) << 12) | (quint64(frame.mouth.y()) & 0xFFF);
+                            (quint64(quint16(frame.mouth.x()) & 0xFFF) << 12) |
+                            (quint64(frame.mouth.y()) & 0xFFF);
         if (const QImage *cached = m_composed.object(key))
             return *cached;
         QImage composed = base;

@@ -57,7 +57,7 @@ bool isHide(const QString &animation)
 bool endsByExitBranches(const CharacterAnimation *animation)
 {
     return animation && std::any_of(animation->frames.cbegin(), animation->frames.cend(),
-                                     [](const CharacterFrame &f) { return f.exitFrame >= 0; });
+                                    [](const CharacterFrame &f) { return f.exitFrame >= 0; });
 }
 } // namespace
 
@@ -66,8 +66,8 @@ SpeakingCharacter::SpeakingCharacter(const QString &id, CharacterDefinition defi
                                      std::unique_ptr<AudioOutput> output,
                                      std::shared_ptr<const AgentClock> clock, QObject *parent)
     : AgentCharacter(parent), m_id(id), m_definition(std::move(definition)), m_engine(std::move(engine)),
-      m_output(std::move(output)), m_clock(std::move(clock)), m_random(QRandomGenerator::global()->generate()),
-      m_sounds(soundCacheSamples)
+      m_output(std::move(output)), m_clock(std::move(clock)),
+      m_random(QRandomGenerator::global()->generate()), m_sounds(soundCacheSamples)
 {
     m_idle = m_definition.animation(m_definition.idleAnimation);
     Q_ASSERT(m_idle); // the readers refuse files without one
@@ -405,8 +405,8 @@ void SpeakingCharacter::playSound(int index)
         const WaveSound::Decoded decoded = WaveSound::decode(m_definition.artwork->sound(index));
         if (!decoded.problem.isEmpty())
             qCInfo(lcAgent) << "frame sound" << index << "left out:" << decoded.problem;
-        auto samples = std::make_unique<QVector<qint16>>(
-            WaveSound::resample(decoded.samples, decoded.sampleRate, rate));
+        auto samples =
+            std::make_unique<QVector<qint16>>(WaveSound::resample(decoded.samples, decoded.sampleRate, rate));
         const int cost = int(qBound(qsizetype(1), samples->size(), qsizetype(soundCacheSamples)));
         m_sounds.insert(index, samples.release(), cost);
     }

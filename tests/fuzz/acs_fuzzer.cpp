@@ -27,8 +27,8 @@ void useCharacter(const AcsCharacter &c)
 {
     // Large characters cost more per frame; compose fewer of them.
     const qint64 pixels = qint64(c.info().width) * c.info().height;
-    int framesLeft =
-        int(qBound(qint64(2), qint64(maxFramesPerInput) * 16384 / qMax<qint64>(pixels, 1), qint64(maxFramesPerInput)));
+    int framesLeft = int(qBound(qint64(2), qint64(maxFramesPerInput) * 16384 / qMax<qint64>(pixels, 1),
+                                qint64(maxFramesPerInput)));
     AcsPlayback::Options options;
     options.randomBranches = true;
     options.seed = 7;
@@ -57,8 +57,8 @@ void useCharacter(const AcsCharacter &c)
 void useDefinition(const CharacterDefinition &def)
 {
     const qint64 pixels = qint64(def.size.width()) * def.size.height();
-    int picturesLeft =
-        int(qBound(qint64(2), qint64(maxFramesPerInput) * 16384 / qMax<qint64>(pixels, 1), qint64(maxFramesPerInput)));
+    int picturesLeft = int(qBound(qint64(2), qint64(maxFramesPerInput) * 16384 / qMax<qint64>(pixels, 1),
+                                  qint64(maxFramesPerInput)));
     int animationsLeft = 16;
     for (const CharacterAnimation &a : def.animations) {
         if (animationsLeft-- <= 0)

@@ -18,8 +18,7 @@
 // the speaking-character component plays follow the same rules.
 namespace AcsPlayback {
 
-struct Options
-{
+struct Options {
     // Without random branches the roll is always 99: only a branch that is certain (the running
     // sum reaches 100) is taken, so the same animation always gives the same frames.
     bool randomBranches = false;
@@ -30,8 +29,7 @@ struct Options
     int fromFrame = 0;
 };
 
-struct Sequence
-{
+struct Sequence {
     QList<int> frames;
     // True when the step limit cut the sequence short.
     bool limited = false;
