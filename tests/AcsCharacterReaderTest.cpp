@@ -155,9 +155,18 @@ private slots:
         const QByteArray byName = build(reader());
         const QByteArray byState = build(statesOnly());
         const QByteArray one = build(bare());
+        Character emptyRest = reader();
+        emptyRest.animations.append({QStringLiteral("RestPose"), 2, QString(), {}});
+        Character withRest = reader();
+        withRest.animations.append(
+            {QStringLiteral("RestPose"), 2, QString(), {withRest.animations[2].frames}});
         QTest::newRow("by name: Read") << byName << "Read"
                                        << "Read";
         QTest::newRow("by name: idle from the state IdlingLevel1") << byName << "Idle"
+                                                                   << "Idle";
+        QTest::newRow("the rest pose by name") << build(withRest) << "Idle"
+                                               << "RestPose";
+        QTest::newRow("a rest pose without frames is passed over") << build(emptyRest) << "Idle"
                                                                    << "Idle";
         QTest::newRow("by state: Show from Showing, skipping a name it lacks") << byState << "Show"
                                                                                << "OtherShow";

@@ -120,25 +120,29 @@ CharacterAnimation convert(const AcsAnimation &source, int index, AcsArtwork &ar
     return animation;
 }
 
-// The first animation of state (compared without regard to case) that the character has.
+// The first animation of state (compared without regard to case) that the character has with at
+// least one frame.
 QString stateAnimation(const AcsCharacterInfo &info, const CharacterDefinition &def, const QString &state)
 {
     for (const AcsState &s : info.states) {
         if (s.name.compare(state, Qt::CaseInsensitive) != 0)
             continue;
         for (const QString &name : s.animations) {
-            if (const CharacterAnimation *a = def.animation(name))
+            const CharacterAnimation *a = def.animation(name);
+            if (a && !a->frames.isEmpty())
                 return a->name;
         }
     }
     return {};
 }
 
+// The first of names that the character has with at least one frame.
 QString firstOf(const CharacterDefinition &def, const QStringList &names)
 {
     for (const QString &name : names) {
-        if (!name.isEmpty() && def.animation(name))
-            return def.animation(name)->name;
+        const CharacterAnimation *a = name.isEmpty() ? nullptr : def.animation(name);
+        if (a && !a->frames.isEmpty())
+            return a->name;
     }
     return {};
 }
@@ -213,8 +217,13 @@ CharacterDefinition AcsCharacterReader::read(const QByteArray &data, const QStri
     def.idleAnimation = firstOf(def, {restPose, stateAnimation(info, def, QStringLiteral("IdlingLevel1")),
                                       stateAnimation(info, def, QStringLiteral("IdlingLevel2")),
                                       stateAnimation(info, def, QStringLiteral("IdlingLevel3"))});
+    // Else the first that shows anything (the reader refuses a file without animations).
+    for (int a = 0; a < animations.size() && def.idleAnimation.isEmpty(); ++a) {
+        if (!animations.at(a).frames.isEmpty())
+            def.idleAnimation = animations.at(a).name;
+    }
     if (def.idleAnimation.isEmpty())
-        def.idleAnimation = animations.first().name; // the reader refuses a file without animations
+        def.idleAnimation = animations.first().name;
     def.speakingAnimation = stateAnimation(info, def, QStringLiteral("Speaking"));
 
     standIn(def, QStringLiteral("Show"), stateAnimation(info, def, QStringLiteral("Showing")));

@@ -16,7 +16,7 @@
 //   Read        "Reading", the first animation of the state "Speaking", else the rest pose
 //   ReadReturn  the return animation of what Read stands for, "RestPose", else the rest pose
 // The rest pose is "RestPose", else the first animation of the states "IdlingLevel1" to
-// "IdlingLevel3", else the character's first animation. While speaking at rest the character
+// "IdlingLevel3", else the character's first animation; animations without frames are passed over. While speaking at rest the character
 // plays the first animation of its state "Speaking", whose frames carry the mouth overlays.
 class AcsCharacterReader : public CharacterReader
 {

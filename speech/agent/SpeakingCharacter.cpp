@@ -310,7 +310,8 @@ void SpeakingCharacter::finish(qint64 now)
         const short cause = request->hideCause;
         QMetaObject::invokeMethod(
             this, [this, cause] { emit hidden(cause); }, Qt::QueuedConnection);
-    } else if (request->waitsForAnimation && m_run.hasEnded() && !hasReturn(request->animation)) {
+    } else if (request->waitsForAnimation && m_run.hasEnded() && request->animation != m_idle &&
+               !hasReturn(request->animation)) {
         // A finished animation hands over to the idle pose from the moment it ended; one with a
         // return animation keeps its last frame on show until the return is due.
         startAnimation(m_idle, m_run.endedAtUs());
