@@ -92,6 +92,8 @@ struct CharacterDefinition {
     QHash<QString, QString> aliases;               // lower-case name to the name of an animation
 
     const CharacterAnimation *animation(const QString &name) const;
-    // Names every character must answer to, since the reader plays them.
+    // Names the reader plays. Our own files must have each; for other kinds the reader finds
+    // animations to stand in for them, and a character without "Show" or "Hide" just appears or
+    // disappears.
     static QStringList requiredAnimations();
 };
