@@ -128,8 +128,8 @@ private slots:
         a.frames[0].exitFrame = 3;
         a.frames[1].exitFrame = 3;
         AnimationRun run(&a, 0, 1);
-        run.advance(exitAtMs * 1000);
-        run.exitAt(exitAtMs * 1000);
+        run.advance(qint64(exitAtMs) * 1000);
+        run.exitAt(qint64(exitAtMs) * 1000);
         QVERIFY(run.isExiting());
         QList<int> shown;
         for (const AnimationRun::Entered &e : run.advance(qint64(exitAtMs + 1000) * 1000))
@@ -156,7 +156,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const QList<AnimationRun::Entered> entered = run.advance(qint64(10) * 3600 * 1'000'000);
-        QVERIFY(entered.size() <= 2 * AnimationRun::maxStepsPerAdvance);
+        QVERIFY(entered.size() <= qsizetype(2) * AnimationRun::maxStepsPerAdvance);
         QVERIFY(timer.elapsed() < 1000);
         QVERIFY(!run.hasEnded());
         QVERIFY(run.nextChangeUs() > qint64(10) * 3600 * 1'000'000);

@@ -104,7 +104,7 @@ private slots:
 
     void longSoundsAreCut()
     {
-        const QByteArray data(8000 * (WaveSound::maxSeconds + 5), '\x90');
+        const QByteArray data(qsizetype(8000) * (WaveSound::maxSeconds + 5), '\x90');
         const WaveSound::Decoded d = WaveSound::decode(riff(format(1, 1, 8000, 8) + chunk("data", data)));
         QCOMPARE(d.samples.size(), 8000 * WaveSound::maxSeconds);
     }

@@ -64,7 +64,7 @@ public:
     }
 
 private:
-    mutable QCache<quint64, QImage> m_composed{8 * 1024 * 1024};
+    mutable QCache<quint64, QImage> m_composed{qsizetype(8) * 1024 * 1024};
 };
 
 // Reads one file; every check that fails throws with the reason, which read() wraps in the

@@ -233,12 +233,10 @@ void SpeakingCharacter::begin(CharacterRequest &request, qint64 now)
         break;
     case CharacterRequest::Kind::Play:
         request.loops = request.animation->loops();
-        if (!m_visible) {
-            // A hidden character has nothing to show.
-            request.instant = true;
-        } else if (request.loops && m_run.animation() == request.animation && !m_run.hasEnded() &&
-                   !m_run.isExiting() && m_next.empty()) {
-            // A looping animation that is already the pose goes on undisturbed.
+        // A hidden character has nothing to show, and a looping animation that is already the pose
+        // goes on undisturbed.
+        if (!m_visible || (request.loops && m_run.animation() == request.animation && !m_run.hasEnded() &&
+                           !m_run.isExiting() && m_next.empty())) {
             request.instant = true;
         } else {
             playNext(request.animation, now);
