@@ -155,6 +155,8 @@ private slots:
         const QByteArray byName = build(reader());
         const QByteArray byState = build(statesOnly());
         const QByteArray one = build(bare());
+        Character nothing = bare();
+        nothing.animations[0].frames.clear();
         Character emptyRest = reader();
         emptyRest.animations.append({QStringLiteral("RestPose"), 2, QString(), {}});
         Character withRest = reader();
@@ -180,6 +182,11 @@ private slots:
         QTest::newRow("one animation: no Hide, the character just disappears") << one << "Hide" << QString();
         QTest::newRow("one animation: Read is the rest pose") << one << "Read"
                                                               << "Wave";
+        QTest::newRow("no frames at all: Read is the rest pose all the same") << build(nothing) << "Read"
+                                                                              << "Wave";
+        QTest::newRow("no frames at all: ReadReturn is the rest pose all the same")
+            << build(nothing) << "ReadReturn"
+            << "Wave";
         QTest::newRow("one animation: ReadReturn is the rest pose") << one << "ReadReturn"
                                                                     << "Wave";
     }

@@ -345,6 +345,10 @@ private slots:
             << QStringList{"OtherShow", "OtherIdle", "OtherSpeak", "OtherIdle", "OtherHide"};
         QTest::newRow("neither: it appears and disappears at once")
             << AcsTestWriter::build(AcsTestCharacters::bare()) << 0 << QStringList{"Wave"};
+        AcsTestWriter::Character nothing = AcsTestCharacters::bare();
+        nothing.animations[0].frames.clear();
+        QTest::newRow("an animation without frames: nothing to show, nothing breaks")
+            << AcsTestWriter::build(nothing) << 0 << QStringList{"Wave"};
     }
 
     void genuineCharacterShowsReadsAndHides()

@@ -228,10 +228,12 @@ CharacterDefinition AcsCharacterReader::read(const QByteArray &data, const QStri
 
     standIn(def, QStringLiteral("Show"), stateAnimation(info, def, QStringLiteral("Showing")));
     standIn(def, QStringLiteral("Hide"), stateAnimation(info, def, QStringLiteral("Hiding")));
+    // Read and ReadReturn always stand for something, if only a rest pose without frames.
+    const auto orRest = [&def](const QString &name) { return name.isEmpty() ? def.idleAnimation : name; };
     standIn(def, QStringLiteral("Read"),
-            firstOf(def, {QStringLiteral("Reading"), def.speakingAnimation, def.idleAnimation}));
+            orRest(firstOf(def, {QStringLiteral("Reading"), def.speakingAnimation, def.idleAnimation})));
     const CharacterAnimation *read = def.animation(QStringLiteral("Read"));
     standIn(def, QStringLiteral("ReadReturn"),
-            firstOf(def, {read->returnAnimation, restPose, def.idleAnimation}));
+            orRest(firstOf(def, {read ? read->returnAnimation : QString(), restPose, def.idleAnimation})));
     return def;
 }
