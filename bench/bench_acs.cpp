@@ -2,8 +2,10 @@
 // Opening a large version 2 character file: a synthetic character of 1,000 frames (40 animations
 // of 25 frames over 500 compressed 180 x 150 images, with regions and sounds) made by the
 // test-only writer. Prints the time to open it, to compose its first frame, to decode every image,
-// and the heap the open character holds before and after its images are decoded.
+// and the heap the open character holds before and after its images are decoded; then the same
+// through the character loader (what Select Agent does): load time, heap, first picture.
 #include "../tests/acs/AcsTestWriter.h"
+#include "speech/agent/CharacterFile.h"
 #include "speech/agent/acs/AcsCharacter.h"
 #include "speech/agent/acs/AcsPlayback.h"
 
@@ -23,11 +25,12 @@ using namespace AcsTestWriter;
 
 namespace {
 
-// Bytes of heap in use, from the C library's allocator (resident memory would hide what earlier
-// work freed and the allocator hands out again).
+// Bytes of heap in use, from the C library's allocator, large blocks it maps on their own included
+// (resident memory would hide what earlier work freed and the allocator hands out again).
 qint64 heapBytes()
 {
-    return qint64(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
 }
 
 double medianMs(int runs, const std::function<void()> &work, double *minMs = nullptr, double *maxMs = nullptr)
@@ -158,5 +161,18 @@ int main(int argc, char **argv)
                 "(cache bound %.0f MB)\n",
                 (opened - before) / 1e6, fileBytes / 1e6, (decoded - before) / 1e6,
                 AcsCharacter::defaultCacheBytes / (1024.0 * 1024.0));
+
+    // Through the character loader, as Select Agent loads a character.
+    const qint64 beforeLoad = heapBytes();
+    CharacterDefinition loaded = CharacterFile::load(path);
+    const qint64 afterLoad = heapBytes();
+    const double load = medianMs(
+        runs, [&] { CharacterFile::load(path); }, &lo, &hi);
+    std::printf("  %-46s %8.1f ms  (min %6.1f, max %6.1f)\n", "loader: load (file read, definition built)",
+                load, lo, hi);
+    const CharacterFrame &firstLoaded = loaded.animation(loaded.idleAnimation)->frames.first();
+    const double picture = medianMs(1, [&] { loaded.artwork->picture(firstLoaded, -1); });
+    std::printf("  %-46s %8.2f ms\n", "loader: first picture drawn", picture);
+    std::printf("  heap: loaded character %+.1f MB\n", (afterLoad - beforeLoad) / 1e6);
     return 0;
 }
