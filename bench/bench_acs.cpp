@@ -5,49 +5,29 @@
 // and the heap the open character holds before and after its images are decoded; then the same
 // through the character loader (what Select Agent does): load time, heap, first picture.
 #include "../tests/acs/AcsTestWriter.h"
+#include "BenchTable.h"
 #include "speech/agent/CharacterFile.h"
 #include "speech/agent/acs/AcsCharacter.h"
 #include "speech/agent/acs/AcsPlayback.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <functional>
 #include <malloc.h>
 
 using namespace AcsTestWriter;
 
 namespace {
 
-// Bytes of heap in use, from the C library's allocator, large blocks it maps on their own included
-// (resident memory would hide what earlier work freed and the allocator hands out again).
+// Bytes of heap in use, from the C library's allocator (resident memory would hide what earlier
+// work freed and the allocator hands out again).
 qint64 heapBytes()
 {
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks) + qint64(info.hblkhd);
-}
-
-double medianMs(int runs, const std::function<void()> &work, double *minMs = nullptr, double *maxMs = nullptr)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    if (minMs)
-        *minMs = ms.front();
-    if (maxMs)
-        *maxMs = ms.back();
-    return ms[ms.size() / 2];
 }
 
 Character bigCharacter()
@@ -106,8 +86,10 @@ Character bigCharacter()
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const int runs = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
+    const int runs = Bench::runs(argc, argv, 5);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.acs"));
     {
@@ -117,62 +99,61 @@ int main(int argc, char **argv)
             return 1;
     }
     const qint64 fileBytes = QFileInfo(path).size();
-    std::printf("Synthetic character: 1,000 frames, 500 compressed 180x150 images, %.2f MB file "
-                "(median of %d runs)\n",
-                fileBytes / 1e6, runs);
+    using Bench::Table;
+    const Table table(QStringLiteral("Character file (median of %1 runs)").arg(runs));
+    table.section(QStringLiteral("Character file: 1,000 frames over 500 compressed 180×150 images, %1 MB")
+                      .arg(fileBytes / 1e6, 0, 'f', 2));
 
     // Memory first, before earlier opens leave freed memory behind for the allocator to reuse.
     const qint64 before = heapBytes();
     auto character = AcsCharacter::open(path);
     const qint64 opened = heapBytes();
 
-    double lo = 0, hi = 0;
-    const double open = medianMs(
-        runs, [&] { AcsCharacter::open(path); }, &lo, &hi);
-    std::printf("  %-46s %8.1f ms  (min %6.1f, max %6.1f)\n", "open (header, info, lists, all frames)", open,
-                lo, hi);
+    const std::vector<Bench::Figures> open = Bench::inTurns(runs, {[&] { return Bench::timeMs([&] { AcsCharacter::open(path); }); }});
+    table.row(QStringLiteral("open (header, info, lists, all frames)"), open[0], QStringLiteral("ms"));
     const AcsAnimation &first = character->animations().first();
-    const double firstFrame = medianMs(1, [&] { character->frameImage(first.frames.first()); });
-    std::printf("  %-46s %8.2f ms\n", "first frame composed (2 images decoded)", firstFrame);
-    const double cachedFrame = medianMs(
-        runs, [&] { character->frameImage(first.frames.first()); }, &lo, &hi);
-    std::printf("  %-46s %8.2f ms  (min %6.2f, max %6.2f)\n", "same frame again (images cached)", cachedFrame,
-                lo, hi);
-    const double allImages = medianMs(1, [&] {
+    table.value(QStringLiteral("first frame composed (2 images decoded)"),
+                Bench::timeMs([&] { character->frameImage(first.frames.first()); }), QStringLiteral("ms"));
+    const std::vector<Bench::Figures> cached =
+        Bench::inTurns(runs, {[&] { return Bench::timeMs([&] { character->frameImage(first.frames.first()); }); }});
+    table.row(QStringLiteral("same frame again (images cached)"), cached[0], QStringLiteral("ms"));
+    const double allImages = Bench::timeMs([&] {
         for (int i = 0; i < character->imageCount(); ++i)
             character->image(i);
     });
-    std::printf("  %-46s %8.1f ms  (%.2f ms an image)\n", "decode every image once", allImages,
-                allImages / character->imageCount());
-    const double regions = medianMs(1, [&] {
-        for (int i = 0; i < character->imageCount(); ++i)
-            character->imageRegion(i);
-    });
-    std::printf("  %-46s %8.1f ms\n", "every image's region", regions);
-    const double play = medianMs(runs, [&] {
-        AcsPlayback::Options o;
-        o.randomBranches = true;
-        for (const AcsAnimation &a : character->animations())
-            AcsPlayback::play(a, o);
-    });
-    std::printf("  %-46s %8.3f ms\n", "frame sequences of all 40 animations", play);
+    table.value(QStringLiteral("decode every image once"), allImages, QStringLiteral("ms"),
+                QStringLiteral("%1 ms an image").arg(allImages / character->imageCount(), 0, 'f', 2));
+    table.value(QStringLiteral("every image's region"), Bench::timeMs([&] {
+                    for (int i = 0; i < character->imageCount(); ++i)
+                        character->imageRegion(i);
+                }),
+                QStringLiteral("ms"));
+    const std::vector<Bench::Figures> play = Bench::inTurns(runs, {[&] {
+        return Bench::timeMs([&] {
+            AcsPlayback::Options o;
+            o.randomBranches = true;
+            for (const AcsAnimation &a : character->animations())
+                AcsPlayback::play(a, o);
+        });
+    }});
+    table.row(QStringLiteral("frame sequences of all 40 animations"), play[0], QStringLiteral("ms"));
     const qint64 decoded = heapBytes();
-    std::printf("  heap: open character %+.1f MB (file %.1f MB); after decoding every image %+.1f MB "
-                "(cache bound %.0f MB)\n",
-                (opened - before) / 1e6, fileBytes / 1e6, (decoded - before) / 1e6,
-                AcsCharacter::defaultCacheBytes / (1024.0 * 1024.0));
+    table.value(QStringLiteral("heap held by the open character"), (opened - before) / 1e6, QStringLiteral("MB"),
+                QStringLiteral("file %1 MB").arg(fileBytes / 1e6, 0, 'f', 1));
+    table.value(QStringLiteral("heap after decoding every image"), (decoded - before) / 1e6, QStringLiteral("MB"),
+                QStringLiteral("cache bound %1 MB").arg(AcsCharacter::defaultCacheBytes / (1024.0 * 1024.0), 0, 'f', 0));
 
     // Through the character loader, as Select Agent loads a character.
     const qint64 beforeLoad = heapBytes();
     CharacterDefinition loaded = CharacterFile::load(path);
     const qint64 afterLoad = heapBytes();
-    const double load = medianMs(
-        runs, [&] { CharacterFile::load(path); }, &lo, &hi);
-    std::printf("  %-46s %8.1f ms  (min %6.1f, max %6.1f)\n", "loader: load (file read, definition built)",
-                load, lo, hi);
+    const std::vector<Bench::Figures> load =
+        Bench::inTurns(runs, {[&] { return Bench::timeMs([&] { CharacterFile::load(path); }); }});
+    table.row(QStringLiteral("loader: load (file read, definition built)"), load[0], QStringLiteral("ms"));
     const CharacterFrame &firstLoaded = loaded.animation(loaded.idleAnimation)->frames.first();
-    const double picture = medianMs(1, [&] { loaded.artwork->picture(firstLoaded, -1); });
-    std::printf("  %-46s %8.2f ms\n", "loader: first picture drawn", picture);
-    std::printf("  heap: loaded character %+.1f MB\n", (afterLoad - beforeLoad) / 1e6);
+    table.value(QStringLiteral("loader: first picture drawn"),
+                Bench::timeMs([&] { loaded.artwork->picture(firstLoaded, -1); }), QStringLiteral("ms"));
+    table.value(QStringLiteral("heap held by the loaded character"), (afterLoad - beforeLoad) / 1e6,
+                QStringLiteral("MB"));
     return 0;
 }

@@ -1,118 +1,137 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Open Book against its floors: reading the bytes, decoding them, and QPlainTextEdit::setPlainText
-// of the same text shown and painted, for lesmis.txt and books made by repeating it 4 and 10 times.
-// Prints the median, minimum and maximum of several runs of each, measured side by side.
+// Open Book end to end against its floors, for lesmis.txt and for books made by repeating it 4 and
+// 10 times (the last about 32 MB): reading the bytes and converting them to text, and
+// QPlainTextEdit::setPlainText of the same text with the first show. Also the decoding with line
+// breaks alone, and AddNodes (the chapter scan filling the tree). Each round measures every one of
+// them in turn, so that the load of the shared machine falls on all alike.
+//
+// Usage: bench_openbook [runs]
+#include "BenchTable.h"
+
+#include "app/Lexora.h"
 #include "book/BookText.h"
 #include "book/LexoraMemo.h"
 #include "contents/LexoraTreeView.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTest>
-#include <algorithm>
-#include <cstdio>
-#include <functional>
+
+using Bench::Table;
 
 namespace {
-struct Figures
-{
-    double median, min, max;
-};
 
-Figures measure(int runs, const std::function<void()> &work)
+// The size the text view has in a new main window, for the bare editor to match.
+QSize memoSizeInWindow()
 {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front(), ms.back()};
+    TMainForm form;
+    Bench::showPainted(&form, form.LexoraMemo->viewport());
+    return form.LexoraMemo->size();
 }
 
-void print(const char *what, const Figures &f, double floor = 0)
-{
-    std::printf("  %-44s %9.1f ms  (min %7.1f, max %7.1f)", what, f.median, f.min, f.max);
-    if (floor > 0)
-        std::printf("  x%.2f", f.median / floor);
-    std::printf("\n");
-}
-
-// Shows a widget and waits until it has been painted once.
-void showAndPaint(QWidget &w)
-{
-    w.show();
-    (void)QTest::qWaitForWindowExposed(&w);
-    w.repaint();
-    QCoreApplication::processEvents();
-}
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The main window reads and writes its settings: keep them away from the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
-    QString books = qEnvironmentVariable("LEXORA_BOOKS", QStringLiteral(LEXORA_BOOKS_DIR));
-    QFile src(books + QStringLiteral("/lesmis.txt"));
+    const int runs = Bench::runs(argc, argv, 5);
+
+    QFile src(Bench::booksDir() + QStringLiteral("/lesmis.txt"));
     if (!src.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "lesmis.txt not found in %s\n", qPrintable(books));
+        std::fprintf(stderr, "lesmis.txt not found in %s\n", qPrintable(Bench::booksDir()));
         return 1;
     }
     const QByteArray one = src.readAll();
     QTemporaryDir dir;
-    const int runs = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
+    const QSize memoSize = memoSizeInWindow();
 
-    std::printf("Open Book (median of %d runs, QPA %s)\n", runs, qPrintable(QGuiApplication::platformName()));
+    Table table(QStringLiteral("Open Book (median of %1 runs, QPA %2)").arg(runs).arg(QGuiApplication::platformName()));
     double openOne = 0;
+    double floorOne = 0;
     for (int times : {1, 4, 10}) {
-        QByteArray bytes = one;
-        // Repeat the body only, so the header is cut once as in a real book.
-        for (int i = 1; i < times; ++i)
-            bytes += one;
+        const QByteArray bytes = one.repeated(times);
         const QString path = dir.filePath(QStringLiteral("book%1.txt").arg(times));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        f.close();
-        std::printf("%dx lesmis.txt (%.1f MB)\n", times, bytes.size() / 1e6);
-
-        const Figures read = measure(runs, [&] {
-            QFile in(path);
-            in.open(QIODevice::ReadOnly);
-            (void)in.readAll();
-        });
-        print("read the bytes", read);
-        const Figures decode = measure(runs, [&] { (void)BookText::decode(bytes); });
-        print("decode and line breaks", decode);
-        QString text = BookText::decode(bytes);
+        {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+                return 1;
+        }
+        const QString bookmarks = BookText::bookmarkFileName(path);
+        // The text the view holds, for the bare editor to hold as well.
+        QString text = BookText::readFile(path);
         BookText::cutHeader(text);
-        const Figures plain = measure(runs, [&] {
-            QPlainTextEdit edit;
-            edit.resize(450, 550);
-            edit.setPlainText(text);
-            showAndPaint(edit);
-        });
-        print("floor: setPlainText + first paint", plain);
+        // A view holding the book, for AddNodes.
+        TLexoraMemo scanned;
+        TLexoraTreeView scannedTree;
+        scanned.setBookText(text);
         int chapters = 0;
-        const Figures open = measure(runs, [&] {
-            TLexoraMemo memo;
-            TLexoraTreeView tree;
-            memo.resize(450, 550);
-            memo.ContentsTree = &tree;
-            memo.FileName = path;
-            memo.LoadBook();
-            showAndPaint(memo);
-            chapters = tree.nodeCount();
+        int treeNodes = 0;
+
+        const std::vector<Bench::Figures> f = Bench::inTurns(runs, {
+            [&] {
+                return Bench::timeMs([&] {
+                    QFile in(path);
+                    if (in.open(QIODevice::ReadOnly))
+                        (void)QString::fromUtf8(in.readAll());
+                });
+            },
+            [&] { return Bench::timeMs([&] { (void)BookText::readFile(path); }); },
+            [&] { return Bench::timeMs([&] { (void)BookText::decode(bytes); }); },
+            [&] {
+                QPlainTextEdit edit;
+                edit.resize(memoSize);
+                return Bench::timeMs([&] {
+                    edit.setPlainText(text);
+                    Bench::showPainted(&edit, edit.viewport());
+                });
+            },
+            [&] {
+                // A first open: no bookmark file yet, so the chapters are found in the text.
+                QFile::remove(bookmarks);
+                TMainForm form;
+                form.OpenDialog = [&] { return path; };
+                const double ms = Bench::timeMs([&] {
+                    form.OpenBookMenuItemClick();
+                    Bench::showPainted(&form, form.LexoraMemo->viewport());
+                });
+                treeNodes = form.TreeView->nodeCount();
+                return ms;
+            },
+            [&] {
+                scannedTree.clearNodes();
+                const double ms = Bench::timeMs([&] { scannedTree.AddNodes(&scanned); });
+                chapters = scannedTree.nodeCount();
+                return ms;
+            },
         });
-        print("LoadBook (read, cut, scan, tree) + paint", open, plain.median);
-        if (times == 1)
+        const Bench::Figures &readConvert = f[0], &readDecode = f[1], &decode = f[2], &plain = f[3], &open = f[4],
+                             &addNodes = f[5];
+
+        table.section(QStringLiteral("Open Book: %1× lesmis.txt, %2 MB").arg(times).arg(bytes.size() / 1e6, 0, 'f', 1));
+        table.row(QStringLiteral("floor: read the bytes + QString::fromUtf8"), readConvert, QStringLiteral("ms"));
+        table.row(QStringLiteral("read + decode + line breaks (BookText::readFile)"), readDecode, QStringLiteral("ms"),
+                  Table::ratio(readDecode.median, readConvert.median, QStringLiteral("read + fromUtf8")));
+        table.row(QStringLiteral("decode + line breaks alone"), decode, QStringLiteral("ms"), QString(),
+                  times == 1 ? Table::target(QStringLiteral("< 8 ms"), decode.median < 8) : QString());
+        table.row(QStringLiteral("floor: QPlainTextEdit::setPlainText + first show"), plain, QStringLiteral("ms"));
+        table.row(QStringLiteral("Open Book to the first paint (%1 chapters)").arg(treeNodes), open,
+                  QStringLiteral("ms"), Table::ratio(open.median, plain.median, QStringLiteral("setPlainText")),
+                  Table::target(QStringLiteral("≤ 1.5×"), open.median <= 1.5 * plain.median));
+        table.row(QStringLiteral("AddNodes: chapter scan + tree filled (%1 nodes)").arg(chapters), addNodes,
+                  QStringLiteral("ms"));
+        if (times == 1) {
             openOne = open.median;
-        else
-            std::printf("  growth against 1x: x%.2f for x%d the size\n", open.median / openOne, times);
-        std::printf("  chapters found: %d\n", chapters);
+            floorOne = plain.median;
+        } else {
+            table.value(QStringLiteral("Open Book growth against 1×"), open.median / openOne, QStringLiteral("×"),
+                        QStringLiteral("for %1× the size").arg(times));
+            table.value(QStringLiteral("setPlainText + first show growth against 1×"), plain.median / floorOne,
+                        QStringLiteral("×"), QStringLiteral("for %1× the size").arg(times));
+        }
     }
     return 0;
 }

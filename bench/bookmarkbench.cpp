@@ -1,33 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Prints how long a 10,000-node contents tree takes to write to and read from its bookmark file,
-// through the format alone and through the tree widget, and what ChapterAt costs over it.
+// The contents tree at 10,000 nodes: its bookmark file written and read by the format alone and
+// through the tree (SaveToFile, LoadFromFile), ChapterAt over it, and AddNodes filling it from a
+// text with 10,000 chapter headings.
+//
+// Usage: bookmarkbench [runs]
+#include "BenchTable.h"
+
+#include "book/LexoraMemo.h"
 #include "contents/BookmarkFormat.h"
 #include "contents/LexoraTreeView.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <cstdio>
-#include <functional>
+
+using Bench::Table;
 
 namespace {
-
-// Median of several runs, in milliseconds.
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // 500 chapters, each with bookmarks nested up to three deep: 10,000 nodes.
 QVector<BookmarkFormat::Entry> sampleTree()
@@ -45,6 +35,15 @@ QVector<BookmarkFormat::Entry> sampleTree()
     return tree;
 }
 
+// A text of 10,000 short chapters.
+QString chaptersText()
+{
+    QString text = QStringLiteral("Title\r");
+    for (int c = 1; c <= 10000; ++c)
+        text += QStringLiteral("CHAPTER %1\r\rIt was a day like any other, and then it was not.\r\r").arg(c);
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -52,55 +51,80 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int runs = Bench::runs(argc, argv, 15);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("book.bmk"));
     const auto enc = BookText::Encoding::Utf8;
     const QVector<BookmarkFormat::Entry> tree = sampleTree();
     const QByteArray bytes = BookmarkFormat::write(tree, enc);
-    std::printf("Bookmark file of %lld nodes, %lld bytes (median of 15 runs)\n", qlonglong(tree.size()),
-                qlonglong(bytes.size()));
-
-    std::printf("  format write (entries to bytes)     %7.2f ms\n",
-                medianMs(15, [&] { (void)BookmarkFormat::write(tree, enc); }));
-    std::printf("  format read (bytes to entries)      %7.2f ms\n",
-                medianMs(15, [&] { (void)BookmarkFormat::read(bytes, enc); }));
-
     {
         QFile f(file);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return 1;
     }
     TLexoraTreeView view;
     view.resize(335, 552);
     view.show();
-    std::printf("  LoadFromFile into the tree          %7.2f ms\n",
-                medianMs(15, [&] { view.LoadFromFile(file, enc); }));
-    std::printf("  SaveToStream into memory            %7.2f ms\n", medianMs(15, [&] {
-                    QBuffer buffer;
-                    buffer.open(QIODevice::WriteOnly);
-                    view.SaveToStream(buffer, enc);
-                }));
-    // The file is replaced atomically and flushed to the disk before the rename.
-    std::printf("  SaveToFile from the tree            %7.2f ms\n",
-                medianMs(15, [&] { view.SaveToFile(file, enc); }));
-    std::printf("  clearing the tree, then reading     %7.2f ms\n", medianMs(15, [&] {
-                    view.clearNodes();
-                    view.LoadFromFile(file, enc);
-                }));
+    view.LoadFromFile(file, enc);
 
-    const int probes = 10000;
+    TLexoraMemo memo;
+    memo.setBookText(chaptersText());
+    TLexoraTreeView scanned;
+    int scannedNodes = 0;
+
+    constexpr int probes = 10000;
     qint32 sink = 0;
-    const double chapterAt = medianMs(15, [&] {
-        for (int i = 0; i < probes; ++i)
-            sink += view.ChapterAt(qint32(i) * 53)->place.Position;
+    const std::vector<Bench::Figures> f = Bench::inTurns(runs, {
+        [&] { return Bench::timeMs([&] { (void)BookmarkFormat::write(tree, enc); }); },
+        [&] { return Bench::timeMs([&] { (void)BookmarkFormat::read(bytes, enc); }); },
+        [&] { return Bench::timeMs([&] { view.LoadFromFile(file, enc); }); },
+        [&] {
+            return Bench::timeMs([&] {
+                QBuffer buffer;
+                buffer.open(QIODevice::WriteOnly);
+                view.SaveToStream(buffer, enc);
+            });
+        },
+        // The file is replaced atomically and flushed to the disk before the rename.
+        [&] { return Bench::timeMs([&] { view.SaveToFile(file, enc); }); },
+        [&] {
+            return Bench::timeMs([&] {
+                       for (int i = 0; i < probes; ++i)
+                           sink += view.ChapterAt(qint32(i) * 53)->place.Position;
+                   }) *
+                   1000.0 / probes;
+        },
+        // After a change of shape the first lookup rebuilds the pre-order list.
+        [&] {
+            view.DeleteNode(view.AddBookmark(nullptr, 1, QStringLiteral("x")));
+            return Bench::timeMs([&] { sink += view.ChapterAt(5000)->place.Position; });
+        },
+        [&] {
+            scanned.clearNodes();
+            const double ms = Bench::timeMs([&] { scanned.AddNodes(&memo); });
+            scannedNodes = scanned.nodeCount();
+            return ms;
+        },
     });
-    std::printf("  ChapterAt, %d lookups               %7.2f ms (%.2f us each)\n", probes, chapterAt,
-                chapterAt * 1000.0 / probes);
-    // After a change of shape the first lookup rebuilds the pre-order list.
-    const double afterChange = medianMs(15, [&] {
-        view.DeleteNode(view.AddBookmark(nullptr, 1, QStringLiteral("x")));
-        sink += view.ChapterAt(5000)->place.Position;
-    });
-    std::printf("  ChapterAt after a change of shape   %7.2f ms\n", afterChange);
+
+    Table table(QStringLiteral("Contents tree and bookmark file of %1 nodes, %2 bytes (median of %3 runs)")
+                    .arg(tree.size())
+                    .arg(bytes.size())
+                    .arg(runs));
+    const QString fiftyMs = QStringLiteral("< 50 ms");
+    table.section(QStringLiteral("Contents tree: bookmark file of %1 nodes (%2 kB)").arg(tree.size()).arg(bytes.size() / 1024));
+    table.row(QStringLiteral("format write (entries to bytes)"), f[0], QStringLiteral("ms"));
+    table.row(QStringLiteral("format read (bytes to entries)"), f[1], QStringLiteral("ms"));
+    table.row(QStringLiteral("LoadFromFile into the tree"), f[2], QStringLiteral("ms"), QString(),
+              Table::target(fiftyMs, f[2].median < 50));
+    table.row(QStringLiteral("SaveToStream into memory"), f[3], QStringLiteral("ms"));
+    table.row(QStringLiteral("SaveToFile (atomic, flushed to the disk)"), f[4], QStringLiteral("ms"), QString(),
+              Table::target(fiftyMs, f[4].median < 50));
+    table.row(QStringLiteral("ChapterAt, one lookup (batches of %1)").arg(probes), f[5], QStringLiteral("us"), QString(),
+              Table::target(QStringLiteral("< 1 ms"), f[5].median < 1000));
+    table.row(QStringLiteral("ChapterAt after a change of shape (list rebuilt)"), f[6], QStringLiteral("ms"), QString(),
+              Table::target(QStringLiteral("< 1 ms"), f[6].median < 1));
+    table.row(QStringLiteral("AddNodes from a text of %1 chapter headings").arg(scannedNodes), f[7],
+              QStringLiteral("ms"));
     return sink == 42 ? 1 : 0;
 }

@@ -3,19 +3,17 @@
 // real book, and of a book about ten times larger made by repeating it. The cost of a piece must
 // not grow with the book or with the caret's distance from the start.
 //
-// Usage: readpiecesbench [book.txt]   (default: lesmis.txt in $LEXORA_BOOKS or the shared books folder)
+// Usage: readpiecesbench [runs | book.txt]   (default: lesmis.txt in $LEXORA_BOOKS or the shared books folder)
+
+#include "BenchTable.h"
 
 #include "app/Lexora.h"
 #include "book/BookText.h"
 #include "book/LexoraMemo.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTextStream>
-#include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -34,12 +32,6 @@ private:
     AgentRequestPtr m_request = std::make_shared<AgentRequest>();
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // A sentence start at or after position: the character after the next period.
 qint32 sentenceStart(const QString &text, qint32 position)
 {
@@ -48,67 +40,50 @@ qint32 sentenceStart(const QString &text, qint32 position)
 }
 
 struct Figures {
-    double firstPiece; // microseconds, the first cut after the caret was put there
-    double samePiece;  // microseconds, median over repeated cuts of the piece at one caret
-    double nextPieces; // microseconds, median over consecutive pieces read from that caret
+    double firstPiece;        // microseconds, the first cut after the caret was put there
+    Bench::Figures samePiece;  // microseconds, repeated cuts of the piece at one caret
+    Bench::Figures nextPieces; // microseconds, consecutive pieces read from that caret
 };
 
-Figures measure(TMainForm &form, qint32 caret)
+Figures measure(TMainForm &form, qint32 caret, int runs)
 {
     TLexoraMemo &memo = *form.LexoraMemo;
-    constexpr int Runs = 31;
     std::vector<double> same;
-    double first = 0;
-    for (int i = 0; i < Runs; ++i) {
+    for (int i = 0; i < runs; ++i) {
         memo.setSelStart(caret);
-        QElapsedTimer t;
-        t.start();
-        form.ReadNextPiece();
-        same.push_back(t.nsecsElapsed() / 1000.0);
-        if (i == 0)
-            first = same.front();
+        same.push_back(Bench::timeMs([&] { form.ReadNextPiece(); }) * 1000.0);
     }
+    const double first = same.front();
     std::vector<double> chain;
     memo.setSelStart(caret);
     for (int i = 0; i < 200; ++i) {
-        QElapsedTimer t;
-        t.start();
-        form.ReadNextPiece();
-        chain.push_back(t.nsecsElapsed() / 1000.0);
+        chain.push_back(Bench::timeMs([&] { form.ReadNextPiece(); }) * 1000.0);
         memo.setSelStart(memo.NextReadPos);
         QCoreApplication::processEvents();
     }
-    return {first, median(same), median(chain)};
+    return {first, Bench::figures(same), Bench::figures(chain)};
 }
 
-QString line(const QString &where, qint32 caret, const Figures &f)
+void report(const Bench::Table &table, TMainForm &form, const QString &name, const QString &text, int runs)
 {
-    return QStringLiteral("  %1 (position %2): first piece %3 us; median %4 us per piece at the same caret, "
-                          "%5 us per piece reading on\n")
-        .arg(where)
-        .arg(caret)
-        .arg(f.firstPiece, 0, 'f', 1)
-        .arg(f.samePiece, 0, 'f', 1)
-        .arg(f.nextPieces, 0, 'f', 1);
-}
-
-void report(QTextStream &out, TMainForm &form, const QString &name, const QString &text)
-{
-    QElapsedTimer load;
-    load.start();
-    form.LexoraMemo->setBookText(text);
-    QCoreApplication::processEvents();
-    const double loadMs = load.elapsed();
-
+    const double loadMs = Bench::timeMs([&] {
+        form.LexoraMemo->setBookText(text);
+        QCoreApplication::processEvents();
+    });
     const qint32 length = qint32(text.size());
     const qint32 nearStart = sentenceStart(text, 2000);
     const qint32 nearEnd = sentenceStart(text, length - 60000);
-    const Figures start = measure(form, nearStart);
-    const Figures end = measure(form, nearEnd);
-    out << name << ": " << length << " characters (set into the view in " << loadMs << " ms)\n"
-        << line(QStringLiteral("near the start"), nearStart, start)
-        << line(QStringLiteral("near the end  "), nearEnd, end);
-    out.flush();
+    table.section(QStringLiteral("One speech piece: %1, %2 characters").arg(name).arg(length));
+    table.value(QStringLiteral("the text set into the view"), loadMs, QStringLiteral("ms"));
+    for (const auto &[where, caret] : {std::pair{QStringLiteral("start"), nearStart}, std::pair{QStringLiteral("end"), nearEnd}}) {
+        const Figures f = measure(form, caret, runs);
+        table.value(QStringLiteral("piece at the %1 (position %2), first cut").arg(where).arg(caret), f.firstPiece,
+                    QStringLiteral("us"));
+        table.row(QStringLiteral("piece at the %1, cut again at the same caret").arg(where), f.samePiece,
+                  QStringLiteral("us"));
+        table.row(QStringLiteral("reading on from the %1, per piece (200 pieces)").arg(where), f.nextPieces,
+                  QStringLiteral("us"));
+    }
 }
 
 } // namespace
@@ -118,17 +93,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTextStream out(stdout);
+    const int runs = Bench::runs(argc, argv, 31);
 
-    QString bookPath = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (bookPath.isEmpty()) {
-        const QString folder = qEnvironmentVariableIsEmpty("LEXORA_BOOKS")
-                                   ? QStringLiteral(LEXORA_BOOKS_DIR)
-                                   : qEnvironmentVariable("LEXORA_BOOKS");
-        bookPath = folder + QStringLiteral("/lesmis.txt");
-    }
+    // A first argument that is not a number of runs names the book.
+    QString bookPath = argc > 1 && QByteArray(argv[1]).toInt() == 0 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (bookPath.isEmpty())
+        bookPath = Bench::booksDir() + QStringLiteral("/lesmis.txt");
     if (!QFileInfo::exists(bookPath)) {
-        out << "No book at " << bookPath << "; pass one as the argument or set LEXORA_BOOKS\n";
+        std::fprintf(stderr, "No book at %s; pass one as the argument or set LEXORA_BOOKS\n", qPrintable(bookPath));
         return 1;
     }
 
@@ -142,7 +114,8 @@ int main(int argc, char **argv)
 
     QString text = BookText::readFile(bookPath);
     BookText::cutHeader(text);
-    report(out, form, QFileInfo(bookPath).fileName(), text);
+    const Bench::Table table(QStringLiteral("Speech pieces (median of %1 cuts at one caret, 200 reading on)").arg(runs));
+    report(table, form, QFileInfo(bookPath).fileName(), text, runs);
 
     // About 32 MB of text: the size of the largest books anyone opens, and then some.
     const qsizetype copies = qMax<qsizetype>(1, qRound64(32.0 * 1024 * 1024 / text.size()));
@@ -150,8 +123,8 @@ int main(int argc, char **argv)
     large.reserve(copies * text.size());
     for (qsizetype i = 0; i < copies; ++i)
         large += text;
-    report(out, form, QFileInfo(bookPath).fileName() + QStringLiteral(" repeated %1 times").arg(copies),
-           large);
+    report(table, form, QFileInfo(bookPath).fileName() + QStringLiteral(" repeated %1 times").arg(copies), large,
+           runs);
 
     Character = nullptr;
     return 0;

@@ -1,29 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Prints how long the settings file takes to read the nine keys a start reads and to write the
 // nine keys a close writes, for a new file and for one that remembers many books.
+//
+// Usage: settingsbench [runs]
+#include "BenchTable.h"
+
 #include "common/IniFile.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <cstdio>
-#include <functional>
 
 namespace {
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 const QString Main = QStringLiteral("Main");
 
@@ -61,17 +48,22 @@ void writeNine(TIniFile &ini)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    const int runs = Bench::runs(argc, argv, 25);
     QTemporaryDir dir;
+    Bench::Table table(QStringLiteral("Settings file (median of %1 runs)").arg(runs));
     for (int books : {0, 1000}) {
         TIniFile ini(dir.filePath(QStringLiteral("Lexora%1.ini").arg(books)));
         for (int i = 0; i < books; ++i)
             ini.WriteNumber(Main, QStringLiteral("/home/reader/Books/book%1.txt").arg(i), i * 17);
         writeNine(ini);
-        std::printf("Settings file remembering %d other books (median of 25 runs)\n", books);
-        std::printf("  start: nine keys and the position read   %7.3f ms\n",
-                    medianMs(25, [&] { readNine(ini); }));
-        std::printf("  close: position and nine keys written    %7.3f ms\n",
-                    medianMs(25, [&] { writeNine(ini); }));
+        const std::vector<Bench::Figures> f = Bench::inTurns(runs, {
+            [&] { return Bench::timeMs([&] { readNine(ini); }); },
+            [&] { return Bench::timeMs([&] { writeNine(ini); }); },
+        });
+        table.section(books ? QStringLiteral("Settings file remembering %1 other books").arg(books)
+                            : QStringLiteral("Settings file remembering one book"));
+        table.row(QStringLiteral("start: nine keys and the position read"), f[0], QStringLiteral("ms"));
+        table.row(QStringLiteral("close: position and nine keys written (atomic)"), f[1], QStringLiteral("ms"));
     }
     return 0;
 }

@@ -8,6 +8,13 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__linux__) && defined(__x86_64__)
+#include <sys/mman.h>
+#endif
+
 namespace BookText {
 
 namespace {
@@ -17,6 +24,46 @@ constexpr char16_t Cp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Filling a fresh buffer of megabytes costs mostly its page faults, one per 4 kB page (several
+// microseconds each on a virtual machine), more than the decoding itself. Where the system hands
+// out transparent huge pages on request, ask for them for the part of the buffer that covers whole
+// 2 MB pages, before it is written. Only advice: where there are none, nothing changes.
+void preferHugePages(void *data, qsizetype size)
+{
+#if defined(__linux__) && defined(__x86_64__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr hugePage = quintptr(2) * 1024 * 1024;
+    const quintptr begin = (quintptr(data) + hugePage - 1) & ~(hugePage - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
+// The whole of an open file, as readAll() gives it, in a buffer advised as above.
+QByteArray readWhole(QFile &file)
+{
+    const qint64 expected = file.size();
+    if (expected <= 0)
+        return file.readAll();
+    QByteArray bytes(expected, Qt::Uninitialized);
+    preferHugePages(bytes.data(), bytes.size());
+    qint64 got = 0;
+    while (got < expected) {
+        const qint64 n = file.read(bytes.data() + got, expected - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    // A file that grew while it was read is read to its new end, as readAll() would.
+    if (got == expected && file.error() == QFileDevice::NoError)
+        bytes += file.readAll();
+    return bytes;
+}
 
 // True when bytes are valid UTF-8 holding at least one multi-byte sequence; *ascii tells whether
 // every byte is below 0x80.
@@ -71,28 +118,6 @@ bool scanUtf8(QByteArrayView bytes, bool *ascii)
     return true;
 }
 
-// Folds every line break to one CR in place and replaces NUL; returns the new length.
-qsizetype foldLineBreaks(char16_t *d, qsizetype n)
-{
-    qsizetype out = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t c = d[i];
-        if (c == 13) {
-            if (i + 1 < n && d[i + 1] == 10)
-                ++i;
-        } else if (c == 10 || c == 0x2029) {
-            c = 13;
-        } else if (c == 0) {
-            c = 0xFFFD;
-        } else if (c == 0xFDD0 || c == 0xFDD1) {
-            // The text document takes these frame markers as block breaks; keep them visible instead.
-            c = 0xFFFD;
-        }
-        d[out++] = c;
-    }
-    return out;
-}
-
 QString fromWindows1252(QByteArrayView bytes)
 {
     // Bytes map straight to UTF-16 code units, ASCII and Windows-1252 alike.
@@ -107,17 +132,177 @@ QString fromWindows1252(QByteArrayView bytes)
     return text;
 }
 
+// What a decoded code unit becomes in the held text: the paragraph separator is a line break, and
+// NUL and the document's frame markers (which it would take as block breaks) stay visible as
+// U+FFFD. CR and LF are folded by the caller, which sees the bytes around them.
+inline char16_t heldUnit(char16_t c)
+{
+    if (c == 0x2029)
+        return 13;
+    if (c == 0 || c == 0xFDD0 || c == 0xFDD1)
+        return 0xFFFD;
+    return c;
+}
+
+// The decoder behind decode(): one pass over the bytes that converts and folds line breaks at once.
+// The encoding is known only at the end (one invalid sequence anywhere makes the whole book
+// Windows-1252), so from the first byte above ASCII on it decodes UTF-8 optimistically and, at the
+// first invalid sequence, goes back to that byte and goes on as Windows-1252.
+class Decoder
+{
+public:
+    Decoder(QByteArrayView bytes, char16_t *out)
+        : m_s(reinterpret_cast<const unsigned char *>(bytes.data())), m_n(bytes.size()), m_d(out)
+    {
+    }
+
+    // Decodes everything; returns the number of code units written.
+    qsizetype run()
+    {
+        while (m_i < m_n) {
+            asciiRun();
+            if (m_i >= m_n)
+                break;
+            const unsigned c = m_s[m_i];
+            if (c < 0x80) {
+                controlByte(c);
+            } else if (m_mode == Mode::Windows1252) {
+                m_d[m_out++] = c < 0xA0 ? Cp1252High[c - 0x80] : char16_t(c);
+                ++m_i;
+            } else {
+                if (m_mode == Mode::Ascii) {
+                    m_mode = Mode::Utf8;
+                    m_firstHigh = m_i;
+                    m_firstHighOut = m_out;
+                }
+                if (!utf8Sequence()) {
+                    m_mode = Mode::Windows1252;
+                    m_i = m_firstHigh;
+                    m_out = m_firstHighOut;
+                }
+            }
+        }
+        return m_out;
+    }
+
+    // ASCII and valid UTF-8 alike are UTF-8.
+    Encoding encoding() const { return m_mode == Mode::Windows1252 ? Encoding::Windows1252 : Encoding::Utf8; }
+
+private:
+    enum class Mode { Ascii, Utf8, Windows1252 };
+
+    // Copies plain ASCII, LF folded to CR, up to the next byte that needs a look of its own: a CR
+    // (it may start CR LF), a NUL, a byte above ASCII, or the end.
+    void asciiRun()
+    {
+#ifdef __SSE2__
+        // Books are almost all ASCII: sixteen bytes at a time, widened to code units in registers.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lf = _mm_set1_epi8(10);
+        const __m128i cr = _mm_set1_epi8(13);
+        const __m128i lfToCr = _mm_set1_epi8(13 - 10);
+        while (m_n - m_i >= 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_s + m_i));
+            const unsigned special = unsigned(_mm_movemask_epi8(
+                _mm_or_si128(v, _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, cr)))));
+            v = _mm_add_epi8(v, _mm_and_si128(_mm_cmpeq_epi8(v, lf), lfToCr));
+            // All sixteen are stored; only those before the first special byte count. The output
+            // never runs ahead of the input, so the store stays inside the buffer.
+            auto *d = reinterpret_cast<__m128i *>(m_d + m_out);
+            _mm_storeu_si128(d, _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(d + 1, _mm_unpackhi_epi8(v, zero));
+            const int plain = special ? qCountTrailingZeroBits(special) : 16;
+            m_i += plain;
+            m_out += plain;
+            if (special)
+                return;
+        }
+#endif
+        while (m_i < m_n) {
+            const unsigned c = m_s[m_i];
+            if (c >= 0x80 || c == 0 || c == 13)
+                return;
+            m_d[m_out++] = c == 10 ? char16_t(13) : char16_t(c);
+            ++m_i;
+        }
+    }
+
+    // CR (alone or with the LF after it) and NUL.
+    void controlByte(unsigned c)
+    {
+        if (c == 13) {
+            if (m_i + 1 < m_n && m_s[m_i + 1] == 10)
+                ++m_i;
+            m_d[m_out++] = 13;
+        } else {
+            m_d[m_out++] = c == 10 ? char16_t(13) : heldUnit(char16_t(c));
+        }
+        ++m_i;
+    }
+
+    // Decodes the multi-byte sequence at m_i; false, with nothing consumed, when it is not valid.
+    bool utf8Sequence()
+    {
+        const unsigned c = m_s[m_i];
+        int need;
+        unsigned min;
+        if (c >= 0xC2 && c <= 0xDF) {
+            need = 1;
+            min = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            need = 2;
+            min = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            need = 3;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        if (m_n - m_i <= need)
+            return false;
+        const unsigned char *p = m_s + m_i;
+        unsigned cp = c & (0x3F >> need);
+        for (int k = 1; k <= need; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        m_i += need + 1;
+        // A byte order mark opening the file is not text (QString::fromUtf8 drops it too).
+        if (cp == 0xFEFF && m_i == 3)
+            return true;
+        if (cp >= 0x10000) {
+            m_d[m_out++] = QChar::highSurrogate(cp);
+            m_d[m_out++] = QChar::lowSurrogate(cp);
+        } else {
+            m_d[m_out++] = heldUnit(char16_t(cp));
+        }
+        return true;
+    }
+
+    const unsigned char *m_s;
+    const qsizetype m_n;
+    char16_t *m_d;
+    qsizetype m_i = 0;
+    qsizetype m_out = 0;
+    Mode m_mode = Mode::Ascii;
+    qsizetype m_firstHigh = 0;    // the first byte above ASCII
+    qsizetype m_firstHighOut = 0; // where its text starts in the output
+};
+
 } // namespace
 
 QString decode(const QByteArray &bytes, Encoding *encoding)
 {
-    bool ascii = true;
-    const bool utf8 = scanUtf8(bytes, &ascii);
+    // No encoding gives more than one code unit a byte, so the text fits in as many units.
+    QString text(bytes.size(), Qt::Uninitialized);
+    preferHugePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
+    Decoder decoder(bytes, reinterpret_cast<char16_t *>(text.data()));
+    text.truncate(decoder.run());
     if (encoding)
-        *encoding = utf8 ? Encoding::Utf8 : Encoding::Windows1252;
-    QString text = (utf8 && !ascii) ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
-    auto *d = reinterpret_cast<char16_t *>(text.data());
-    text.truncate(foldLineBreaks(d, text.size()));
+        *encoding = decoder.encoding();
     return text;
 }
 
@@ -171,7 +356,7 @@ QString readFile(const QString &path, Encoding *encoding)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw LexoraError(QCoreApplication::translate("BookText", "Cannot open file %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = readWhole(file);
     if (file.error() != QFileDevice::NoError)
         throw LexoraError(QCoreApplication::translate("BookText", "Cannot read file %1: %2").arg(path, file.errorString()));
     return decode(bytes, encoding);

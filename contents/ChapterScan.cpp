@@ -4,28 +4,20 @@
 #include "common/LexoraError.h"
 
 #include <QCoreApplication>
-#include <QStringMatcher>
 
 namespace ChapterScan {
 
 QVector<qint32> headings(const QString &text)
 {
-    static const QString upper = QStringLiteral("CHAPTER");
-    static const QString title = QStringLiteral("Chapter");
-    const QStringMatcher matcher(upper, Qt::CaseInsensitive);
+    // Every match of that search that is kept is exactly one of the two spellings, and a kept one
+    // never hides another (no heading starts inside one), so the search finds each place from
+    // position 1 on where either spelling stands. Both begin with "C", which is quick to look for.
+    const QStringView view(text);
     QVector<qint32> found;
-    qsizetype from = 1;
-    while (from < text.size()) {
-        const qsizetype p = matcher.indexIn(text, from);
-        if (p < 0)
-            break;
-        const QStringView word = QStringView(text).mid(p, 7);
-        if (word == upper || word == title) {
+    for (qsizetype p = view.indexOf(u'C', 1); p >= 0; p = view.indexOf(u'C', p + 1)) {
+        const QStringView rest = view.mid(p + 1, 6);
+        if (rest == u"HAPTER" || rest == u"hapter")
             found.append(qint32(p));
-            from = p + 2;
-        } else {
-            from = p + 1;
-        }
     }
     return found;
 }

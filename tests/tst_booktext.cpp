@@ -4,6 +4,7 @@
 #include "common/LexoraError.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,27 +22,97 @@ class TestBookText : public QObject
 private slots:
     void decode_data()
     {
+        using Enc = BookText::Encoding;
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<Enc>("encoding");
+        const QByteArray x15(15, 'x');
         QTest::newRow("CR LF, lone LF and lone CR each give one CR")
-            << QByteArray("a\r\nb\nc\rd") << cr(QStringLiteral("a|b|c|d"));
+            << QByteArray("a\r\nb\nc\rd") << cr(QStringLiteral("a|b|c|d")) << Enc::Utf8;
         QTest::newRow("LF CR is two breaks, CR CR LF is two breaks")
-            << QByteArray("a\n\rb\r\r\nc") << cr(QStringLiteral("a||b||c"));
-        QTest::newRow("final break kept") << QByteArray("end\r\n") << cr(QStringLiteral("end|"));
+            << QByteArray("a\n\rb\r\r\nc") << cr(QStringLiteral("a||b||c")) << Enc::Utf8;
+        QTest::newRow("final break kept") << QByteArray("end\r\n") << cr(QStringLiteral("end|")) << Enc::Utf8;
+        QTest::newRow("CR LF split across sixteen-byte blocks is one break")
+            << x15 + "\r\ny" << cr(QString(15, QLatin1Char('x')) + QStringLiteral("|y")) << Enc::Utf8;
         QTest::newRow("valid UTF-8 decodes as UTF-8")
-            << QByteArray("caf\xc3\xa9") << QStringLiteral("caf\u00e9");
+            << QByteArray("caf\xc3\xa9") << QStringLiteral("caf\u00e9") << Enc::Utf8;
+        QTest::newRow("character beyond the basic plane gives a surrogate pair")
+            << QByteArray("a\xf0\x9f\x98\x80z") << QStringLiteral("a\U0001F600z") << Enc::Utf8;
+        QTest::newRow("paragraph separator is a line break")
+            << QByteArray("a\xe2\x80\xa9z") << cr(QStringLiteral("a|z")) << Enc::Utf8;
+        QTest::newRow("frame markers become replacement characters")
+            << QByteArray("a\xef\xb7\x90\xef\xb7\x91z") << QStringLiteral("a\ufffd\ufffdz") << Enc::Utf8;
+        QTest::newRow("byte order mark at the start of UTF-8 is dropped")
+            << QByteArray("\xef\xbb\xbf" "ab\xef\xbb\xbf") << QStringLiteral("ab\ufeff") << Enc::Utf8;
         QTest::newRow("invalid UTF-8 falls back to Windows-1252")
-            << QByteArray("r\x82sum\x82 \x93q\x94 \xe9") << QStringLiteral("r\u201asum\u201a \u201cq\u201d \u00e9");
+            << QByteArray("r\x82sum\x82 \x93q\x94 \xe9") << QStringLiteral("r\u201asum\u201a \u201cq\u201d \u00e9")
+            << Enc::Windows1252;
+        QTest::newRow("one invalid byte late makes earlier UTF-8 Windows-1252 too")
+            << QByteArray("\xef\xbb\xbf" "caf\xc3\xa9\n") + x15 + "\x93"
+            << cr(QStringLiteral("\u00ef\u00bb\u00bfcaf\u00c3\u00a9|") + QString(15, QLatin1Char('x')) +
+                  QStringLiteral("\u201c"))
+            << Enc::Windows1252;
+        QTest::newRow("sequence cut short by the end is Windows-1252")
+            << QByteArray("ab\xe2\x80") << QStringLiteral("ab\u00e2\u20ac") << Enc::Windows1252;
+        QTest::newRow("encoded surrogate is not UTF-8")
+            << QByteArray("\xed\xa0\x80") << QStringLiteral("\u00ed\u00a0\u20ac") << Enc::Windows1252;
         QTest::newRow("NUL becomes a replacement character, one position")
-            << QByteArray("a\0b", 3) << QStringLiteral("a\ufffdb");
-        QTest::newRow("Ctrl-Z at the end is kept") << QByteArray("END\r\n\x1a") << cr(QStringLiteral("END|\x1a"));
-        QTest::newRow("empty") << QByteArray() << QString();
+            << QByteArray("a\0b", 3) << QStringLiteral("a\ufffdb") << Enc::Utf8;
+        QTest::newRow("Ctrl-Z at the end is kept")
+            << QByteArray("END\r\n\x1a") << cr(QStringLiteral("END|\x1a")) << Enc::Utf8;
+        QTest::newRow("empty") << QByteArray() << QString() << Enc::Utf8;
     }
     void decode()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QCOMPARE(BookText::decode(bytes), text);
+        QFETCH(BookText::Encoding, encoding);
+        BookText::Encoding found = encoding == BookText::Encoding::Utf8 ? BookText::Encoding::Windows1252
+                                                                         : BookText::Encoding::Utf8;
+        QCOMPARE(BookText::decode(bytes, &found), text);
+        QCOMPARE(found, encoding);
+    }
+
+    // The decoder converts and folds line breaks in one pass; it must give what converting the
+    // whole text first and folding its line breaks after gives, at every alignment of the bytes.
+    void decodeMatchesConvertThenFold_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        const QList<QByteArray> breaks = {"\r\n", "\n", "\r", "\r\r\n", "\n\r", QByteArray("\0", 1), "\t"};
+        const QList<QByteArray> ascii = {"a", "Chapter", " ", "word ", "0123456789abcdef"};
+        const QList<QByteArray> utf8 = {"\xc3\xa9", "\xe2\x80\x9c", "\xe2\x80\xa9", "\xef\xb7\x90",
+                                        "\xf0\x9f\x98\x80", "\xef\xbb\xbf"};
+        const QList<QByteArray> cp1252 = {"\x93", "\xe9", "\x81", "\xc3", "\xf0\x9f"};
+        QTest::newRow("ASCII with every kind of line break") << ascii + breaks;
+        QTest::newRow("UTF-8 characters among ASCII and breaks") << ascii + breaks + utf8;
+        QTest::newRow("Windows-1252 bytes among ASCII and breaks") << ascii + breaks + cp1252;
+        QTest::newRow("UTF-8 and stray bytes mixed") << ascii + breaks + utf8 + cp1252.mid(0, 1);
+    }
+    void decodeMatchesConvertThenFold()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QRandomGenerator random(7);
+        for (int round = 0; round < 2000; ++round) {
+            QByteArray bytes;
+            const int count = int(random.bounded(80));
+            for (int i = 0; i < count; ++i)
+                bytes += pieces.at(int(random.bounded(pieces.size())));
+            // Convert first (the encoding rule of toText), then fold every break to one CR.
+            QString expected = BookText::toText(bytes, BookText::Encoding::Utf8);
+            QString folded;
+            for (qsizetype i = 0; i < expected.size(); ++i) {
+                const char16_t c = expected.at(i).unicode();
+                if (c == 13 && i + 1 < expected.size() && expected.at(i + 1) == QLatin1Char('\n'))
+                    ++i;
+                if (c == 10 || c == 13 || c == 0x2029)
+                    folded += QChar(13);
+                else if (c == 0 || c == 0xFDD0 || c == 0xFDD1)
+                    folded += QChar(0xFFFD);
+                else
+                    folded += QChar(c);
+            }
+            QCOMPARE(BookText::decode(bytes), folded);
+        }
     }
 
     void cutHeader_data()

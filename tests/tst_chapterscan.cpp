@@ -27,6 +27,10 @@ private slots:
         QTest::newRow("plural, inner and running-text words count")
             << QStringLiteral(" Chapters, SUBCHAPTER, see Chapter 3") << Positions{1, 14, 27};
         QTest::newRow("a heading need not start a line") << QStringLiteral("xCHAPTERy") << Positions{1};
+        QTest::newRow("headings back to back") << QStringLiteral("xCHAPTERChapterCHAPTER") << Positions{1, 8, 15};
+        QTest::newRow("a rejected spelling just before a heading")
+            << QStringLiteral("xCHAPTErCHAPTER") << Positions{8};
+        QTest::newRow("a spelling cut short by the end is no heading") << QStringLiteral("x CHAPTE") << Positions{};
     }
     void headings()
     {
