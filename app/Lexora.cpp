@@ -318,6 +318,13 @@ void TMainForm::FormClose()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // A close request from the window manager can arrive while a large book is being laid out;
+    // it is taken up once the book is in place.
+    if (LexoraMemo->isLoading()) {
+        event->ignore();
+        QTimer::singleShot(100, this, [this] { close(); });
+        return;
+    }
     if (ErrorBoundary::run(this, [this] { FormClose(); })) {
         event->accept();
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);

@@ -2,9 +2,11 @@
 // Opening a large version 2 character file: a synthetic character of 1,000 frames (40 animations
 // of 25 frames over 500 compressed 180 x 150 images, with regions and sounds) made by the
 // test-only writer. Prints the time to open it, to compose its first frame, to decode every image,
-// and the heap the open character holds before and after its images are decoded.
+// and the heap the open character holds before and after its images are decoded; then the same
+// through the character loader (what Select Agent does): load time, heap, first picture.
 #include "../tests/acs/AcsTestWriter.h"
 #include "BenchTable.h"
+#include "speech/agent/CharacterFile.h"
 #include "speech/agent/acs/AcsCharacter.h"
 #include "speech/agent/acs/AcsPlayback.h"
 
@@ -24,7 +26,8 @@ namespace {
 // work freed and the allocator hands out again).
 qint64 heapBytes()
 {
-    return qint64(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
 }
 
 Character bigCharacter()
@@ -139,5 +142,18 @@ int main(int argc, char **argv)
                 QStringLiteral("file %1 MB").arg(fileBytes / 1e6, 0, 'f', 1));
     table.value(QStringLiteral("heap after decoding every image"), (decoded - before) / 1e6, QStringLiteral("MB"),
                 QStringLiteral("cache bound %1 MB").arg(AcsCharacter::defaultCacheBytes / (1024.0 * 1024.0), 0, 'f', 0));
+
+    // Through the character loader, as Select Agent loads a character.
+    const qint64 beforeLoad = heapBytes();
+    CharacterDefinition loaded = CharacterFile::load(path);
+    const qint64 afterLoad = heapBytes();
+    const std::vector<Bench::Figures> load =
+        Bench::inTurns(runs, {[&] { return Bench::timeMs([&] { CharacterFile::load(path); }); }});
+    table.row(QStringLiteral("loader: load (file read, definition built)"), load[0], QStringLiteral("ms"));
+    const CharacterFrame &firstLoaded = loaded.animation(loaded.idleAnimation)->frames.first();
+    table.value(QStringLiteral("loader: first picture drawn"),
+                Bench::timeMs([&] { loaded.artwork->picture(firstLoaded, -1); }), QStringLiteral("ms"));
+    table.value(QStringLiteral("heap held by the loaded character"), (afterLoad - beforeLoad) / 1e6,
+                QStringLiteral("MB"));
     return 0;
 }

@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QScrollBar>
+#include <QEventLoop>
+#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
+#include <QThread>
 
 TLexoraMemo::TLexoraMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -22,6 +25,11 @@ TLexoraMemo::TLexoraMemo(QWidget *parent) : QPlainTextEdit(parent)
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Inactive, QPalette::Base));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Inactive, QPalette::Text));
     setPalette(pal);
+    watchDocument();
+}
+
+void TLexoraMemo::watchDocument()
+{
     connect(document(), &QTextDocument::contentsChange, this, [this] { m_textValid = false; });
 }
 
@@ -30,11 +38,26 @@ bool TLexoraMemo::LoadBook()
     m_lastLoadError.clear();
     try {
         BookText::Encoding encoding = BookText::Encoding::Utf8;
-        QString text = BookText::readFile(FileName, &encoding);
-        // Cutting the string before it reaches the document gives the same text and positions as
-        // cutting inside the view, at a fraction of the cost on large books.
-        BookText::cutHeader(text);
-        setBookText(text);
+        QString text;
+        QTextDocument *built = nullptr;
+        const QString path = FileName;
+        const QFont viewFont = font();
+        QThread *guiThread = thread();
+        // Reading, decoding and laying out a large book take a good part of a second; they run
+        // off this thread so that it goes on serving timers and paints (the speaking character
+        // keeps moving) while input waits until the book is in place.
+        runInBackground([&] {
+            text = BookText::readFile(path, &encoding);
+            // Cutting the string before it reaches the document gives the same text and positions
+            // as cutting inside the view, at a fraction of the cost on large books.
+            BookText::cutHeader(text);
+            if (text.size() >= BackgroundBuildChars)
+                built = buildDocument(text, viewFont, guiThread);
+        });
+        if (built)
+            adoptDocument(built, text);
+        else
+            setBookText(text);
         m_shownFile = FileName;
         m_encoding = encoding;
         if (!ContentsTree)
@@ -52,6 +75,50 @@ bool TLexoraMemo::LoadBook()
         m_lastLoadError = QString::fromLocal8Bit(e.what());
     }
     return false;
+}
+
+void TLexoraMemo::runInBackground(const std::function<void()> &job)
+{
+    std::exception_ptr failure;
+    QThread *worker = QThread::create([&job, &failure] {
+        try {
+            job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    QEventLoop wait;
+    connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
+    m_loading = true;
+    worker->start();
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    delete worker;
+    m_loading = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QTextDocument *TLexoraMemo::buildDocument(const QString &text, const QFont &font, QThread *owner)
+{
+    auto *doc = new QTextDocument;
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(font);
+    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
+    doc->setPlainText(text);
+    doc->setUndoRedoEnabled(true);
+    doc->moveToThread(owner);
+    return doc;
+}
+
+void TLexoraMemo::adoptDocument(QTextDocument *doc, const QString &text)
+{
+    doc->setParent(this);
+    // The previous document is a child of this view, so setDocument deletes it.
+    setDocument(doc);
+    watchDocument();
+    m_text = text;
+    m_textValid = true;
 }
 
 bool TLexoraMemo::isBookShown() const
@@ -74,9 +141,17 @@ void TLexoraMemo::loadPlainTextFile(const QString &path)
 
 void TLexoraMemo::setBookText(const QString &text)
 {
-    setPlainText(text);
-    m_text = text;
-    m_textValid = true;
+    if (text.size() < BackgroundBuildChars) {
+        setPlainText(text);
+        m_text = text;
+        m_textValid = true;
+        return;
+    }
+    QTextDocument *built = nullptr;
+    const QFont viewFont = font();
+    QThread *guiThread = thread();
+    runInBackground([&] { built = buildDocument(text, viewFont, guiThread); });
+    adoptDocument(built, text);
 }
 
 const QString &TLexoraMemo::wholeText() const

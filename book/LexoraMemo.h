@@ -4,6 +4,7 @@
 #include "book/BookText.h"
 
 #include <QPlainTextEdit>
+#include <functional>
 
 class TLexoraTreeView;
 
@@ -53,7 +54,11 @@ public:
 
     // The text control's operations that the rest of the program relies on.
     void loadPlainTextFile(const QString &path);
+    // Replaces the whole text; the caret goes to 0. A large text is laid out on a worker thread
+    // while this thread's event loop runs without user input (see isLoading()).
     void setBookText(const QString &text);
+    // True while setBookText waits for a large book's document.
+    bool isLoading() const { return m_loading; }
     const QString &wholeText() const;
     int findText(const QString &what, int start, int length) const;
     int selStart() const;
@@ -78,11 +83,21 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Texts from this size on are laid out off the GUI thread.
+    static constexpr qsizetype BackgroundBuildChars = 256 * 1024;
+
+    void watchDocument();
+    // Runs job on a worker thread while this thread's event loop serves everything but user
+    // input; rethrows what the job threw.
+    void runInBackground(const std::function<void()> &job);
+    static QTextDocument *buildDocument(const QString &text, const QFont &font, QThread *owner);
+    void adoptDocument(QTextDocument *doc, const QString &text);
     int textLength() const;
     void setCursorKeepingScroll(const QTextCursor &cursor);
 
     mutable QString m_text;
     mutable bool m_textValid = true;
+    bool m_loading = false;
     QString m_shownFile;
     BookText::Encoding m_encoding = BookText::Encoding::Utf8;
     QString m_lastLoadError;

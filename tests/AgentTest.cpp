@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The agent control and its character collection: connecting on demand, loading and unloading by
 // identifier, events passed on through the event loop, and the character's window on the desktop.
+#include "AcsTestCharacters.h"
 #include "FakeSpeech.h"
 #include "TestCharacters.h"
 
@@ -34,7 +35,11 @@ private slots:
         m_engine = std::make_shared<FakeEngine>();
         AgentServices services;
         services.engine = [this] { return m_engine; };
-        services.audio = [](int) { return std::make_unique<NullAudioOutput>(); };
+        m_outputs = 0;
+        services.audio = [this](int) {
+            ++m_outputs;
+            return std::make_unique<NullAudioOutput>();
+        };
         services.clock = m_clock;
         m_agent = std::make_unique<TAgent>(services, nullptr);
     }
@@ -194,6 +199,38 @@ private slots:
         QVERIFY(balloon->y() + balloon->height() <= windowOf()->y()); // above the character
     }
 
+    void genuineCharacterOnTheDesktop()
+    {
+        const QString path = AcsTestCharacters::write(m_dir.filePath(QStringLiteral("wizard.acs")),
+                                                      AcsTestWriter::build(AcsTestCharacters::reader()));
+        m_agent->Characters().Load(path, path);
+        QCOMPARE(m_outputs, 2); // speech, and the character's frame sounds
+        auto *c = qobject_cast<SpeakingCharacter *>(m_agent->Characters().Character(path));
+        c->Show(true);
+        CharacterWindow *window = windowOf();
+        QTRY_VERIFY(window->isVisible());
+        QCOMPARE(window->size(), QSize(24, 20));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Wizard"));
+        // Shaped by the transparency of the rest pose: the body (10 x 6 at 0, 0) without its
+        // transparent top-left pixel.
+        QVERIFY(!window->mask().contains(QPoint(0, 0)));
+        QVERIFY(window->mask().contains(QPoint(1, 0)));
+        QVERIFY(window->mask().contains(QPoint(9, 5)));
+        QVERIFY(!window->mask().contains(QPoint(10, 5)));
+
+        // The balloon in the character's colours and font.
+        WordBalloon *balloon = window->balloon();
+        QCOMPARE(balloon->style().background, QColor(255, 255, 225));
+        QCOMPARE(balloon->font().family(), QStringLiteral("Sans"));
+        QCOMPARE(balloon->font().pixelSize(), 13);
+        QVERIFY(balloon->font().italic());
+        QCOMPARE(balloon->font().weight(), QFont::Bold);
+        c->Speak(QStringLiteral("hello wide world"), QString());
+        QTRY_VERIFY(balloon->isVisible());
+        const QImage look = balloon->grab().toImage();
+        QCOMPARE(look.pixelColor(look.width() / 2, 3), QColor(255, 255, 225));
+    }
+
 private:
     SpeakingCharacter &load()
     {
@@ -236,6 +273,7 @@ private:
     std::shared_ptr<FakeClock> m_clock;
     std::shared_ptr<FakeEngine> m_engine;
     std::unique_ptr<TAgent> m_agent;
+    int m_outputs = 0;
 };
 
 QTEST_MAIN(AgentTest)

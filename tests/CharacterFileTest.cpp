@@ -57,9 +57,7 @@ private slots:
         QCOMPARE(def.size, TestCharacters::size);
         QCOMPARE(def.voice.name, QStringLiteral("en"));
         QCOMPARE(def.voice.wordsPerMinute, 150);
-        QCOMPARE(def.images.size(), 3);
-        QCOMPARE(def.mouths.size(), 1);
-        QCOMPARE(def.mouths.at(0).size(), QSize(8, 6));
+        QCOMPARE(def.mouthShapes, 1);
         QCOMPARE(def.idleAnimation, QStringLiteral("Idle"));
         QVERIFY(def.animation(QStringLiteral("Idle"))->loops());
         QVERIFY(!def.animation(QStringLiteral("Show"))->loops());
@@ -70,6 +68,11 @@ private slots:
         const CharacterFrame &first = def.animation(QStringLiteral("Read"))->frames.at(0);
         QVERIFY(first.hasMouth);
         QCOMPARE(first.mouth, QPoint(12, 24));
+        // The mouth picture (a small black oval) is drawn where the frame says, on the blue figure.
+        const QImage closed = def.artwork->picture(first, -1);
+        QCOMPARE(closed.size(), TestCharacters::size);
+        QCOMPARE(closed.pixelColor(16, 27), QColor(Qt::blue));
+        QCOMPARE(def.artwork->picture(first, 0).pixelColor(16, 27), QColor(Qt::black));
     }
 
     void readsShippedCharacter()
@@ -98,7 +101,7 @@ private slots:
         QTest::newRow("a text file") << Damage([](QByteArray) {
             return QByteArrayLiteral("Hello, I am a book.\r\n");
         }) << "is not a character file that Lexora Reader can read";
-        QTest::newRow("another platform's character file is not ours to read")
+        QTest::newRow("a signature of the old platform in the wrong byte order")
             << Damage([](QByteArray good) { return QByteArray("\xAB\xCD\xAB\xC3", 4) + good.mid(4); })
             << "is not a character file that Lexora Reader can read";
         QTest::newRow("cut in the header")

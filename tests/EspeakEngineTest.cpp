@@ -13,20 +13,22 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
 struct Result {
     qint64 samples = 0;
+    QVector<qint16> audio;
     QVector<SpeechWord> words;
     SpeechStream::State state = SpeechStream::State::Running;
 };
 
 // Synthesises text and collects everything, playing nothing (and so never holding the engine back).
-Result synthesise(SpeechEngine &engine, const QString &text, int wordsPerMinute)
+Result synthesise(SpeechEngine &engine, const QString &text, const SpeechVoice &voice)
 {
     auto stream = std::make_shared<SpeechStream>([] {}, qint64(1) << 40);
-    engine.synthesize(text, SpeechVoice{QStringLiteral("en-us"), wordsPerMinute, 50}, stream);
+    engine.synthesize(text, voice, stream);
     Result r;
     QElapsedTimer timer;
     timer.start();
@@ -34,6 +36,7 @@ Result synthesise(SpeechEngine &engine, const QString &text, int wordsPerMinute)
         SpeechStream::Taken taken = stream->take();
         for (const SpeechChunk &c : std::as_const(taken.chunks)) {
             r.samples += c.samples.size();
+            r.audio += c.samples;
             r.words += c.words;
         }
         r.state = taken.state;
@@ -41,6 +44,38 @@ Result synthesise(SpeechEngine &engine, const QString &text, int wordsPerMinute)
             QThread::msleep(2);
     }
     return r;
+}
+
+Result synthesise(SpeechEngine &engine, const QString &text, int wordsPerMinute)
+{
+    return synthesise(engine, text, SpeechVoice{QStringLiteral("en-us"), wordsPerMinute, 50});
+}
+
+// The pitch of voiced audio, from the shortest period between 60 and 400 Hz whose normalised
+// autocorrelation comes near the best (a period's multiples correlate almost as well), in Hz.
+double fundamental(const QVector<qint16> &audio, int rate)
+{
+    const int shortest = rate / 400;
+    const int longest = rate / 60;
+    QVector<double> score(longest + 1, 0.0);
+    double best = 0;
+    for (int lag = shortest; lag <= longest; ++lag) {
+        double sum = 0, a = 0, b = 0;
+        for (qsizetype i = 0; i + lag < audio.size(); ++i) {
+            const double x = audio.at(i);
+            const double y = audio.at(i + lag);
+            sum += x * y;
+            a += x * x;
+            b += y * y;
+        }
+        score[lag] = a > 0 && b > 0 ? sum / std::sqrt(a * b) : 0;
+        best = qMax(best, score[lag]);
+    }
+    for (int lag = shortest; lag <= longest; ++lag) {
+        if (score[lag] >= 0.9 * best && score[lag] >= score[lag - 1] && score[lag] >= score.value(lag + 1))
+            return double(rate) / lag;
+    }
+    return 0;
 }
 
 } // namespace
@@ -68,8 +103,8 @@ private slots:
             << QString::fromUtf8("caf\u00e9 \U0001D11E na\u00efve reader")
             << QStringList{QString::fromUtf8("caf\u00e9"), QString::fromUtf8("na\u00efve"), "reader"};
         QTest::newRow("a NUL, a lone surrogate and control characters")
-            << QStringLiteral("first") + QChar(0) + QStringLiteral(" second ") + QChar(0xD800)
-                   + QStringLiteral(" \x01\x1b third")
+            << QStringLiteral("first") + QChar(0) + QStringLiteral(" second ") + QChar(0xD800) +
+                   QStringLiteral(" \x01\x1b third")
             << QStringList{"first", "second", "third"};
         QTest::newRow("carriage returns turned to spaces and a line feed")
             << "  end of one\nand the next" << QStringList{"end", "of", "one", "and", "the", "next"};
@@ -107,6 +142,37 @@ private slots:
         const Result fast = synthesise(*m_engine, text, 250);
         QVERIFY2(fast.samples < slow.samples * 0.6,
                  qPrintable(QStringLiteral("%1 %2").arg(fast.samples).arg(slow.samples)));
+    }
+
+    void pitchForHz_data()
+    {
+        QTest::addColumn<int>("hz");
+        QTest::addColumn<int>("setting");
+        QTest::newRow("the default voice's own pitch is the middle setting") << 100 << 50;
+        QTest::newRow("an octave up is the top") << 200 << 100;
+        QTest::newRow("an octave down is the bottom") << 50 << 0;
+        QTest::newRow("a higher voice lies between") << 130 << 69;
+        QTest::newRow("beyond an octave is cut") << 5000 << 100;
+        QTest::newRow("no pitch keeps the middle") << 0 << 50;
+    }
+
+    void pitchForHz()
+    {
+        QFETCH(int, hz);
+        QFETCH(int, setting);
+        QCOMPARE(EspeakEngine::pitchForHz(hz), setting);
+    }
+
+    void pitchInHzIsHonoured()
+    {
+        const QString text = QStringLiteral("aaaaah, oooooh");
+        SpeechVoice low{QStringLiteral("en-us"), 140, 50};
+        low.pitchHz = 70;
+        SpeechVoice high = low;
+        high.pitchHz = 180;
+        const double lowHz = fundamental(synthesise(*m_engine, text, low).audio, m_engine->sampleRate());
+        const double highHz = fundamental(synthesise(*m_engine, text, high).audio, m_engine->sampleRate());
+        QVERIFY2(highHz > lowHz * 1.6, qPrintable(QStringLiteral("%1 Hz, %2 Hz").arg(lowHz).arg(highHz)));
     }
 
     void emptyTextFinishes()

@@ -2,6 +2,10 @@
 // The speaking character's contract, with a fake engine, the null audio output and a clock the
 // test moves: requests run one at a time in order, every completion and event comes through the
 // event loop, speech lasts as long as its audio by the clock, hiding ends with the Hide event.
+// Characters of version 2 files play their own animations (or what stands in for them), return
+// animations and exit branches, speak in their own voice with their mouth overlays, and play their
+// frame sounds.
+#include "AcsTestCharacters.h"
 #include "FakeSpeech.h"
 #include "TestCharacters.h"
 
@@ -16,6 +20,45 @@
 
 using Requests = std::function<AgentRequestPtr(SpeakingCharacter &)>;
 Q_DECLARE_METATYPE(Requests)
+
+namespace {
+// Keeps every sample it is given.
+class RecordingOutput : public AudioOutput
+{
+public:
+    explicit RecordingOutput(std::shared_ptr<QVector<qint16>> into) : m_into(std::move(into)) {}
+    qint64 write(const qint16 *samples, qint64 count) override
+    {
+        m_into->append(QVector<qint16>(samples, samples + count));
+        return count;
+    }
+    bool isAudible() const override { return true; }
+
+private:
+    std::shared_ptr<QVector<qint16>> m_into;
+};
+
+// A rest pose that loops between its first two frames and leaves through its last one, and a
+// one-frame "Wave".
+AcsTestWriter::Character exitingCharacter()
+{
+    using namespace AcsTestWriter;
+    Character c = AcsTestCharacters::reader();
+    Frame still;
+    still.images = {{0, 0, 0}};
+    Frame loopBack = still;
+    loopBack.branches = {{0, 100}};
+    Frame way = still;
+    way.images = {{0, 2, 2}};
+    const Frame wave = still;
+    still.exitFrame = 3;
+    loopBack.exitFrame = 3;
+    c.animations = {{QStringLiteral("RestPose"), 1, QString(), {still, loopBack, still, way}},
+                    {QStringLiteral("Wave"), 2, QString(), {wave}}};
+    c.states.clear();
+    return c;
+}
+} // namespace
 
 class SpeakingCharacterTest : public QObject
 {
@@ -33,7 +76,13 @@ private slots:
     {
         m_clock = std::make_shared<FakeClock>();
         m_engine = std::make_shared<FakeEngine>();
-        m_character = std::make_unique<SpeakingCharacter>(QStringLiteral("testy"), m_definition, m_engine,
+        useCharacter(m_definition);
+    }
+
+    void useCharacter(const CharacterDefinition &definition)
+    {
+        m_character.reset();
+        m_character = std::make_unique<SpeakingCharacter>(QStringLiteral("testy"), definition, m_engine,
                                                           std::make_unique<NullAudioOutput>(), m_clock);
         m_completed.clear();
         m_events.clear();
@@ -283,6 +332,170 @@ private slots:
         QVERIFY(m_completed.isEmpty());
     }
 
+    void genuineCharacterShowsReadsAndHides_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("showMs");
+        QTest::addColumn<QStringList>("played");
+        QTest::newRow("animations by name; the return animation before Hide")
+            << AcsTestWriter::build(AcsTestCharacters::reader()) << 420
+            << QStringList{"Show", "Idle", "Read", "ReadReturn", "Hide"};
+        QTest::newRow("animations known by their states")
+            << AcsTestWriter::build(AcsTestCharacters::statesOnly()) << 420
+            << QStringList{"OtherShow", "OtherIdle", "OtherSpeak", "OtherIdle", "OtherHide"};
+        QTest::newRow("neither: it appears and disappears at once")
+            << AcsTestWriter::build(AcsTestCharacters::bare()) << 0 << QStringList{"Wave"};
+        AcsTestWriter::Character nothing = AcsTestCharacters::bare();
+        nothing.animations[0].frames.clear();
+        QTest::newRow("an animation without frames: nothing to show, nothing breaks")
+            << AcsTestWriter::build(nothing) << 0 << QStringList{"Wave"};
+    }
+
+    void genuineCharacterShowsReadsAndHides()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, showMs);
+        QFETCH(QStringList, played);
+        useCharacter(
+            CharacterFile::load(AcsTestCharacters::write(m_dir.filePath(QStringLiteral("g.acs")), file)));
+        SpeakingCharacter &c = *m_character;
+        QStringList seen;
+        const auto watch = [&] {
+            if (c.Visible() && (seen.isEmpty() || seen.constLast() != c.currentAnimation()))
+                seen << c.currentAnimation();
+        };
+        c.Show(false);
+        int ms = runUntil([&] { return m_completed.size() == 1; }, watch);
+        QVERIFY2(ms >= showMs && ms <= showMs + 20, qPrintable(QString::number(ms)));
+        c.Play(QStringLiteral("Read"));
+        runUntil([&] { return m_completed.size() == 2; }, watch);
+        runFor(500);
+        watch();
+        c.Play(QStringLiteral("Hide"));
+        runUntil([&] { return m_events.contains(QStringLiteral("hidden %1").arg(HiddenByProgram)); }, watch);
+        QCOMPARE(seen, played);
+        QVERIFY(!c.Visible());
+    }
+
+    void returnAnimationWhenNothingElseComes()
+    {
+        useCharacter(CharacterFile::load(AcsTestCharacters::write(
+            m_dir.filePath(QStringLiteral("r.acs")), AcsTestWriter::build(AcsTestCharacters::reader()))));
+        SpeakingCharacter &c = *m_character;
+        c.Show(true);
+        c.Play(QStringLiteral("Read"));
+        // The rest pose leaves by its exit branches (two frames) before Read (two frames).
+        runFor(390);
+        QCOMPARE(m_completed.size(), 1);
+        runFor(20);
+        QCOMPARE(m_completed.size(), 2);
+        // The last frame of Read stays on show: the character is reading.
+        runFor(int(SpeakingCharacter::restDelayUs / 1000) - 100);
+        QCOMPARE(c.currentAnimation(), QStringLiteral("Read"));
+        runFor(120);
+        QCOMPARE(c.currentAnimation(), QStringLiteral("ReadReturn"));
+        runFor(310);
+        QCOMPARE(c.currentAnimation(), QStringLiteral("Idle"));
+        // Asked for, the return animation plays once, at once.
+        const AgentRequestPtr read = c.Play(QStringLiteral("Read"));
+        runUntil([&] { return !m_completed.isEmpty() && m_completed.constLast() == read; }, [] {});
+        const AgentRequestPtr back = c.Play(QStringLiteral("ReadReturn"));
+        runFor(10);
+        QCOMPARE(c.currentAnimation(), QStringLiteral("ReadReturn"));
+        runFor(300);
+        QCOMPARE(m_completed.constLast(), back);
+        QCOMPARE(c.currentAnimation(), QStringLiteral("Idle"));
+    }
+
+    void exitBranchesLeadOutFirst()
+    {
+        const CharacterDefinition def = CharacterFile::load(AcsTestCharacters::write(
+            m_dir.filePath(QStringLiteral("x.acs")), AcsTestWriter::build(exitingCharacter())));
+        useCharacter(def);
+        SpeakingCharacter &c = *m_character;
+        c.Show(true);
+        runFor(150); // the rest pose loops between its first two frames
+        QCOMPARE(c.currentFrame(), &def.animation(QStringLiteral("RestPose"))->frames.at(1));
+        const AgentRequestPtr wave = c.Play(QStringLiteral("Wave"));
+        runFor(0);
+        QCOMPARE(c.currentAnimation(), QStringLiteral("RestPose"));
+        QCOMPARE(c.currentImage(), def.animation(QStringLiteral("RestPose"))->frames.at(3).image);
+        runFor(100);
+        QCOMPARE(c.currentAnimation(), QStringLiteral("Wave"));
+        runFor(110);
+        QCOMPARE(m_completed.constLast(), wave);
+    }
+
+    void speaksInTheCharactersVoice_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("wordsPerMinute");
+        QTest::newRow("the character's speed and pitch") << "one two" << 170;
+        QTest::newRow("a speed tag still sets the speed") << "\\spd=200\\one two" << 200;
+    }
+
+    void speaksInTheCharactersVoice()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, wordsPerMinute);
+        useCharacter(CharacterFile::load(AcsTestCharacters::write(
+            m_dir.filePath(QStringLiteral("v.acs")), AcsTestWriter::build(AcsTestCharacters::reader()))));
+        m_character->Speak(text, QString());
+        runFor(10);
+        QCOMPARE(m_engine->calls.size(), 1);
+        QCOMPARE(m_engine->calls.at(0).text, QStringLiteral("one two"));
+        QCOMPARE(m_engine->calls.at(0).voice.wordsPerMinute, wordsPerMinute);
+        QCOMPARE(m_engine->calls.at(0).voice.pitchHz, 120);
+    }
+
+    void movesItsMouthWhileSpeaking()
+    {
+        const CharacterDefinition def = CharacterFile::load(AcsTestCharacters::write(
+            m_dir.filePath(QStringLiteral("m.acs")), AcsTestWriter::build(AcsTestCharacters::reader())));
+        useCharacter(def);
+        SpeakingCharacter &c = *m_character;
+        c.Show(true);
+        runFor(50);
+        QVERIFY(!c.currentFrame()->hasMouth); // the rest pose has no mouth overlays
+        c.Speak(QStringLiteral("one two three"), QString());
+        // At rest, the character takes up its speaking animation, whose frame has the overlays,
+        // once the rest pose has left by its exit branches.
+        runFor(50);
+        QCOMPARE(c.currentAnimation(), QStringLiteral("Idle"));
+        runFor(200);
+        QCOMPARE(c.currentAnimation(), QStringLiteral("Speak"));
+        QVERIFY(c.currentMouth() >= 0);
+        const CharacterFrame &frame = *c.currentFrame();
+        QVERIFY(def.artwork->picture(frame, c.currentMouth()) != def.artwork->picture(frame, -1));
+        runFor(680);
+        QCOMPARE(m_completed.size(), 2);
+        QCOMPARE(c.currentMouth(), -1);
+        // It keeps the pose for the next piece, and returns to rest when none comes.
+        QCOMPARE(c.currentAnimation(), QStringLiteral("Speak"));
+        runFor(int(SpeakingCharacter::restDelayUs / 1000) + 20);
+        QCOMPARE(c.currentAnimation(), QStringLiteral("Idle"));
+    }
+
+    void frameSoundsPlayWithTheirFrames()
+    {
+        useCharacter(CharacterFile::load(AcsTestCharacters::write(
+            m_dir.filePath(QStringLiteral("s.acs")), AcsTestWriter::build(AcsTestCharacters::reader()))));
+        auto heard = std::make_shared<QVector<qint16>>();
+        m_character->setSoundOutput(std::make_unique<RecordingOutput>(heard));
+        QSignalSpy started(m_character.get(), &SpeakingCharacter::soundStarted);
+        m_character->Play(QStringLiteral("Show"));
+        runFor(500);
+        QVERIFY(heard->isEmpty()); // hidden, nothing plays
+        m_character->Show(false);
+        runFor(10);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.at(0).at(0).toInt(), 0);
+        runFor(1200);
+        // One second of sound at the engine's 1000 samples a second; 0xC0 is well above the middle.
+        QCOMPARE(heard->size(), 1000);
+        QVERIFY(heard->at(500) > 10000);
+    }
+
     void unloadWhileSpeaking()
     {
         m_character->Speak(QStringLiteral("one two three"), QString());
@@ -293,6 +506,20 @@ private slots:
     }
 
 private:
+    // Runs in steps of 10 ms until done() holds (at most 10 s), calling watch() after each step;
+    // returns the milliseconds it took.
+    int runUntil(const std::function<bool()> &done, const std::function<void()> &watch)
+    {
+        int ms = 0;
+        watch();
+        while (!done() && ms < 10000) {
+            runFor(10);
+            ms += 10;
+            watch();
+        }
+        return ms;
+    }
+
     // Moves the clock on in small steps, letting the character and the event loop follow.
     void runFor(int ms)
     {

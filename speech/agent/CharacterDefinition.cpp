@@ -1,51 +1,70 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "speech/agent/CharacterDefinition.h"
 
+#include "speech/agent/acs/AcsPlayback.h"
+
+namespace {
+// The frames of a play that takes only certain branches, and where in them the loop starts (-1
+// when the play ends). Such a play is the same every time, so a frame seen twice is a loop.
+struct CertainPath {
+    QList<int> frames;
+    int loopStart = -1;
+};
+
+CertainPath certainPath(const CharacterAnimation &animation)
+{
+    AcsPlayback::Options options;
+    options.maxSteps = int(animation.frames.size()) + 1;
+    CertainPath path;
+    const AcsPlayback::Sequence played = AcsPlayback::play(animation, options);
+    QVector<int> firstSeen(animation.frames.size(), -1);
+    for (int i = 0; i < played.frames.size(); ++i) {
+        const int frame = played.frames.at(i);
+        if (firstSeen.at(frame) >= 0) {
+            path.loopStart = firstSeen.at(frame);
+            return path;
+        }
+        firstSeen[frame] = i;
+        path.frames.append(frame);
+    }
+    return path;
+}
+} // namespace
+
+bool CharacterAnimation::loops() const
+{
+    return certainPath(*this).loopStart >= 0;
+}
+
 qint64 CharacterAnimation::introUs() const
 {
-    const int end = loops() ? loopFrom : int(frames.size());
+    const CertainPath path = certainPath(*this);
+    const int end = path.loopStart >= 0 ? path.loopStart : int(path.frames.size());
     qint64 total = 0;
     for (int i = 0; i < end; ++i)
-        total += qint64(frames.at(i).durationMs) * 1000;
+        total += qint64(frames.at(path.frames.at(i)).durationMs) * 1000;
     return total;
 }
 
-qint64 CharacterAnimation::loopUs() const
+QByteArray CharacterArtwork::sound(int) const
 {
-    if (!loops())
-        return 0;
-    qint64 total = 0;
-    for (int i = loopFrom; i < frames.size(); ++i)
-        total += qint64(frames.at(i).durationMs) * 1000;
-    return total;
+    return {};
 }
 
-int CharacterAnimation::frameAt(qint64 elapsedUs) const
+int CharacterArtwork::soundCount() const
 {
-    if (frames.isEmpty())
-        return -1;
-    qint64 t = qMax<qint64>(0, elapsedUs);
-    const qint64 intro = introUs();
-    int first = 0;
-    if (t >= intro) {
-        if (!loops())
-            return int(frames.size()) - 1;
-        const qint64 round = loopUs();
-        t = round > 0 ? (t - intro) % round : 0;
-        first = loopFrom;
-    }
-    for (int i = first; i < frames.size(); ++i) {
-        const qint64 d = qint64(frames.at(i).durationMs) * 1000;
-        if (t < d)
-            return i;
-        t -= d;
-    }
-    return int(frames.size()) - 1;
+    return 0;
 }
 
 const CharacterAnimation *CharacterDefinition::animation(const QString &animationName) const
 {
-    const auto it = animations.constFind(animationName.toLower());
+    const QString key = animationName.toLower();
+    auto it = animations.constFind(key);
+    if (it == animations.constEnd()) {
+        const auto alias = aliases.constFind(key);
+        if (alias != aliases.constEnd())
+            it = animations.constFind(alias->toLower());
+    }
     return it == animations.constEnd() ? nullptr : &it.value();
 }
 

@@ -2,6 +2,7 @@
 #include "speech/agent/CharacterFile.h"
 
 #include "common/LexoraError.h"
+#include "speech/agent/AcsCharacterReader.h"
 #include "speech/agent/LexoraCharacterFormat.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,8 @@ QString tr(const char *text)
 
 struct Registry {
     QMutex mutex;
-    std::vector<std::shared_ptr<const CharacterReader>> readers{std::make_shared<LexoraCharacterReader>()};
+    std::vector<std::shared_ptr<const CharacterReader>> readers{std::make_shared<LexoraCharacterReader>(),
+                                                                std::make_shared<AcsCharacterReader>()};
 };
 
 Registry &registry()
@@ -40,17 +42,24 @@ CharacterDefinition load(const QString &path)
         throw LexoraError(tr("The character file %1 does not exist").arg(path));
     if (!info.isFile())
         throw LexoraError(tr("%1 is not a character file").arg(path));
-    if (info.size() > maxFileSize)
-        throw LexoraError(tr("The character file %1 is too large (%2 MB; at most %3 MB)")
-                              .arg(path)
-                              .arg(info.size() / megabyte)
-                              .arg(maxFileSize / megabyte));
+    const auto refuseIfTooLarge = [&path](qint64 size) {
+        if (size > maxFileSize)
+            throw LexoraError(tr("The character file %1 is too large (%2 MB; at most %3 MB)")
+                                  .arg(path)
+                                  .arg(size / megabyte)
+                                  .arg(maxFileSize / megabyte));
+    };
+    refuseIfTooLarge(info.size());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw LexoraError(tr("Cannot open the character file %1: %2").arg(path, file.errorString()));
-    const QByteArray data = file.read(maxFileSize + 1);
+    // Read what the file holds (and a byte more, to notice one that has grown): a read of the
+    // largest size allowed would set that much memory aside for as long as the character keeps
+    // its file's bytes.
+    const QByteArray data = file.read(info.size() + 1);
     if (file.error() != QFile::NoError)
         throw LexoraError(tr("Cannot read the character file %1: %2").arg(path, file.errorString()));
+    refuseIfTooLarge(data.size()); // it may have grown since
     if (data.isEmpty())
         throw LexoraError(tr("The character file %1 is empty").arg(path));
 

@@ -15,8 +15,8 @@ public:
     // True when head (the first bytes of a file, possibly fewer than a reader would like) carries
     // this reader's signature.
     virtual bool recognises(const QByteArray &head) const = 0;
-    // Decodes and checks the whole file. Throws LexoraError saying what is wrong; path is only for
-    // the message.
+    // Reads and checks the file; a reader may leave pictures to be decoded when they are first
+    // shown. Throws LexoraError saying what is wrong; path is only for the message.
     virtual CharacterDefinition read(const QByteArray &data, const QString &path) const = 0;
 };
 

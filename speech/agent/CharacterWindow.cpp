@@ -39,6 +39,8 @@ CharacterWindow::CharacterWindow(SpeakingCharacter *character)
     setObjectName(QStringLiteral("CharacterWindow"));
     setFixedSize(character->definition().size);
 
+    m_balloon->setStyle(character->definition().balloon);
+
     m_ownMenu = new QMenu(this);
     m_ownMenu->addAction(tr("&Hide"), this, [this] {
         if (m_character)
@@ -77,27 +79,28 @@ void CharacterWindow::updateLook()
 {
     if (!m_character)
         return;
-    setMask(maskFor(m_character->currentImage(), m_character->currentMouth(), m_character->mouthPosition()));
+    setMask(maskFor(m_character->currentFrame(), m_character->currentMouth()));
     update();
 }
 
-QRegion CharacterWindow::maskFor(int image, int mouth, const QPoint &mouthPosition)
+QRegion CharacterWindow::maskFor(const CharacterFrame *frame, int mouth)
 {
-    const quint64 key = (quint64(quint16(image)) << 48) | (quint64(quint8(mouth + 1)) << 40) |
-                        (quint64(quint16(mouthPosition.x())) << 16) | quint64(quint16(mouthPosition.y()));
-    const auto cached = m_masks.constFind(key);
-    if (cached != m_masks.constEnd())
-        return *cached;
+    // An empty mask would show the whole window.
+    const QRegion nothing(0, 0, 1, 1);
     const CharacterDefinition &def = m_character->definition();
-    QImage composed = def.images.value(image);
-    if (mouth >= 0 && mouth < def.mouths.size()) {
-        QPainter p(&composed);
-        p.drawImage(mouthPosition, def.mouths.at(mouth));
-    }
-    QRegion region(QBitmap::fromImage(composed.createAlphaMask()));
+    if (!frame || !def.artwork)
+        return nothing;
+    // Where a mouth goes counts only when one is drawn; the readers keep it inside the picture.
+    const QPoint at = mouth >= 0 ? frame->mouth : QPoint();
+    const quint64 key = (quint64(quint32(frame->image)) << 32) | (quint64(quint8(mouth + 1)) << 24) |
+                        (quint64(at.x() & 0xFFF) << 12) | quint64(at.y() & 0xFFF);
+    if (const QRegion *cached = m_masks.object(key))
+        return *cached;
+    const QImage picture = def.artwork->picture(*frame, mouth);
+    QRegion region = picture.isNull() ? QRegion() : QRegion(QBitmap::fromImage(picture.createAlphaMask()));
     if (region.isEmpty())
-        region = QRegion(0, 0, 1, 1); // an empty mask would show the whole window
-    m_masks.insert(key, region);
+        region = nothing;
+    m_masks.insert(key, new QRegion(region), qMax(1, region.rectCount()));
     return region;
 }
 
@@ -110,10 +113,9 @@ void CharacterWindow::paintEvent(QPaintEvent *)
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.drawImage(0, 0, def.images.value(m_character->currentImage()));
-    const int mouth = m_character->currentMouth();
-    if (mouth >= 0 && mouth < def.mouths.size())
-        p.drawImage(m_character->mouthPosition(), def.mouths.at(mouth));
+    const CharacterFrame *frame = m_character->currentFrame();
+    if (frame && def.artwork)
+        p.drawImage(0, 0, def.artwork->picture(*frame, m_character->currentMouth()));
 }
 
 void CharacterWindow::mousePressEvent(QMouseEvent *event)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QHash>
+#include <QCache>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -9,10 +9,12 @@
 
 class QMenu;
 class SpeakingCharacter;
+struct CharacterFrame;
 class WordBalloon;
 
 // The character on the desktop: a frameless, always-on-top tool window shaped to the outline of
-// the current picture (a mask, since translucency alone shows black without a compositor). It
+// the current picture, as its transparency gives it (a mask, since translucency alone shows black
+// without a compositor). It
 // never takes the keyboard focus, so the piece being read stays selected in the main window. A
 // left drag moves it; a click is passed to the character with the button and the screen position
 // (button 1 left, 2 right). With the character's automatic pop-up menu on, a right click offers
@@ -39,12 +41,12 @@ private:
     void updateLook();
     void updateBalloon();
     void placeBalloon();
-    QRegion maskFor(int image, int mouth, const QPoint &mouthPosition);
+    QRegion maskFor(const CharacterFrame *frame, int mouth);
 
     QPointer<SpeakingCharacter> m_character;
     std::unique_ptr<WordBalloon> m_balloon;
     QMenu *m_ownMenu = nullptr;
-    QHash<quint64, QRegion> m_masks;
+    QCache<quint64, QRegion> m_masks{64 * 1024}; // cost: rectangles
     bool m_placed = false;
     bool m_pressed = false;
     bool m_dragging = false;

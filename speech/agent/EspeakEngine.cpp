@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
@@ -13,6 +15,8 @@ namespace {
 
 // Milliseconds of audio per callback: short, so that playing can start soon after a speak call.
 constexpr int chunkMs = 40;
+// The middle of the default voice's pitch range (its voice file says 82 to 118 Hz).
+constexpr double defaultVoiceHz = 100.0;
 const QString defaultVoice = QStringLiteral("en");
 
 QString statusText(espeak_ng_STATUS status)
@@ -198,7 +202,15 @@ void EspeakEngine::selectVoice(const SpeechVoice &voice)
         m_voice = name;
     }
     espeak_ng_SetParameter(espeakRATE, qBound(minimumRate, voice.wordsPerMinute, maximumRate), 0);
-    espeak_ng_SetParameter(espeakPITCH, qBound(0, voice.pitch, 100), 0);
+    const int pitch = voice.pitchHz > 0 ? pitchForHz(voice.pitchHz) : voice.pitch;
+    espeak_ng_SetParameter(espeakPITCH, qBound(0, pitch, 100), 0);
+}
+
+int EspeakEngine::pitchForHz(int hz)
+{
+    if (hz <= 0)
+        return 50;
+    return qBound(0, int(std::lround(50.0 + 50.0 * std::log2(hz / defaultVoiceHz))), 100);
 }
 
 void EspeakEngine::speak(const Job &job)

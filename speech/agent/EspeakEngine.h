@@ -28,6 +28,10 @@ public:
     static constexpr int minimumRate = 80;
     static constexpr int maximumRate = 450;
 
+    // The engine's pitch setting (0 to 100) nearest a voice pitch in Hz. The setting scales the
+    // voice's base pitch by 2^((setting - 50) / 50), and the default voice speaks at about 100 Hz.
+    static int pitchForHz(int hz);
+
 private:
     struct Job {
         QString text;

@@ -4,11 +4,13 @@
 #include "common/LexoraError.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QSaveFile>
 #include <QSet>
 #include <QtEndian>
@@ -36,6 +38,35 @@ constexpr int maxMouths = 8;
 constexpr int minDurationMs = 10;
 constexpr int maxDurationMs = 60000;
 
+// Whole pictures, decoded when the file is read, with a mouth picture drawn on top while speaking.
+class PictureArtwork : public CharacterArtwork
+{
+public:
+    QVector<QImage> images;
+    QVector<QImage> mouths;
+
+    QImage picture(const CharacterFrame &frame, int mouth) const override
+    {
+        const QImage base = images.value(frame.image);
+        if (!frame.hasMouth || mouth < 0 || mouth >= mouths.size())
+            return base;
+        const quint64 key = (quint64(quint32(frame.image)) << 32) | (quint64(quint8(mouth)) << 24) |
+                            (quint64(quint16(frame.mouth.x()) & 0xFFF) << 12) |
+                            (quint64(frame.mouth.y()) & 0xFFF);
+        if (const QImage *cached = m_composed.object(key))
+            return *cached;
+        QImage composed = base;
+        QPainter p(&composed);
+        p.drawImage(frame.mouth, mouths.at(mouth));
+        p.end();
+        m_composed.insert(key, new QImage(composed), qMax<qsizetype>(1, composed.sizeInBytes()));
+        return composed;
+    }
+
+private:
+    mutable QCache<quint64, QImage> m_composed{qsizetype(8) * 1024 * 1024};
+};
+
 // Reads one file; every check that fails throws with the reason, which read() wraps in the
 // "damaged" message.
 class Parser
@@ -48,6 +79,9 @@ public:
         readDirectory();
         const QJsonObject manifest = readManifest();
         CharacterDefinition def;
+        auto artwork = std::make_shared<PictureArtwork>();
+        m_artwork = artwork.get();
+        def.artwork = artwork;
         def.name = requiredString(manifest, QStringLiteral("name"), tr("the character's name"));
         def.description = manifest.value(QStringLiteral("description")).toString();
         const int width = requiredInt(manifest, QStringLiteral("width"), minSide, maxSide);
@@ -55,6 +89,7 @@ public:
         def.size = QSize(width, height);
         readVoice(manifest, def);
         readMouths(manifest, def);
+        def.mouthShapes = int(m_artwork->mouths.size());
         readAnimations(manifest, def);
         def.idleAnimation = manifest.contains(QStringLiteral("idle"))
                                 ? requiredString(manifest, QStringLiteral("idle"), tr("the idle animation"))
@@ -242,7 +277,7 @@ private:
         for (const QJsonValue &m : v.toArray()) {
             if (!m.isString())
                 fail(tr("\"mouths\" must be a list of at most %1 pictures").arg(maxMouths));
-            def.mouths.append(picture(m.toString(), QSize(), def.size));
+            m_artwork->mouths.append(picture(m.toString(), QSize(), def.size));
         }
     }
 
@@ -270,8 +305,8 @@ private:
                 CharacterFrame frame;
                 const QString image = requiredString(fo, QStringLiteral("image"), tr("a frame's picture"));
                 if (!imageIndex.contains(image)) {
-                    imageIndex.insert(image, int(def.images.size()));
-                    def.images.append(picture(image, def.size, QSize()));
+                    imageIndex.insert(image, int(m_artwork->images.size()));
+                    m_artwork->images.append(picture(image, def.size, QSize()));
                 }
                 frame.image = imageIndex.value(image);
                 frame.durationMs = requiredInt(fo, QStringLiteral("duration"), minDurationMs, maxDurationMs);
@@ -288,13 +323,17 @@ private:
                 }
                 animation.frames.append(frame);
             }
-            animation.loopFrom =
+            const int loopFrom =
                 optionalInt(o, QStringLiteral("loopFrom"), -1, int(animation.frames.size()) - 1, -1);
+            // A loop is a certain branch from the last frame back to where it starts.
+            if (loopFrom >= 0)
+                animation.frames.last().branches = {CharacterBranch{loopFrom, 100}};
             def.animations.insert(animation.name.toLower(), animation);
         }
     }
 
     const QByteArray &m_data;
+    PictureArtwork *m_artwork = nullptr;
     QHash<QString, Entry> m_entries;
     QHash<QString, QImage> m_pictures;
 };

@@ -3,9 +3,11 @@
 
 #include "common/LexoraError.h"
 #include "speech/agent/AgentClock.h"
+#include "speech/agent/AgentLog.h"
 #include "speech/agent/AudioOutput.h"
 #include "speech/agent/SpeechPlayer.h"
 #include "speech/agent/SpeechText.h"
+#include "speech/agent/WaveSound.h"
 
 #include <QCoreApplication>
 
@@ -24,8 +26,9 @@ public:
     QString text;
     // Set when the request started: true when it has nothing to wait for.
     bool instant = false;
-    // Set for a Show, Hide or Play that waits for its animation to end.
+    // Set for a Show, Hide or Play that waits for its animation: to end, or to start when it loops.
     bool waitsForAnimation = false;
+    bool loops = false;
     // Set for a Hide that found the character on screen.
     bool hides = false;
 };
@@ -33,16 +36,28 @@ public:
 namespace {
 // Ticks while speaking: the mouth and the balloon follow the audio at this pace.
 constexpr qint64 speakingTickUs = 15'000;
+// Ticks while a frame sound is handed to the output.
+constexpr qint64 soundTickUs = 20'000;
 constexpr qint64 minTickUs = 1'000;
 constexpr qint64 maxTickUs = 100'000;
 // The balloon stays this long after a speech, so that it does not blink between pieces.
 constexpr int balloonLingerMs = 1500;
 // A mouth opens only above this loudness.
 constexpr float quietLevel = 0.04f;
+// A frame that came on show longer ago than this (the clock jumped) plays no sound.
+constexpr qint64 lateSoundUs = 250'000;
+// Decoded frame sounds kept for playing again, in samples.
+constexpr int soundCacheSamples = 4 * 1024 * 1024;
 
-bool isHideAnimation(const CharacterAnimation *animation)
+bool isHide(const QString &animation)
 {
-    return animation->name.compare(QLatin1String("Hide"), Qt::CaseInsensitive) == 0;
+    return animation.compare(QLatin1String("Hide"), Qt::CaseInsensitive) == 0;
+}
+
+bool endsByExitBranches(const CharacterAnimation *animation)
+{
+    return animation && std::any_of(animation->frames.cbegin(), animation->frames.cend(),
+                                    [](const CharacterFrame &f) { return f.exitFrame >= 0; });
 }
 } // namespace
 
@@ -51,13 +66,18 @@ SpeakingCharacter::SpeakingCharacter(const QString &id, CharacterDefinition defi
                                      std::unique_ptr<AudioOutput> output,
                                      std::shared_ptr<const AgentClock> clock, QObject *parent)
     : AgentCharacter(parent), m_id(id), m_definition(std::move(definition)), m_engine(std::move(engine)),
-      m_output(std::move(output)), m_clock(std::move(clock))
+      m_output(std::move(output)), m_clock(std::move(clock)),
+      m_random(QRandomGenerator::global()->generate()), m_sounds(soundCacheSamples)
 {
     m_idle = m_definition.animation(m_definition.idleAnimation);
-    Q_ASSERT(m_idle); // the reader refuses files without one
-    m_animation = m_idle;
-    m_animationStartUs = m_clock->nowUs();
-    updateLook(m_animationStartUs);
+    Q_ASSERT(m_idle); // the readers refuse files without one
+    m_speaking = m_definition.animation(m_definition.speakingAnimation);
+    if (m_speaking == m_idle)
+        m_speaking = nullptr;
+    const qint64 now = m_clock->nowUs();
+    startAnimation(m_idle, now);
+    m_run.advance(now);
+    updateLook();
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &SpeakingCharacter::catchUp);
@@ -67,6 +87,11 @@ SpeakingCharacter::SpeakingCharacter(const QString &id, CharacterDefinition defi
 }
 
 SpeakingCharacter::~SpeakingCharacter() = default;
+
+void SpeakingCharacter::setSoundOutput(std::unique_ptr<AudioOutput> output)
+{
+    m_soundOutput = std::move(output);
+}
 
 AgentRequestPtr SpeakingCharacter::Show(bool fast)
 {
@@ -84,13 +109,15 @@ AgentRequestPtr SpeakingCharacter::Hide()
 
 AgentRequestPtr SpeakingCharacter::Play(const QString &animation)
 {
+    // Hiding must work with every character, whether it has an animation for it or not.
+    if (isHide(animation))
+        return Hide();
     const CharacterAnimation *found = m_definition.animation(animation);
     if (!found)
         throw LexoraError(
             QCoreApplication::translate("SpeakingCharacter", "The character %1 has no animation \"%2\"")
                 .arg(m_definition.name, animation));
-    auto request = std::make_shared<CharacterRequest>(isHideAnimation(found) ? CharacterRequest::Kind::Hide
-                                                                             : CharacterRequest::Kind::Play);
+    auto request = std::make_shared<CharacterRequest>(CharacterRequest::Kind::Play);
     request->animation = found;
     return enqueue(request);
 }
@@ -109,7 +136,7 @@ AgentRequestPtr SpeakingCharacter::Speak(const QString &text, const QString &url
 
 QString SpeakingCharacter::currentAnimation() const
 {
-    return m_animation ? m_animation->name : QString();
+    return m_run.animation() ? m_run.animation()->name : QString();
 }
 
 void SpeakingCharacter::click(short button, short shift, const QPoint &globalPos)
@@ -147,6 +174,7 @@ void SpeakingCharacter::catchUp()
 {
     m_advancePosted = false;
     const qint64 now = m_clock->nowUs();
+    advanceAnimation(now);
     for (;;) {
         if (!m_current) {
             if (m_queue.empty())
@@ -154,34 +182,42 @@ void SpeakingCharacter::catchUp()
             m_current = m_queue.front();
             m_queue.pop_front();
             begin(*m_current, now);
+            advanceAnimation(now);
         }
         if (!isFinished(*m_current, now))
             break;
         finish(now);
+        advanceAnimation(now);
     }
-    updateLook(now);
+    restIfIdle(now);
+    pumpSound();
+    updateLook();
     scheduleTick(now);
 }
 
 void SpeakingCharacter::begin(CharacterRequest &request, qint64 now)
 {
     switch (request.kind) {
-    case CharacterRequest::Kind::Show:
+    case CharacterRequest::Kind::Show: {
         if (m_visible) {
             request.instant = true;
             break;
         }
         m_visible = true;
-        if (request.fast) {
+        const CharacterAnimation *show = m_definition.animation(QStringLiteral("Show"));
+        if (request.fast || !show) {
             startAnimation(m_idle, now);
             request.instant = true;
         } else {
-            startAnimation(m_definition.animation(QStringLiteral("Show")), now);
+            startAnimation(show, now);
+            request.animation = show;
             request.waitsForAnimation = true;
         }
-        updateLook(now);
+        advanceAnimation(now);
+        updateLook();
         emit visibilityChanged(true);
         break;
+    }
     case CharacterRequest::Kind::Hide:
         if (!m_visible) {
             request.instant = true;
@@ -191,19 +227,19 @@ void SpeakingCharacter::begin(CharacterRequest &request, qint64 now)
         if (request.fast || !request.animation) {
             request.instant = true;
         } else {
-            startAnimation(request.animation, now);
+            playNext(request.animation, now);
             request.waitsForAnimation = true;
         }
         break;
     case CharacterRequest::Kind::Play:
-        if (!m_visible || request.animation->loops()) {
-            // A looping animation becomes the pose (one already running goes on undisturbed), and a
-            // hidden character has nothing to show.
-            if (m_visible && m_animation != request.animation)
-                startAnimation(request.animation, now);
+        request.loops = request.animation->loops();
+        // A hidden character has nothing to show, and a looping animation that is already the pose
+        // goes on undisturbed.
+        if (!m_visible || (request.loops && m_run.animation() == request.animation && !m_run.hasEnded() &&
+                           !m_run.isExiting() && m_next.empty())) {
             request.instant = true;
         } else {
-            startAnimation(request.animation, now);
+            playNext(request.animation, now);
             request.waitsForAnimation = true;
         }
         break;
@@ -212,6 +248,11 @@ void SpeakingCharacter::begin(CharacterRequest &request, qint64 now)
         SpeechVoice voice = m_definition.voice;
         if (parsed.wordsPerMinute > 0)
             voice.wordsPerMinute = parsed.wordsPerMinute;
+        // At rest on a frame without a mouth, the character takes up its speaking animation.
+        const CharacterFrame *onShow = frameOnShow();
+        if (m_visible && m_speaking && m_run.animation() == m_idle && m_next.empty() &&
+            !(onShow && onShow->hasMouth))
+            playNext(m_speaking, now);
         // The engine's thread wakes the character: it may only post, never touch the character.
         m_player = std::make_unique<SpeechPlayer>(*m_engine, *m_output, [this] {
             QMetaObject::invokeMethod(this, &SpeakingCharacter::catchUp, Qt::QueuedConnection);
@@ -242,7 +283,8 @@ bool SpeakingCharacter::isFinished(CharacterRequest &request, qint64 now)
         return done;
     }
     if (request.waitsForAnimation)
-        return now - m_animationStartUs >= m_animation->introUs();
+        return m_next.empty() && m_run.animation() == request.animation &&
+               (m_run.hasEnded() || (request.loops && !m_run.isExiting()));
     return true;
 }
 
@@ -250,6 +292,7 @@ void SpeakingCharacter::finish(qint64 now)
 {
     const std::shared_ptr<CharacterRequest> request = std::move(m_current);
     m_current.reset();
+    m_lastFinishUs = now;
     if (request->kind == CharacterRequest::Kind::Speak) {
         m_lastSpeechEndUs = m_player->endUs();
         emit speechEnded(m_lastSpeechEndUs);
@@ -259,14 +302,17 @@ void SpeakingCharacter::finish(qint64 now)
     } else if (request->hides) {
         m_visible = false;
         setBalloonVisible(false);
+        m_next.clear();
         startAnimation(m_idle, now);
         emit visibilityChanged(false);
         const short cause = request->hideCause;
         QMetaObject::invokeMethod(
             this, [this, cause] { emit hidden(cause); }, Qt::QueuedConnection);
-    } else if (request->waitsForAnimation) {
-        // A finished animation hands over to the idle pose from the moment it ended.
-        startAnimation(m_idle, m_animationStartUs + m_animation->introUs());
+    } else if (request->waitsForAnimation && m_run.hasEnded() && request->animation != m_idle &&
+               !hasReturn(request->animation)) {
+        // A finished animation hands over to the idle pose from the moment it ended; one with a
+        // return animation keeps its last frame on show until the return is due.
+        startAnimation(m_idle, m_run.endedAtUs());
     }
     const AgentRequestPtr completed = request;
     QMetaObject::invokeMethod(
@@ -275,28 +321,146 @@ void SpeakingCharacter::finish(qint64 now)
 
 void SpeakingCharacter::startAnimation(const CharacterAnimation *animation, qint64 now)
 {
-    m_animation = animation ? animation : m_idle;
-    m_animationStartUs = now;
+    m_next.clear();
+    m_run = AnimationRun(animation ? animation : m_idle, now, m_random.generate());
 }
 
-void SpeakingCharacter::updateLook(qint64 now)
+bool SpeakingCharacter::hasReturn(const CharacterAnimation *animation) const
 {
-    const int frameIndex = m_animation->frameAt(now - m_animationStartUs);
-    const CharacterFrame &frame = m_animation->frames.at(frameIndex);
+    if (!animation || animation->returnAnimation.isEmpty())
+        return false;
+    const CharacterAnimation *back = m_definition.animation(animation->returnAnimation);
+    return back && back != animation;
+}
+
+void SpeakingCharacter::playNext(const CharacterAnimation *animation, qint64 now)
+{
+    // The animation on show ends first: by its exit branches if it was made to, then by its return
+    // animation, unless that is what comes next anyway. Whatever was in line before is dropped.
+    const CharacterAnimation *current = m_run.animation();
+    m_next.clear();
+    if (!m_run.hasEnded() && !m_run.isExiting() && current != animation && endsByExitBranches(current))
+        m_run.exitAt(now);
+    std::deque<const CharacterAnimation *> next;
+    if (hasReturn(current)) {
+        const CharacterAnimation *back = m_definition.animation(current->returnAnimation);
+        if (back != animation)
+            next.push_back(back);
+    }
+    next.push_back(animation ? animation : m_idle);
+    // Without an exit to wait for, the animation on show is cut.
+    if (!m_run.isExiting() || m_run.hasEnded()) {
+        startAnimation(next.front(), now);
+        next.pop_front();
+    }
+    m_next = std::move(next);
+}
+
+void SpeakingCharacter::advanceAnimation(qint64 now)
+{
+    // Each animation in line starts when the one before it ends, which may be some time ago.
+    for (;;) {
+        const QList<AnimationRun::Entered> entered = m_run.advance(now);
+        if (m_visible) {
+            for (auto it = entered.crbegin(); it != entered.crend(); ++it) {
+                if (now - it->atUs > lateSoundUs)
+                    break;
+                const int sound = m_run.animation()->frames.at(it->frame).sound;
+                if (sound >= 0) {
+                    playSound(sound);
+                    break;
+                }
+            }
+        }
+        if (!m_run.hasEnded() || m_next.empty())
+            return;
+        const CharacterAnimation *next = m_next.front();
+        m_next.pop_front();
+        auto rest = std::move(m_next);
+        startAnimation(next, m_run.endedAtUs());
+        m_next = std::move(rest);
+    }
+}
+
+void SpeakingCharacter::restIfIdle(qint64 now)
+{
+    // A character holding the last frame of an animation goes back to rest when nothing else has
+    // come for a while, as it would before the next animation.
+    if (!m_visible || m_current || !m_queue.empty() || !m_next.empty() || !m_run.hasEnded() ||
+        m_run.animation() == m_idle)
+        return;
+    if (now - qMax(m_run.endedAtUs(), m_lastFinishUs) < restDelayUs)
+        return;
+    playNext(m_idle, now);
+    advanceAnimation(now);
+}
+
+void SpeakingCharacter::playSound(int index)
+{
+    if (!m_soundOutput || !m_definition.artwork)
+        return;
+    const int rate = m_engine->sampleRate();
+    if (!m_sounds.contains(index)) {
+        const WaveSound::Decoded decoded = WaveSound::decode(m_definition.artwork->sound(index));
+        if (!decoded.problem.isEmpty())
+            qCInfo(lcAgent) << "frame sound" << index << "left out:" << decoded.problem;
+        auto samples =
+            std::make_unique<QVector<qint16>>(WaveSound::resample(decoded.samples, decoded.sampleRate, rate));
+        const int cost = int(qBound(qsizetype(1), samples->size(), qsizetype(soundCacheSamples)));
+        m_sounds.insert(index, samples.release(), cost);
+    }
+    const QVector<qint16> *samples = m_sounds.object(index);
+    if (!samples || samples->isEmpty())
+        return;
+    // A new sound cuts off what is left of the one before.
+    m_soundPending = *samples;
+    m_soundOffset = 0;
+    emit soundStarted(index);
+}
+
+void SpeakingCharacter::pumpSound()
+{
+    while (m_soundOutput && m_soundOffset < m_soundPending.size()) {
+        const qint64 left = m_soundPending.size() - m_soundOffset;
+        const qint64 taken = m_soundOutput->write(m_soundPending.constData() + m_soundOffset, left);
+        if (taken <= 0)
+            return;
+        m_soundOffset += taken;
+    }
+    if (!m_soundPending.isEmpty() && m_soundOffset >= m_soundPending.size()) {
+        m_soundPending.clear();
+        m_soundOffset = 0;
+    }
+}
+
+const CharacterFrame *SpeakingCharacter::frameOnShow() const
+{
+    const CharacterAnimation *animation = m_run.animation();
+    const int index = m_run.frame();
+    // Before the first frame of an animation has shown, the last one stays.
+    return animation && index >= 0 ? &animation->frames.at(index) : m_frame;
+}
+
+void SpeakingCharacter::updateLook()
+{
+    const CharacterFrame *frame = frameOnShow();
     int mouth = -1;
-    if (m_player && frame.hasMouth && !m_definition.mouths.isEmpty()) {
+    if (m_player && frame && frame->hasMouth && m_definition.mouthShapes > 0) {
         const float level = m_player->mouthLevel();
         if (level >= quietLevel) {
-            const int n = int(m_definition.mouths.size());
+            const int n = m_definition.mouthShapes;
             mouth = qBound(0, int(level * 2.5f * float(n)), n - 1);
         }
     }
-    const QPoint mouthPosition = mouth >= 0 ? frame.mouth : QPoint();
-    if (frame.image != m_image || mouth != m_mouth || mouthPosition != m_mouthPosition) {
-        m_image = frame.image;
+    const QPoint mouthPosition = mouth >= 0 ? frame->mouth : QPoint();
+    if (frame != m_frame || mouth != m_mouth || mouthPosition != m_mouthPosition) {
+        const bool changed = !frame || !m_frame || frame->image != m_frame->image || mouth != m_mouth ||
+                             mouthPosition != m_mouthPosition;
+        m_frame = frame;
         m_mouth = mouth;
         m_mouthPosition = mouthPosition;
-        emit lookChanged();
+        if (changed)
+            emit lookChanged();
     }
     if (m_player) {
         const SpeechWord *word = m_player->currentWord();
@@ -312,38 +476,32 @@ void SpeakingCharacter::updateLook(qint64 now)
 
 void SpeakingCharacter::scheduleTick(qint64 now)
 {
-    if (!m_current && m_queue.empty() && !m_visible) {
+    qint64 delay = -1;
+    const auto wakeAt = [&delay, now](qint64 atUs) {
+        const qint64 d = atUs - now;
+        delay = delay < 0 ? d : qMin(delay, d);
+    };
+    if (m_visible) {
+        // Wake for the next frame of the animation on show, or to return to rest.
+        const qint64 next = m_run.nextChangeUs();
+        if (next >= 0)
+            wakeAt(next);
+        else if (!m_current && m_queue.empty() && m_run.animation() != m_idle)
+            wakeAt(qMax(m_run.endedAtUs(), m_lastFinishUs) + restDelayUs);
+    }
+    if (m_current && m_current->kind == CharacterRequest::Kind::Speak) {
+        wakeAt(now + speakingTickUs);
+        // Wake right at the end of the audio, so that the next piece follows without a gap.
+        if (m_player->isSynthesised())
+            wakeAt(m_player->endUs());
+    } else if (m_current || !m_queue.empty()) {
+        wakeAt(now + maxTickUs);
+    }
+    if (!m_soundPending.isEmpty())
+        wakeAt(now + soundTickUs);
+    if (delay < 0) {
         m_tick.stop();
         return;
-    }
-    qint64 delay = maxTickUs;
-    if (m_visible) {
-        // Wake for the next frame of the animation on show.
-        const qint64 elapsed = now - m_animationStartUs;
-        qint64 t = 0;
-        const int frameIndex = m_animation->frameAt(elapsed);
-        const qint64 intro = m_animation->introUs();
-        if (elapsed < intro || !m_animation->loops()) {
-            for (int i = 0; i <= frameIndex; ++i)
-                t += qint64(m_animation->frames.at(i).durationMs) * 1000;
-            if (elapsed < t)
-                delay = qMin(delay, t - elapsed);
-        } else {
-            const qint64 round = qMax<qint64>(1, m_animation->loopUs());
-            const qint64 inLoop = (elapsed - intro) % round;
-            for (int i = m_animation->loopFrom; i <= frameIndex; ++i)
-                t += qint64(m_animation->frames.at(i).durationMs) * 1000;
-            delay = qMin(delay, t - inLoop);
-        }
-    }
-    if (m_current) {
-        if (m_current->kind == CharacterRequest::Kind::Speak) {
-            delay = qMin(delay, speakingTickUs);
-            // Wake right at the end of the audio, so that the next piece follows without a gap.
-            if (m_player->isSynthesised())
-                delay = qMin(delay, m_player->endUs() - now);
-        } else if (m_current->waitsForAnimation)
-            delay = qMin(delay, m_animation->introUs() - (now - m_animationStartUs));
     }
     delay = qBound(minTickUs, delay, maxTickUs);
     m_tick.start(int((delay + 999) / 1000));

@@ -2,9 +2,12 @@
 #pragma once
 
 #include "speech/agent/Agent.h"
+#include "speech/agent/AnimationRun.h"
 #include "speech/agent/CharacterDefinition.h"
 
+#include <QCache>
 #include <QPoint>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <deque>
 
@@ -21,9 +24,13 @@ class CharacterRequest;
 //
 // A looping animation becomes the character's pose: its request completes as soon as it starts and
 // it goes on until another animation is played. Other animations complete when their last frame has
-// shown; the character then rests in its idle animation. A speech keeps the pose and moves the
-// mouth with the loudness of the audio. While hidden, animations are skipped but speech is still
-// heard.
+// shown; the character then rests in its idle animation, unless the animation has a return
+// animation: then its last frame stays on show (it is where the character speaks) until the next
+// animation, which the return animation precedes, or until the character has had nothing to do for
+// restDelayUs. An animation made to end by exit branches follows them before the next one starts.
+// A speech keeps the pose and moves the mouth with the loudness of the audio; at rest, on a frame
+// without a mouth, the character first takes up its speaking animation. Frame sounds play as their
+// frames appear. While hidden, animations are skipped but speech is still heard.
 class SpeakingCharacter : public AgentCharacter
 {
     Q_OBJECT
@@ -37,20 +44,29 @@ public:
     void setAutoPopupMenu(bool on) override { m_autoPopupMenu = on; }
     AgentRequestPtr Show(bool fast) override;
     AgentRequestPtr Hide() override;
-    // Throws LexoraError for an animation the character does not have.
+    // Throws LexoraError for an animation the character does not have. "Hide" hides the character
+    // even when it has no such animation.
     AgentRequestPtr Play(const QString &animation) override;
     // Throws LexoraError when url is not empty (sound files are not supported) or the speech
     // engine cannot work.
     AgentRequestPtr Speak(const QString &text, const QString &url) override;
     bool Visible() const override { return m_visible; }
 
+    // How long a character holding the last frame of an animation waits before it returns to rest.
+    static constexpr qint64 restDelayUs = 3'000'000;
+
+    // Where frame sounds go, at the speech engine's sample rate; without one they are not heard.
+    void setSoundOutput(std::unique_ptr<AudioOutput> output);
+
     bool autoPopupMenu() const { return m_autoPopupMenu; }
     QString id() const { return m_id; }
     const CharacterDefinition &definition() const { return m_definition; }
 
-    // What the window shows.
-    int currentImage() const { return m_image; }
-    int currentMouth() const { return m_mouth; } // index into definition().mouths, or -1
+    // What the window shows: the frame on show (nullptr when the character has nothing to show)
+    // with its mouth.
+    const CharacterFrame *currentFrame() const { return m_frame; }
+    int currentImage() const { return m_frame ? m_frame->image : -1; }
+    int currentMouth() const { return m_mouth; } // index into the mouth shapes, or -1
     QPoint mouthPosition() const { return m_mouthPosition; }
     QString currentAnimation() const;
     bool isBalloonVisible() const { return m_balloonVisible; }
@@ -79,6 +95,8 @@ signals:
     // For measurements: when a speech's audio starts and ends by the clock.
     void speechStarted(qint64 atUs);
     void speechEnded(qint64 atUs);
+    // A frame sound started (index into the artwork's sounds).
+    void soundStarted(int index);
 
 private:
     AgentRequestPtr enqueue(std::shared_ptr<CharacterRequest> request);
@@ -87,7 +105,14 @@ private:
     bool isFinished(CharacterRequest &request, qint64 now);
     void finish(qint64 now);
     void startAnimation(const CharacterAnimation *animation, qint64 now);
-    void updateLook(qint64 now);
+    void playNext(const CharacterAnimation *animation, qint64 now);
+    void advanceAnimation(qint64 now);
+    void restIfIdle(qint64 now);
+    bool hasReturn(const CharacterAnimation *animation) const;
+    void playSound(int index);
+    void pumpSound();
+    const CharacterFrame *frameOnShow() const;
+    void updateLook();
     void scheduleTick(qint64 now);
     void setBalloonVisible(bool on);
 
@@ -97,6 +122,8 @@ private:
     std::unique_ptr<AudioOutput> m_output;
     std::shared_ptr<const AgentClock> m_clock;
     const CharacterAnimation *m_idle = nullptr;
+    const CharacterAnimation *m_speaking = nullptr;
+    QRandomGenerator m_random;
 
     bool m_autoPopupMenu = true;
     bool m_visible = false;
@@ -104,14 +131,21 @@ private:
     std::shared_ptr<CharacterRequest> m_current;
     bool m_advancePosted = false;
 
-    const CharacterAnimation *m_animation = nullptr;
-    qint64 m_animationStartUs = 0;
+    AnimationRun m_run;
+    // Animations that follow when the run has ended: a return animation, then what was asked for.
+    std::deque<const CharacterAnimation *> m_next;
+    qint64 m_lastFinishUs = 0;
+
+    std::unique_ptr<AudioOutput> m_soundOutput;
+    QCache<int, QVector<qint16>> m_sounds;
+    QVector<qint16> m_soundPending;
+    qsizetype m_soundOffset = 0;
 
     std::unique_ptr<SpeechPlayer> m_player;
     bool m_speechStartedSent = false;
     qint64 m_lastSpeechEndUs = 0;
 
-    int m_image = 0;
+    const CharacterFrame *m_frame = nullptr;
     int m_mouth = -1;
     QPoint m_mouthPosition;
     bool m_balloonVisible = false;

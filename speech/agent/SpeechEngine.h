@@ -27,6 +27,9 @@ struct SpeechVoice {
     QString name; // the engine's voice name; empty for its default voice
     int wordsPerMinute = 140;
     int pitch = 50; // 0 (lowest) to 100
+    // The voice's own pitch in Hz, for characters made for engines that count so; 0 for none.
+    // When given, it takes the place of pitch.
+    int pitchHz = 0;
 };
 
 // The hand-over of one speech from the thread that synthesises it to the GUI thread that plays it.

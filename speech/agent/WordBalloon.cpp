@@ -9,8 +9,9 @@
 #include <algorithm>
 
 namespace {
-constexpr int textWidth = 260;
-constexpr int maxLines = 4;
+constexpr int defaultTextWidth = 260;
+constexpr int defaultLines = 4;
+constexpr int maxTextWidth = 640;
 constexpr int padding = 10;
 constexpr int tailHeight = 14;
 constexpr int radius = 12;
@@ -35,6 +36,31 @@ WordBalloon::WordBalloon()
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("WordBalloon"));
     setFont(balloonFont());
+    setStyle(BalloonStyle());
+}
+
+void WordBalloon::setStyle(const BalloonStyle &style)
+{
+    m_style = style;
+    m_paper = style.background.isValid() ? style.background : paper;
+    m_ink = style.foreground.isValid() ? style.foreground : ink;
+    m_border = style.border.isValid() ? style.border : m_ink;
+    QFont f = balloonFont();
+    if (!style.fontFamily.isEmpty())
+        f.setFamily(style.fontFamily);
+    if (style.fontPixelSize > 0)
+        f.setPixelSize(style.fontPixelSize);
+    if (!style.fontFamily.isEmpty() || style.fontPixelSize > 0) {
+        f.setWeight(QFont::Weight(qBound(100, style.fontWeight, 900)));
+        f.setItalic(style.italic);
+    }
+    setFont(f);
+    m_maxLines = style.lines > 0 ? style.lines : defaultLines;
+    // The width the character asks for, in characters of average width.
+    m_textWidth = style.charsPerLine > 0
+                      ? qBound(80, style.charsPerLine * QFontMetrics(f).averageCharWidth(), maxTextWidth)
+                      : defaultTextWidth;
+    m_pageStart = 0;
     relayout();
 }
 
@@ -97,7 +123,7 @@ QVector<WordBalloon::Line> WordBalloon::layoutPage(int firstWord) const
     const int space = metrics.horizontalAdvance(QLatin1Char(' '));
     QVector<Line> lines;
     int i = firstWord;
-    while (i < m_words.size() && lines.size() < maxLines) {
+    while (i < m_words.size() && lines.size() < m_maxLines) {
         Line line{i, i};
         int width = 0;
         while (i < m_words.size()) {
@@ -105,7 +131,7 @@ QVector<WordBalloon::Line> WordBalloon::layoutPage(int firstWord) const
             const int advance = metrics.horizontalAdvance(m_text.mid(w.start, w.end - w.start));
             const int needed = line.endWord == line.firstWord ? advance : width + space + advance;
             // A word wider than a line gets a line of its own and is cut off at the edge.
-            if (needed > textWidth && line.endWord > line.firstWord)
+            if (needed > m_textWidth && line.endWord > line.firstWord)
                 break;
             width = needed;
             line.endWord = ++i;
@@ -120,7 +146,7 @@ void WordBalloon::relayout()
     m_lines = layoutPage(m_pageStart);
     const QFontMetrics metrics(font());
     const int lineCount = qMax(1, int(m_lines.size()));
-    setFixedSize(textWidth + 2 * padding, lineCount * metrics.lineSpacing() + 2 * padding + tailHeight);
+    setFixedSize(m_textWidth + 2 * padding, lineCount * metrics.lineSpacing() + 2 * padding + tailHeight);
     updateShape();
     update();
 }
@@ -178,9 +204,9 @@ void WordBalloon::paintEvent(QPaintEvent *)
              << QPointF(m_tailX + 2, 0.5);
     path.addPolygon(tail);
     path = path.simplified();
-    p.fillRect(rect(), ink);
-    p.setPen(QPen(ink, 1.5));
-    p.setBrush(paper);
+    p.fillRect(rect(), m_border);
+    p.setPen(QPen(m_border, 1.5));
+    p.setBrush(m_paper);
     p.drawPath(path);
 
     const QFontMetrics metrics(font());
@@ -198,7 +224,7 @@ void WordBalloon::paintEvent(QPaintEvent *)
                 p.setBrush(marker);
                 p.drawRoundedRect(QRectF(x - 2, y, advance + 4, metrics.height()), 3, 3);
             }
-            p.setPen(ink);
+            p.setPen(m_ink);
             p.drawText(x, y + metrics.ascent(), word);
             x += advance + space;
         }

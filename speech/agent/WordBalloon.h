@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "speech/agent/CharacterDefinition.h"
+
 #include <QWidget>
 
 // The balloon beside the character that shows the text being spoken, a few lines at a time, with
 // the word being spoken marked. A long text is shown page by page as the words go past. Like the
-// character, it never takes the focus.
+// character, it never takes the focus. A character may give it its own colours, font and size.
 class WordBalloon : public QWidget
 {
     Q_OBJECT
 
 public:
     WordBalloon();
+
+    // Takes the character's colours, font, number of lines and width where the style gives them.
+    void setStyle(const BalloonStyle &style);
+    const BalloonStyle &style() const { return m_style; }
 
     void setText(const QString &text);
     // The word being spoken, by its place in the text; a negative start marks none.
@@ -39,6 +45,12 @@ private:
     void relayout();
     void updateShape();
 
+    BalloonStyle m_style;
+    QColor m_paper;
+    QColor m_ink;
+    QColor m_border;
+    int m_maxLines = 4;
+    int m_textWidth = 260;
     QString m_text;
     QVector<Word> m_words;
     int m_current = -1;

@@ -65,6 +65,20 @@ private slots:
         QCOMPARE(played.limited, limited);
     }
 
+    void limitedSequenceGoesOnWhereItStopped()
+    {
+        const AcsAnimation loop = withBranch(4, 2, {{1, 100}});
+        AcsPlayback::Options options;
+        options.maxSteps = 4;
+        const AcsPlayback::Sequence first = AcsPlayback::play(loop, options);
+        QCOMPARE(first.frames, QList<int>({0, 1, 2, 1}));
+        QCOMPARE(first.next, 2);
+        options.fromFrame = first.next;
+        const AcsPlayback::Sequence second = AcsPlayback::play(loop, options);
+        QCOMPARE(second.frames, QList<int>({2, 1, 2, 1}));
+        QCOMPARE(AcsPlayback::play(frames(3)).next, -1); // a play that ends has nothing to go on from
+    }
+
     void randomBranchesFollowTheSeed()
     {
         // Frame 1 branches back to 0 half of the time: a geometric number of rounds.

@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer harness of the version 2 character file reader: each input is read as a character and
 // everything it offers is used (frames composed, regions built, sounds taken, frame sequences
-// played); the same bytes are also fed to the decompressor directly. Only AcsFormatError may
-// leave the reader; anything else, and every memory or undefined-behaviour fault, is a finding.
+// played); the same input is read again through the character loader's reader, whose animations
+// are played by the clock with their exits, frames drawn with every mouth and sounds decoded; the
+// same bytes are also fed to the decompressor and the sound decoder directly. Only AcsFormatError
+// may leave the readers; anything else, and every memory or undefined-behaviour fault, a hang
+// included, is a finding.
+#include "speech/agent/AcsCharacterReader.h"
+#include "speech/agent/AnimationRun.h"
+#include "speech/agent/WaveSound.h"
 #include "speech/agent/acs/AcsCharacter.h"
 #include "speech/agent/acs/AcsCompression.h"
 #include "speech/agent/acs/AcsError.h"
@@ -21,8 +27,8 @@ void useCharacter(const AcsCharacter &c)
 {
     // Large characters cost more per frame; compose fewer of them.
     const qint64 pixels = qint64(c.info().width) * c.info().height;
-    int framesLeft =
-        int(qBound(qint64(2), qint64(maxFramesPerInput) * 16384 / qMax<qint64>(pixels, 1), qint64(maxFramesPerInput)));
+    int framesLeft = int(qBound(qint64(2), qint64(maxFramesPerInput) * 16384 / qMax<qint64>(pixels, 1),
+                                qint64(maxFramesPerInput)));
     AcsPlayback::Options options;
     options.randomBranches = true;
     options.seed = 7;
@@ -48,6 +54,42 @@ void useCharacter(const AcsCharacter &c)
         c.imageRegion(i);
     c.animation(c.info().name());
 }
+void useDefinition(const CharacterDefinition &def)
+{
+    const qint64 pixels = qint64(def.size.width()) * def.size.height();
+    int picturesLeft = int(qBound(qint64(2), qint64(maxFramesPerInput) * 16384 / qMax<qint64>(pixels, 1),
+                                  qint64(maxFramesPerInput)));
+    int animationsLeft = 16;
+    for (const CharacterAnimation &a : def.animations) {
+        if (animationsLeft-- <= 0)
+            break;
+        a.loops();
+        a.introUs();
+        def.animation(a.returnAnimation);
+        // A few seconds of play by a clock that moves frame by frame, then an exit, then a jump.
+        AnimationRun run(&a, 0, 7);
+        qint64 now = 0;
+        for (int step = 0; step < 200 && !run.hasEnded(); ++step) {
+            const QList<AnimationRun::Entered> entered = run.advance(now);
+            if (run.frame() >= 0 && picturesLeft > 0 && def.artwork) {
+                --picturesLeft;
+                def.artwork->picture(a.frames.at(run.frame()), step % (def.mouthShapes + 1) - 1);
+            }
+            for (const AnimationRun::Entered &e : entered)
+                if (a.frames.at(e.frame).sound >= 0 && def.artwork && step < 4)
+                    WaveSound::decode(def.artwork->sound(a.frames.at(e.frame).sound));
+            if (step == 100)
+                run.exitAt(now);
+            const qint64 next = run.nextChangeUs();
+            now = next > now ? next : now + 1000;
+        }
+        run.advance(now + (qint64(1) << 40));
+    }
+    for (const QString &name : CharacterDefinition::requiredAnimations())
+        def.animation(name);
+    def.animation(def.idleAnimation);
+    def.animation(def.speakingAnimation);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -66,6 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         useCharacter(character);
     } catch (const AcsFormatError &) {
     }
+    try {
+        useDefinition(AcsCharacterReader().read(bytes, QStringLiteral("fuzz.acs")));
+    } catch (const AcsFormatError &) {
+    }
+    WaveSound::decode(bytes);
     if (size >= 3) {
         // The first two bytes choose the announced size, the rest is the compressed stream.
         const qsizetype expandedSize = qsizetype(data[0] | (data[1] << 8)) * 16 % maxExpandedSize;

@@ -51,5 +51,20 @@ int main(int argc, char **argv)
     frame.exitFrame = 0;
     tiny.animations = {{QStringLiteral("Loop"), 1, QString(), {frame, frame}}};
     write(folder, QStringLiteral("tiny-loop.acs"), build(tiny));
+
+    // Frames that last no time, looping for ever; and a character known only by its states.
+    Character still = tiny;
+    for (Frame &f : still.animations[0].frames) {
+        f.duration = 0;
+        f.branches = {{0, 100}};
+    }
+    write(folder, QStringLiteral("zero-duration-loop.acs"), build(still));
+    Character states = full;
+    for (Animation &a : states.animations)
+        a.name = QStringLiteral("Other") + a.name;
+    states.states = {{QStringLiteral("Showing"), {QStringLiteral("OtherShow")}},
+                     {QStringLiteral("Speaking"), {QStringLiteral("OtherSpeak")}},
+                     {QStringLiteral("IdlingLevel1"), {QStringLiteral("OtherIdle")}}};
+    write(folder, QStringLiteral("states-only.acs"), build(states));
     return 0;
 }

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QVector>
+
+// The sounds characters play with their frames: RIFF WAVE files of PCM samples, turned into the
+// mono signed 16-bit samples of the speech audio. Every size is checked against the bytes given;
+// a file that is not such a sound gives a problem and no samples, and a very long one is cut.
+namespace WaveSound {
+
+struct Decoded {
+    int sampleRate = 0;
+    QVector<qint16> samples; // mono
+    QString problem;         // empty when the sound could be decoded
+};
+
+constexpr int maxSeconds = 30;
+constexpr int minRate = 1000;
+constexpr int maxRate = 192000;
+
+// Decodes 8-bit (unsigned) or 16-bit PCM of one or two channels; two channels are mixed.
+Decoded decode(QByteArrayView wave);
+
+// The samples at toRate, by linear interpolation.
+QVector<qint16> resample(const QVector<qint16> &samples, int fromRate, int toRate);
+
+} // namespace WaveSound
