@@ -22,8 +22,7 @@
 namespace Bench {
 
 // The median, minimum and maximum of several runs.
-struct Figures
-{
+struct Figures {
     double median = 0;
     double min = 0;
     double max = 0;
@@ -174,11 +173,14 @@ public:
     {
         return line(QStringLiteral("Measure"), QStringLiteral("Median"), QStringLiteral("Min"),
                     QStringLiteral("Max"), QStringLiteral("Ratio"), QStringLiteral("Target")) +
-               line(QStringLiteral("---"), QStringLiteral("---:"), QStringLiteral("---:"), QStringLiteral("---:"),
-                    QStringLiteral("---"), QStringLiteral("---"));
+               line(QStringLiteral("---"), QStringLiteral("---:"), QStringLiteral("---:"),
+                    QStringLiteral("---:"), QStringLiteral("---"), QStringLiteral("---"));
     }
 
-    void section(const QString &title) const { print(line(QStringLiteral("**%1**").arg(title), {}, {}, {}, {}, {})); }
+    void section(const QString &title) const
+    {
+        print(line(QStringLiteral("**%1**").arg(title), {}, {}, {}, {}, {}));
+    }
 
     // A row of times (unit "ms" or "us") or sizes ("MB"); ratio and target as the caller words
     // them (see ratio() and target()).
@@ -204,7 +206,8 @@ public:
     // "≤ 1.5×: met" and the like; met says whether the figure is within the limit.
     static QString target(const QString &limit, bool met)
     {
-        return QStringLiteral("%1: %2").arg(limit, met ? QStringLiteral("met") : QStringLiteral("**missed**"));
+        return QStringLiteral("%1: %2").arg(limit,
+                                            met ? QStringLiteral("met") : QStringLiteral("**missed**"));
     }
 
     static QString number(double v, const QString &unit)
@@ -217,8 +220,8 @@ public:
     }
 
 private:
-    static QString line(const QString &a, const QString &b, const QString &c, const QString &d, const QString &e,
-                        const QString &f)
+    static QString line(const QString &a, const QString &b, const QString &c, const QString &d,
+                        const QString &e, const QString &f)
     {
         // Padded by hand: a chain of arg() would read "%" in a caption as a place for the next one.
         return QStringLiteral("| ") + a.leftJustified(58) + QStringLiteral(" | ") + b.rightJustified(10) +

@@ -47,9 +47,10 @@ const QStringList pieces = {
 };
 
 // A book of short sentences, so that the reading chain passes many pieces in little time.
-const char *const shortBook = "CHAPTER I\n\nShe looked up. He was there. The night was cold. A dog barked.\n\n"
-                              "CHAPTER II\n\nThe door opened. Nobody came in. The wind was loud. She waited.\n\n"
-                              "CHAPTER III\n\nMorning came. The snow had stopped. They went out. It was over.\n";
+const char *const shortBook =
+    "CHAPTER I\n\nShe looked up. He was there. The night was cold. A dog barked.\n\n"
+    "CHAPTER II\n\nThe door opened. Nobody came in. The wind was loud. She waited.\n\n"
+    "CHAPTER III\n\nMorning came. The snow had stopped. They went out. It was over.\n";
 
 // Sleeps in the event loop until done() or the timeout. A busy wait would take a core from the
 // speech engine's thread on a small machine.
@@ -168,8 +169,9 @@ int main(int argc, char *argv[])
     const bool audible = createAudioOutput(22050)->isAudible();
     Table table(QStringLiteral("Reading aloud (median of the samples)"));
     table.section(QStringLiteral("Reading aloud: real speech engine, %1")
-                      .arg(audible ? QStringLiteral("the default audio device")
-                                   : QStringLiteral("no audio device, so the null output paced by the clock")));
+                      .arg(audible
+                               ? QStringLiteral("the default audio device")
+                               : QStringLiteral("no audio device, so the null output paced by the clock")));
 
     const double engineMs = Bench::timeMs([] { EspeakEngine::shared()->ensureReady(); });
     auto engine = EspeakEngine::shared();
@@ -211,9 +213,10 @@ int main(int argc, char *argv[])
             character->Speak(pieces.at(0), QString());
             waitFor([&] { return started; });
         }
-        table.row(QStringLiteral("character alone: Show + Play(Read) + Speak from hidden"), Bench::figures(latency),
-                  QStringLiteral("ms"),
-                  QStringLiteral("Show animation %1 ms").arg(def.animation(QStringLiteral("Show"))->introUs() / 1000));
+        table.row(QStringLiteral("character alone: Show + Play(Read) + Speak from hidden"),
+                  Bench::figures(latency), QStringLiteral("ms"),
+                  QStringLiteral("Show animation %1 ms")
+                      .arg(def.animation(QStringLiteral("Show"))->introUs() / 1000));
     }
 
     // The chain: the next piece is asked for when the previous one completes.
@@ -230,13 +233,15 @@ int main(int argc, char *argv[])
             if (lastEnd >= 0)
                 gaps.push_back(double(at - lastEnd) / 1000.0);
         });
-        QObject::connect(character.get(), &SpeakingCharacter::requestCompleted, [&](const AgentRequestPtr &r) {
-            if (r == current && ++spoken < 12)
-                current = character->Speak(pieces.at(spoken % pieces.size()), QString());
-        });
+        QObject::connect(character.get(), &SpeakingCharacter::requestCompleted,
+                         [&](const AgentRequestPtr &r) {
+                             if (r == current && ++spoken < 12)
+                                 current = character->Speak(pieces.at(spoken % pieces.size()), QString());
+                         });
         current = character->Speak(pieces.at(0), QString());
         waitFor([&] { return spoken >= 12; }, 120000);
-        table.row(QStringLiteral("character alone: gap between pieces"), Bench::figures(gaps), QStringLiteral("ms"));
+        table.row(QStringLiteral("character alone: gap between pieces"), Bench::figures(gaps),
+                  QStringLiteral("ms"));
     }
 
     // The same through the main window: its command, its piece cutting and its chain.
@@ -248,14 +253,17 @@ int main(int argc, char *argv[])
             const Bench::Figures first = Bench::figures(chain.firstAudioMs);
             const Bench::Figures gaps = Bench::figures(chain.gapsMs);
             table.row(QStringLiteral("Read From Caret to the first sample (character hidden)"), first,
-                      QStringLiteral("ms"), QString(), Table::target(QStringLiteral("< 150 ms"), first.median < 150));
-            table.row(QStringLiteral("gap between pieces of the reading chain (%1 gaps)").arg(gaps.runs), gaps,
-                      QStringLiteral("ms"), QString(), Table::target(QStringLiteral("< 100 ms"), gaps.median < 100));
+                      QStringLiteral("ms"), QString(),
+                      Table::target(QStringLiteral("< 150 ms"), first.median < 150));
+            table.row(QStringLiteral("gap between pieces of the reading chain (%1 gaps)").arg(gaps.runs),
+                      gaps, QStringLiteral("ms"), QString(),
+                      Table::target(QStringLiteral("< 100 ms"), gaps.median < 100));
         }
     }
 
     // The character's frames are drawn on the GUI thread: while a large book loads there, they wait.
-    QString book = argc > 2 ? QString::fromLocal8Bit(argv[2]) : Bench::booksDir() + QStringLiteral("/lesmis.txt");
+    QString book =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : Bench::booksDir() + QStringLiteral("/lesmis.txt");
     if (QFileInfo::exists(book)) {
         auto character = makeCharacter(def, engine, clock);
         character->Show(true);
@@ -277,9 +285,10 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         waitFor([&] { return t.elapsed() > 1500 && longest > 0; });
-        table.value(QStringLiteral("animation stands still while %1 loads").arg(QFileInfo(book).fileName()), longest,
-                    QStringLiteral("ms"),
-                    QStringLiteral("frames due every %1 ms").arg(def.animation(def.idleAnimation)->frames.at(0).durationMs));
+        table.value(QStringLiteral("animation stands still while %1 loads").arg(QFileInfo(book).fileName()),
+                    longest, QStringLiteral("ms"),
+                    QStringLiteral("frames due every %1 ms")
+                        .arg(def.animation(def.idleAnimation)->frames.at(0).durationMs));
     } else {
         table.note(QStringLiteral("no book: the animation during a book load is not measured"));
     }

@@ -49,7 +49,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QSize memoSize = memoSizeInWindow();
 
-    Table table(QStringLiteral("Open Book (median of %1 runs, QPA %2)").arg(runs).arg(QGuiApplication::platformName()));
+    Table table(QStringLiteral("Open Book (median of %1 runs, QPA %2)")
+                    .arg(runs)
+                    .arg(QGuiApplication::platformName()));
     double openOne = 0;
     double floorOne = 0;
     for (int times : {1, 4, 10}) {
@@ -71,55 +73,63 @@ int main(int argc, char **argv)
         int chapters = 0;
         int treeNodes = 0;
 
-        const std::vector<Bench::Figures> f = Bench::inTurns(runs, {
-            [&] {
-                return Bench::timeMs([&] {
-                    QFile in(path);
-                    if (in.open(QIODevice::ReadOnly))
-                        (void)QString::fromUtf8(in.readAll());
-                });
-            },
-            [&] { return Bench::timeMs([&] { (void)BookText::readFile(path); }); },
-            [&] { return Bench::timeMs([&] { (void)BookText::decode(bytes); }); },
-            [&] {
-                QPlainTextEdit edit;
-                edit.resize(memoSize);
-                return Bench::timeMs([&] {
-                    edit.setPlainText(text);
-                    Bench::showPainted(&edit, edit.viewport());
-                });
-            },
-            [&] {
-                // A first open: no bookmark file yet, so the chapters are found in the text.
-                QFile::remove(bookmarks);
-                TMainForm form;
-                form.OpenDialog = [&] { return path; };
-                const double ms = Bench::timeMs([&] {
-                    form.OpenBookMenuItemClick();
-                    Bench::showPainted(&form, form.LexoraMemo->viewport());
-                });
-                treeNodes = form.TreeView->nodeCount();
-                return ms;
-            },
-            [&] {
-                scannedTree.clearNodes();
-                const double ms = Bench::timeMs([&] { scannedTree.AddNodes(&scanned); });
-                chapters = scannedTree.nodeCount();
-                return ms;
-            },
-        });
-        const Bench::Figures &readConvert = f[0], &readDecode = f[1], &decode = f[2], &plain = f[3], &open = f[4],
-                             &addNodes = f[5];
+        const std::vector<Bench::Figures> f =
+            Bench::inTurns(runs, {
+                                     [&] {
+                                         return Bench::timeMs([&] {
+                                             QFile in(path);
+                                             if (in.open(QIODevice::ReadOnly))
+                                                 (void)QString::fromUtf8(in.readAll());
+                                         });
+                                     },
+                                     [&] { return Bench::timeMs([&] { (void)BookText::readFile(path); }); },
+                                     [&] { return Bench::timeMs([&] { (void)BookText::decode(bytes); }); },
+                                     [&] {
+                                         QPlainTextEdit edit;
+                                         edit.resize(memoSize);
+                                         return Bench::timeMs([&] {
+                                             edit.setPlainText(text);
+                                             Bench::showPainted(&edit, edit.viewport());
+                                         });
+                                     },
+                                     [&] {
+                                         // A first open: no bookmark file yet, so the chapters are found in
+                                         // the text.
+                                         QFile::remove(bookmarks);
+                                         TMainForm form;
+                                         form.OpenDialog = [&] { return path; };
+                                         const double ms = Bench::timeMs([&] {
+                                             form.OpenBookMenuItemClick();
+                                             Bench::showPainted(&form, form.LexoraMemo->viewport());
+                                         });
+                                         treeNodes = form.TreeView->nodeCount();
+                                         return ms;
+                                     },
+                                     [&] {
+                                         scannedTree.clearNodes();
+                                         const double ms =
+                                             Bench::timeMs([&] { scannedTree.AddNodes(&scanned); });
+                                         chapters = scannedTree.nodeCount();
+                                         return ms;
+                                     },
+                                 });
+        const Bench::Figures &readConvert = f[0], &readDecode = f[1], &decode = f[2], &plain = f[3],
+                             &open = f[4], &addNodes = f[5];
 
-        table.section(QStringLiteral("Open Book: %1× lesmis.txt, %2 MB").arg(times).arg(bytes.size() / 1e6, 0, 'f', 1));
-        table.row(QStringLiteral("floor: read the bytes + QString::fromUtf8"), readConvert, QStringLiteral("ms"));
-        table.row(QStringLiteral("read + decode + line breaks (BookText::readFile)"), readDecode, QStringLiteral("ms"),
+        table.section(
+            QStringLiteral("Open Book: %1× lesmis.txt, %2 MB").arg(times).arg(bytes.size() / 1e6, 0, 'f', 1));
+        table.row(QStringLiteral("floor: read the bytes + QString::fromUtf8"), readConvert,
+                  QStringLiteral("ms"));
+        table.row(QStringLiteral("read + decode + line breaks (BookText::readFile)"), readDecode,
+                  QStringLiteral("ms"),
                   Table::ratio(readDecode.median, readConvert.median, QStringLiteral("read + fromUtf8")));
         table.row(QStringLiteral("decode + line breaks alone"), decode, QStringLiteral("ms"), QString(),
                   times == 1 ? Table::target(QStringLiteral("< 8 ms"), decode.median < 8) : QString());
-        table.row(QStringLiteral("floor: QPlainTextEdit::setPlainText + first show"), plain, QStringLiteral("ms"));
+        table.row(QStringLiteral("floor: QPlainTextEdit::setPlainText + first show"), plain,
+                  QStringLiteral("ms"));
         table.row(QStringLiteral("Open Book to the first paint (%1 chapters)").arg(treeNodes), open,
-                  QStringLiteral("ms"), Table::ratio(open.median, plain.median, QStringLiteral("setPlainText")),
+                  QStringLiteral("ms"),
+                  Table::ratio(open.median, plain.median, QStringLiteral("setPlainText")),
                   Table::target(QStringLiteral("≤ 1.5×"), open.median <= 1.5 * plain.median));
         table.row(QStringLiteral("AddNodes: chapter scan + tree filled (%1 nodes)").arg(chapters), addNodes,
                   QStringLiteral("ms"));
@@ -127,10 +137,11 @@ int main(int argc, char **argv)
             openOne = open.median;
             floorOne = plain.median;
         } else {
-            table.value(QStringLiteral("Open Book growth against 1×"), open.median / openOne, QStringLiteral("×"),
-                        QStringLiteral("for %1× the size").arg(times));
-            table.value(QStringLiteral("setPlainText + first show growth against 1×"), plain.median / floorOne,
+            table.value(QStringLiteral("Open Book growth against 1×"), open.median / openOne,
                         QStringLiteral("×"), QStringLiteral("for %1× the size").arg(times));
+            table.value(QStringLiteral("setPlainText + first show growth against 1×"),
+                        plain.median / floorOne, QStringLiteral("×"),
+                        QStringLiteral("for %1× the size").arg(times));
         }
     }
     return 0;

@@ -44,7 +44,8 @@ namespace {
 
 qint64 monotonicNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -106,8 +107,7 @@ int child(int argc, char **argv)
     return 2;
 }
 
-struct Sample
-{
+struct Sample {
     double startMs = 0;
     double peakMb = 0;
 };
@@ -211,8 +211,7 @@ Sample watchRealProgram(const QString &configHome)
     return s;
 }
 
-struct Subject
-{
+struct Subject {
     QString key;
     QStringList args;
     QString config;
@@ -229,7 +228,8 @@ int main(int argc, char **argv)
 
     // On a real X server the real program is watched on the screen as well, which takes a GUI.
     const bool onX = qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb");
-    std::unique_ptr<QCoreApplication> app(onX ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    std::unique_ptr<QCoreApplication> app(onX ? new QGuiApplication(argc, argv)
+                                              : new QCoreApplication(argc, argv));
     const int runs = Bench::runs(argc, argv, 5);
     QTemporaryDir dir;
     QFile src(Bench::booksDir() + QStringLiteral("/lesmis.txt"));
@@ -265,13 +265,24 @@ int main(int argc, char **argv)
 
     std::vector<Subject> subjects = {
         {QStringLiteral("empty"), {QStringLiteral("empty")}, configFor(dir, QStringLiteral("none"), {}, 0)},
-        {QStringLiteral("editor"), {QStringLiteral("editor"), lesmis}, configFor(dir, QStringLiteral("none"), {}, 0)},
-        {QStringLiteral("reader"), {QStringLiteral("reader")}, configFor(dir, QStringLiteral("lesmis"), lesmis, middle)},
-        {QStringLiteral("readerCharacter"), {QStringLiteral("reader")},
+        {QStringLiteral("editor"),
+         {QStringLiteral("editor"), lesmis},
+         configFor(dir, QStringLiteral("none"), {}, 0)},
+        {QStringLiteral("reader"),
+         {QStringLiteral("reader")},
+         configFor(dir, QStringLiteral("lesmis"), lesmis, middle)},
+        {QStringLiteral("readerCharacter"),
+         {QStringLiteral("reader")},
          configFor(dir, QStringLiteral("character"), lesmis, middle, character)},
-        {QStringLiteral("readerNoBook"), {QStringLiteral("reader")}, configFor(dir, QStringLiteral("none"), {}, 0)},
-        {QStringLiteral("editorBig"), {QStringLiteral("editor"), big}, configFor(dir, QStringLiteral("none"), {}, 0)},
-        {QStringLiteral("readerBig"), {QStringLiteral("reader")}, configFor(dir, QStringLiteral("big"), big, 1)},
+        {QStringLiteral("readerNoBook"),
+         {QStringLiteral("reader")},
+         configFor(dir, QStringLiteral("none"), {}, 0)},
+        {QStringLiteral("editorBig"),
+         {QStringLiteral("editor"), big},
+         configFor(dir, QStringLiteral("none"), {}, 0)},
+        {QStringLiteral("readerBig"),
+         {QStringLiteral("reader")},
+         configFor(dir, QStringLiteral("big"), big, 1)},
     };
     // A character that failed to load would ask its question in a modal box and never paint.
     const bool hasCharacter = QFile::exists(character);
@@ -331,7 +342,8 @@ int main(int argc, char **argv)
     table.row(QStringLiteral("Lexora Reader remembering no book"), peak(QStringLiteral("readerNoBook")), mb);
     for (const auto &[name, editorKey, readerKey] :
          {std::tuple{QStringLiteral("lesmis.txt"), QStringLiteral("editor"), QStringLiteral("reader")},
-          std::tuple{QStringLiteral("the 32 MB book"), QStringLiteral("editorBig"), QStringLiteral("readerBig")}}) {
+          std::tuple{QStringLiteral("the 32 MB book"), QStringLiteral("editorBig"),
+                     QStringLiteral("readerBig")}}) {
         const Bench::Figures e = peak(editorKey);
         const Bench::Figures l = peak(readerKey);
         table.row(QStringLiteral("floor: a bare QPlainTextEdit holding %1").arg(name), e, mb);

@@ -74,56 +74,59 @@ int main(int argc, char *argv[])
 
     constexpr int probes = 10000;
     qint32 sink = 0;
-    const std::vector<Bench::Figures> f = Bench::inTurns(runs, {
-        [&] { return Bench::timeMs([&] { (void)BookmarkFormat::write(tree, enc); }); },
-        [&] { return Bench::timeMs([&] { (void)BookmarkFormat::read(bytes, enc); }); },
-        [&] { return Bench::timeMs([&] { view.LoadFromFile(file, enc); }); },
-        [&] {
-            return Bench::timeMs([&] {
-                QBuffer buffer;
-                buffer.open(QIODevice::WriteOnly);
-                view.SaveToStream(buffer, enc);
-            });
-        },
-        // The file is replaced atomically and flushed to the disk before the rename.
-        [&] { return Bench::timeMs([&] { view.SaveToFile(file, enc); }); },
-        [&] {
-            return Bench::timeMs([&] {
-                       for (int i = 0; i < probes; ++i)
-                           sink += view.ChapterAt(qint32(i) * 53)->place.Position;
-                   }) *
-                   1000.0 / probes;
-        },
-        // After a change of shape the first lookup rebuilds the pre-order list.
-        [&] {
-            view.DeleteNode(view.AddBookmark(nullptr, 1, QStringLiteral("x")));
-            return Bench::timeMs([&] { sink += view.ChapterAt(5000)->place.Position; });
-        },
-        [&] {
-            scanned.clearNodes();
-            const double ms = Bench::timeMs([&] { scanned.AddNodes(&memo); });
-            scannedNodes = scanned.nodeCount();
-            return ms;
-        },
-    });
+    const std::vector<Bench::Figures> f = Bench::inTurns(
+        runs, {
+                  [&] { return Bench::timeMs([&] { (void)BookmarkFormat::write(tree, enc); }); },
+                  [&] { return Bench::timeMs([&] { (void)BookmarkFormat::read(bytes, enc); }); },
+                  [&] { return Bench::timeMs([&] { view.LoadFromFile(file, enc); }); },
+                  [&] {
+                      return Bench::timeMs([&] {
+                          QBuffer buffer;
+                          buffer.open(QIODevice::WriteOnly);
+                          view.SaveToStream(buffer, enc);
+                      });
+                  },
+                  // The file is replaced atomically and flushed to the disk before the rename.
+                  [&] { return Bench::timeMs([&] { view.SaveToFile(file, enc); }); },
+                  [&] {
+                      return Bench::timeMs([&] {
+                                 for (int i = 0; i < probes; ++i)
+                                     sink += view.ChapterAt(qint32(i) * 53)->place.Position;
+                             }) *
+                             1000.0 / probes;
+                  },
+                  // After a change of shape the first lookup rebuilds the pre-order list.
+                  [&] {
+                      view.DeleteNode(view.AddBookmark(nullptr, 1, QStringLiteral("x")));
+                      return Bench::timeMs([&] { sink += view.ChapterAt(5000)->place.Position; });
+                  },
+                  [&] {
+                      scanned.clearNodes();
+                      const double ms = Bench::timeMs([&] { scanned.AddNodes(&memo); });
+                      scannedNodes = scanned.nodeCount();
+                      return ms;
+                  },
+              });
 
     Table table(QStringLiteral("Contents tree and bookmark file of %1 nodes, %2 bytes (median of %3 runs)")
                     .arg(tree.size())
                     .arg(bytes.size())
                     .arg(runs));
     const QString fiftyMs = QStringLiteral("< 50 ms");
-    table.section(QStringLiteral("Contents tree: bookmark file of %1 nodes (%2 kB)").arg(tree.size()).arg(bytes.size() / 1024));
+    table.section(QStringLiteral("Contents tree: bookmark file of %1 nodes (%2 kB)")
+                      .arg(tree.size())
+                      .arg(bytes.size() / 1024));
     table.row(QStringLiteral("format write (entries to bytes)"), f[0], QStringLiteral("ms"));
     table.row(QStringLiteral("format read (bytes to entries)"), f[1], QStringLiteral("ms"));
     table.row(QStringLiteral("LoadFromFile into the tree"), f[2], QStringLiteral("ms"), QString(),
               Table::target(fiftyMs, f[2].median < 50));
     table.row(QStringLiteral("SaveToStream into memory"), f[3], QStringLiteral("ms"));
-    table.row(QStringLiteral("SaveToFile (atomic, flushed to the disk)"), f[4], QStringLiteral("ms"), QString(),
-              Table::target(fiftyMs, f[4].median < 50));
-    table.row(QStringLiteral("ChapterAt, one lookup (batches of %1)").arg(probes), f[5], QStringLiteral("us"), QString(),
-              Table::target(QStringLiteral("< 1 ms"), f[5].median < 1000));
-    table.row(QStringLiteral("ChapterAt after a change of shape (list rebuilt)"), f[6], QStringLiteral("ms"), QString(),
-              Table::target(QStringLiteral("< 1 ms"), f[6].median < 1));
+    table.row(QStringLiteral("SaveToFile (atomic, flushed to the disk)"), f[4], QStringLiteral("ms"),
+              QString(), Table::target(fiftyMs, f[4].median < 50));
+    table.row(QStringLiteral("ChapterAt, one lookup (batches of %1)").arg(probes), f[5], QStringLiteral("us"),
+              QString(), Table::target(QStringLiteral("< 1 ms"), f[5].median < 1000));
+    table.row(QStringLiteral("ChapterAt after a change of shape (list rebuilt)"), f[6], QStringLiteral("ms"),
+              QString(), Table::target(QStringLiteral("< 1 ms"), f[6].median < 1));
     table.row(QStringLiteral("AddNodes from a text of %1 chapter headings").arg(scannedNodes), f[7],
               QStringLiteral("ms"));
     return sink == 42 ? 1 : 0;

@@ -3,7 +3,8 @@
 // real book, and of a book about ten times larger made by repeating it. The cost of a piece must
 // not grow with the book or with the caret's distance from the start.
 //
-// Usage: readpiecesbench [runs | book.txt]   (default: lesmis.txt in $LEXORA_BOOKS or the shared books folder)
+// Usage: readpiecesbench [runs | book.txt]   (default: lesmis.txt in $LEXORA_BOOKS or the shared books
+// folder)
 
 #include "BenchTable.h"
 
@@ -40,7 +41,7 @@ qint32 sentenceStart(const QString &text, qint32 position)
 }
 
 struct Figures {
-    double firstPiece;        // microseconds, the first cut after the caret was put there
+    double firstPiece;         // microseconds, the first cut after the caret was put there
     Bench::Figures samePiece;  // microseconds, repeated cuts of the piece at one caret
     Bench::Figures nextPieces; // microseconds, consecutive pieces read from that caret
 };
@@ -75,10 +76,11 @@ void report(const Bench::Table &table, TMainForm &form, const QString &name, con
     const qint32 nearEnd = sentenceStart(text, length - 60000);
     table.section(QStringLiteral("One speech piece: %1, %2 characters").arg(name).arg(length));
     table.value(QStringLiteral("the text set into the view"), loadMs, QStringLiteral("ms"));
-    for (const auto &[where, caret] : {std::pair{QStringLiteral("start"), nearStart}, std::pair{QStringLiteral("end"), nearEnd}}) {
+    for (const auto &[where, caret] :
+         {std::pair{QStringLiteral("start"), nearStart}, std::pair{QStringLiteral("end"), nearEnd}}) {
         const Figures f = measure(form, caret, runs);
-        table.value(QStringLiteral("piece at the %1 (position %2), first cut").arg(where).arg(caret), f.firstPiece,
-                    QStringLiteral("us"));
+        table.value(QStringLiteral("piece at the %1 (position %2), first cut").arg(where).arg(caret),
+                    f.firstPiece, QStringLiteral("us"));
         table.row(QStringLiteral("piece at the %1, cut again at the same caret").arg(where), f.samePiece,
                   QStringLiteral("us"));
         table.row(QStringLiteral("reading on from the %1, per piece (200 pieces)").arg(where), f.nextPieces,
@@ -96,11 +98,13 @@ int main(int argc, char **argv)
     const int runs = Bench::runs(argc, argv, 31);
 
     // A first argument that is not a number of runs names the book.
-    QString bookPath = argc > 1 && QByteArray(argv[1]).toInt() == 0 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QString bookPath =
+        argc > 1 && QByteArray(argv[1]).toInt() == 0 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (bookPath.isEmpty())
         bookPath = Bench::booksDir() + QStringLiteral("/lesmis.txt");
     if (!QFileInfo::exists(bookPath)) {
-        std::fprintf(stderr, "No book at %s; pass one as the argument or set LEXORA_BOOKS\n", qPrintable(bookPath));
+        std::fprintf(stderr, "No book at %s; pass one as the argument or set LEXORA_BOOKS\n",
+                     qPrintable(bookPath));
         return 1;
     }
 
@@ -114,7 +118,8 @@ int main(int argc, char **argv)
 
     QString text = BookText::readFile(bookPath);
     BookText::cutHeader(text);
-    const Bench::Table table(QStringLiteral("Speech pieces (median of %1 cuts at one caret, 200 reading on)").arg(runs));
+    const Bench::Table table(
+        QStringLiteral("Speech pieces (median of %1 cuts at one caret, 200 reading on)").arg(runs));
     report(table, form, QFileInfo(bookPath).fileName(), text, runs);
 
     // About 32 MB of text: the size of the largest books anyone opens, and then some.
@@ -123,8 +128,8 @@ int main(int argc, char **argv)
     large.reserve(copies * text.size());
     for (qsizetype i = 0; i < copies; ++i)
         large += text;
-    report(table, form, QFileInfo(bookPath).fileName() + QStringLiteral(" repeated %1 times").arg(copies), large,
-           runs);
+    report(table, form, QFileInfo(bookPath).fileName() + QStringLiteral(" repeated %1 times").arg(copies),
+           large, runs);
 
     Character = nullptr;
     return 0;

@@ -56,14 +56,16 @@ int main(int argc, char *argv[])
         for (int i = 0; i < books; ++i)
             ini.WriteNumber(Main, QStringLiteral("/home/reader/Books/book%1.txt").arg(i), i * 17);
         writeNine(ini);
-        const std::vector<Bench::Figures> f = Bench::inTurns(runs, {
-            [&] { return Bench::timeMs([&] { readNine(ini); }); },
-            [&] { return Bench::timeMs([&] { writeNine(ini); }); },
-        });
+        const std::vector<Bench::Figures> f =
+            Bench::inTurns(runs, {
+                                     [&] { return Bench::timeMs([&] { readNine(ini); }); },
+                                     [&] { return Bench::timeMs([&] { writeNine(ini); }); },
+                                 });
         table.section(books ? QStringLiteral("Settings file remembering %1 other books").arg(books)
                             : QStringLiteral("Settings file remembering one book"));
         table.row(QStringLiteral("start: nine keys and the position read"), f[0], QStringLiteral("ms"));
-        table.row(QStringLiteral("close: position and nine keys written (atomic)"), f[1], QStringLiteral("ms"));
+        table.row(QStringLiteral("close: position and nine keys written (atomic)"), f[1],
+                  QStringLiteral("ms"));
     }
     return 0;
 }

@@ -20,10 +20,10 @@ namespace BookText {
 namespace {
 
 // Windows-1252 for 0x80..0x9F; the five holes keep their C1 code, as Windows' own conversion does.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // Filling a fresh buffer of megabytes costs mostly its page faults, one per 4 kB page (several
 // microseconds each on a virtual machine), more than the decoding itself. Where the system hands
@@ -346,19 +346,23 @@ QString readFile(const QString &path, Encoding *encoding)
         throw LexoraError(QCoreApplication::translate("BookText", "No book file is named"));
     const QFileInfo info(path);
     if (info.isDir())
-        throw LexoraError(QCoreApplication::translate("BookText", "%1 is a folder, not a book file").arg(path));
+        throw LexoraError(
+            QCoreApplication::translate("BookText", "%1 is a folder, not a book file").arg(path));
     if (!info.exists())
-        throw LexoraError(QCoreApplication::translate("BookText", "Cannot open file %1: it does not exist").arg(path));
+        throw LexoraError(
+            QCoreApplication::translate("BookText", "Cannot open file %1: it does not exist").arg(path));
     if (info.size() > MaxBookBytes)
         throw LexoraError(QCoreApplication::translate("BookText", "%1 is too large to open as a book (%2 MB)")
                               .arg(path)
                               .arg(info.size() / (1024 * 1024)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw LexoraError(QCoreApplication::translate("BookText", "Cannot open file %1: %2").arg(path, file.errorString()));
+        throw LexoraError(
+            QCoreApplication::translate("BookText", "Cannot open file %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = readWhole(file);
     if (file.error() != QFileDevice::NoError)
-        throw LexoraError(QCoreApplication::translate("BookText", "Cannot read file %1: %2").arg(path, file.errorString()));
+        throw LexoraError(
+            QCoreApplication::translate("BookText", "Cannot read file %1: %2").arg(path, file.errorString()));
     return decode(bytes, encoding);
 }
 

@@ -43,12 +43,16 @@ private slots:
         QTest::newRow("frame markers become replacement characters")
             << QByteArray("a\xef\xb7\x90\xef\xb7\x91z") << QStringLiteral("a\ufffd\ufffdz") << Enc::Utf8;
         QTest::newRow("byte order mark at the start of UTF-8 is dropped")
-            << QByteArray("\xef\xbb\xbf" "ab\xef\xbb\xbf") << QStringLiteral("ab\ufeff") << Enc::Utf8;
+            << QByteArray("\xef\xbb\xbf"
+                          "ab\xef\xbb\xbf")
+            << QStringLiteral("ab\ufeff") << Enc::Utf8;
         QTest::newRow("invalid UTF-8 falls back to Windows-1252")
-            << QByteArray("r\x82sum\x82 \x93q\x94 \xe9") << QStringLiteral("r\u201asum\u201a \u201cq\u201d \u00e9")
-            << Enc::Windows1252;
+            << QByteArray("r\x82sum\x82 \x93q\x94 \xe9")
+            << QStringLiteral("r\u201asum\u201a \u201cq\u201d \u00e9") << Enc::Windows1252;
         QTest::newRow("one invalid byte late makes earlier UTF-8 Windows-1252 too")
-            << QByteArray("\xef\xbb\xbf" "caf\xc3\xa9\n") + x15 + "\x93"
+            << QByteArray("\xef\xbb\xbf"
+                          "caf\xc3\xa9\n") +
+                   x15 + "\x93"
             << cr(QStringLiteral("\u00ef\u00bb\u00bfcaf\u00c3\u00a9|") + QString(15, QLatin1Char('x')) +
                   QStringLiteral("\u201c"))
             << Enc::Windows1252;
@@ -67,8 +71,8 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QFETCH(BookText::Encoding, encoding);
-        BookText::Encoding found = encoding == BookText::Encoding::Utf8 ? BookText::Encoding::Windows1252
-                                                                         : BookText::Encoding::Utf8;
+        BookText::Encoding found =
+            encoding == BookText::Encoding::Utf8 ? BookText::Encoding::Windows1252 : BookText::Encoding::Utf8;
         QCOMPARE(BookText::decode(bytes, &found), text);
         QCOMPARE(found, encoding);
     }
@@ -80,8 +84,8 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("pieces");
         const QList<QByteArray> breaks = {"\r\n", "\n", "\r", "\r\r\n", "\n\r", QByteArray("\0", 1), "\t"};
         const QList<QByteArray> ascii = {"a", "Chapter", " ", "word ", "0123456789abcdef"};
-        const QList<QByteArray> utf8 = {"\xc3\xa9", "\xe2\x80\x9c", "\xe2\x80\xa9", "\xef\xb7\x90",
-                                        "\xf0\x9f\x98\x80", "\xef\xbb\xbf"};
+        const QList<QByteArray> utf8 = {"\xc3\xa9",     "\xe2\x80\x9c",     "\xe2\x80\xa9",
+                                        "\xef\xb7\x90", "\xf0\x9f\x98\x80", "\xef\xbb\xbf"};
         const QList<QByteArray> cp1252 = {"\x93", "\xe9", "\x81", "\xc3", "\xf0\x9f"};
         QTest::newRow("ASCII with every kind of line break") << ascii + breaks;
         QTest::newRow("UTF-8 characters among ASCII and breaks") << ascii + breaks + utf8;
@@ -121,8 +125,8 @@ private slots:
         QTest::addColumn<QString>("cut");
         QTest::addColumn<bool>("found");
         QTest::newRow("marker line and the line after it go")
-            << cr(QStringLiteral("Title|legal|*END*THE SMALL PRINT*END*||Body|more")) << cr(QStringLiteral("Body|more"))
-            << true;
+            << cr(QStringLiteral("Title|legal|*END*THE SMALL PRINT*END*||Body|more"))
+            << cr(QStringLiteral("Body|more")) << true;
         QTest::newRow("text after the blank line is kept whole")
             << cr(QStringLiteral("T|*END*x|line after|Body")) << cr(QStringLiteral("Body")) << true;
         QTest::newRow("a first blank line keeps the line after the marker")
@@ -132,11 +136,13 @@ private slots:
         QTest::newRow("marker searched without regard to case")
             << cr(QStringLiteral("T|*end*x||Body")) << cr(QStringLiteral("Body")) << true;
         QTest::newRow("marker split over two lines: the first one counts")
-            << cr(QStringLiteral("T|*END*THE SMALL|ETEXTS*END*||Body")) << cr(QStringLiteral("|Body")) << true;
+            << cr(QStringLiteral("T|*END*THE SMALL|ETEXTS*END*||Body")) << cr(QStringLiteral("|Body"))
+            << true;
         QTest::newRow("marker on the last line empties the text")
             << QStringLiteral("T *END*") << QString() << true;
         QTest::newRow("no marker: the text stays whole")
-            << cr(QStringLiteral("A book|without header")) << cr(QStringLiteral("A book|without header")) << false;
+            << cr(QStringLiteral("A book|without header")) << cr(QStringLiteral("A book|without header"))
+            << false;
         QTest::newRow("empty text") << QString() << QString() << false;
     }
     void cutHeader()
@@ -165,11 +171,16 @@ private slots:
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("found");
-        QTest::newRow("not case-sensitive") << "a Chapter" << "CHAPTER" << 0 << 9 << 2;
-        QTest::newRow("start is inclusive") << "abcabc" << "abc" << 3 << 3 << 3;
-        QTest::newRow("occurrence must end inside the range") << "abcabc" << "abc" << 1 << 4 << -1;
-        QTest::newRow("negative length searches the same span") << "abcabc" << "abc" << 1 << -5 << 3;
-        QTest::newRow("start past the end") << "abc" << "c" << 3 << 1 << -1;
+        QTest::newRow("not case-sensitive") << "a Chapter"
+                                            << "CHAPTER" << 0 << 9 << 2;
+        QTest::newRow("start is inclusive") << "abcabc"
+                                            << "abc" << 3 << 3 << 3;
+        QTest::newRow("occurrence must end inside the range") << "abcabc"
+                                                              << "abc" << 1 << 4 << -1;
+        QTest::newRow("negative length searches the same span") << "abcabc"
+                                                                << "abc" << 1 << -5 << 3;
+        QTest::newRow("start past the end") << "abc"
+                                            << "c" << 3 << 1 << -1;
         QTest::newRow("spans line breaks") << cr("a||b") << cr("||") << 0 << 4 << 1;
     }
     void find()
@@ -186,13 +197,18 @@ private slots:
     {
         QTest::addColumn<QString>("book");
         QTest::addColumn<QString>("bookmarks");
-        QTest::newRow("extension replaced") << "/home/u/tale.txt" << "/home/u/tale.bmk";
+        QTest::newRow("extension replaced") << "/home/u/tale.txt"
+                                            << "/home/u/tale.bmk";
         QTest::newRow("dot in a folder name, none in the file name") << "/home/u/books.old/tale"
                                                                      << "/home/u/books.old/tale.bmk";
-        QTest::newRow("backslash path") << "C:\\books\\tale.txt" << "C:\\books\\tale.bmk";
-        QTest::newRow("backslash after the dot") << "C:\\books.old\\tale" << "C:\\books.old\\tale.bmk";
-        QTest::newRow("only the last extension") << "/b/tale.tar.txt" << "/b/tale.tar.bmk";
-        QTest::newRow("empty path") << "" << ".bmk";
+        QTest::newRow("backslash path") << "C:\\books\\tale.txt"
+                                        << "C:\\books\\tale.bmk";
+        QTest::newRow("backslash after the dot") << "C:\\books.old\\tale"
+                                                 << "C:\\books.old\\tale.bmk";
+        QTest::newRow("only the last extension") << "/b/tale.tar.txt"
+                                                 << "/b/tale.tar.bmk";
+        QTest::newRow("empty path") << ""
+                                    << ".bmk";
     }
     void bookmarkFileName()
     {
@@ -205,9 +221,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing file") << "missing.txt" << "does not exist";
-        QTest::newRow("a folder chosen as a book") << "folder" << "is a folder";
-        QTest::newRow("unreadable file") << "locked.txt" << "Cannot open file";
+        QTest::newRow("missing file") << "missing.txt"
+                                      << "does not exist";
+        QTest::newRow("a folder chosen as a book") << "folder"
+                                                   << "is a folder";
+        QTest::newRow("unreadable file") << "locked.txt"
+                                         << "Cannot open file";
     }
     void readFileFailures()
     {

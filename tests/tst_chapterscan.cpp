@@ -20,17 +20,21 @@ private slots:
         QTest::addColumn<Positions>("positions");
         QTest::newRow("empty text") << QString() << Positions{};
         QTest::newRow("no heading at all") << QStringLiteral("A tale without parts.") << Positions{};
-        QTest::newRow("heading at position 0 is not found") << QStringLiteral("CHAPTER I\rCHAPTER II")
-                                                            << Positions{10};
-        QTest::newRow("both accepted spellings") << QStringLiteral(" CHAPTER I Chapter II") << Positions{1, 11};
-        QTest::newRow("other letter cases skipped") << QStringLiteral(" chapter CHAPter ChApTeR") << Positions{};
+        QTest::newRow("heading at position 0 is not found")
+            << QStringLiteral("CHAPTER I\rCHAPTER II") << Positions{10};
+        QTest::newRow("both accepted spellings")
+            << QStringLiteral(" CHAPTER I Chapter II") << Positions{1, 11};
+        QTest::newRow("other letter cases skipped")
+            << QStringLiteral(" chapter CHAPter ChApTeR") << Positions{};
         QTest::newRow("plural, inner and running-text words count")
             << QStringLiteral(" Chapters, SUBCHAPTER, see Chapter 3") << Positions{1, 14, 27};
         QTest::newRow("a heading need not start a line") << QStringLiteral("xCHAPTERy") << Positions{1};
-        QTest::newRow("headings back to back") << QStringLiteral("xCHAPTERChapterCHAPTER") << Positions{1, 8, 15};
+        QTest::newRow("headings back to back")
+            << QStringLiteral("xCHAPTERChapterCHAPTER") << Positions{1, 8, 15};
         QTest::newRow("a rejected spelling just before a heading")
             << QStringLiteral("xCHAPTErCHAPTER") << Positions{8};
-        QTest::newRow("a spelling cut short by the end is no heading") << QStringLiteral("x CHAPTE") << Positions{};
+        QTest::newRow("a spelling cut short by the end is no heading")
+            << QStringLiteral("x CHAPTE") << Positions{};
     }
     void headings()
     {
@@ -52,8 +56,8 @@ private slots:
         QTest::newRow("beyond every node gives the last") << three << 1000 << 2;
         QTest::newRow("one node, any position") << Positions{50} << 1 << 0;
         QTest::newRow("bookmark under a chapter precedes the next") << Positions{10, 15, 20} << 18 << 1;
-        QTest::newRow("equal positions: the search stops before the run") << Positions{10, 10, 10, 40} << 30
-                                                                           << 2;
+        QTest::newRow("equal positions: the search stops before the run")
+            << Positions{10, 10, 10, 40} << 30 << 2;
         QTest::newRow("negative position gives the first") << three << -1 << 0;
     }
     void precedingIndex()
@@ -69,7 +73,8 @@ private slots:
     void precedingIndexWithoutNodes()
     {
         try {
-            ChapterScan::precedingIndex(0, [](int) { return 0; }, 5);
+            ChapterScan::precedingIndex(
+                0, [](int) { return 0; }, 5);
             QFAIL("no failure raised");
         } catch (const ETreeViewError &e) {
             QCOMPARE(e.message(), QStringLiteral("Invalid index"));
@@ -85,7 +90,8 @@ private slots:
         QTest::addColumn<QString>("firstLine");
         QTest::newRow("alice: CRLF, indented headings, Ctrl-Z at the end") << "alice.txt" << 12 << "";
         QTest::newRow("aesop: no chapters") << "aesop.txt" << 0 << "";
-        QTest::newRow("goldenroad: no blank line after the marker") << "goldenroad.txt" << 33 << "THE GOLDEN ROAD";
+        QTest::newRow("goldenroad: no blank line after the marker")
+            << "goldenroad.txt" << 33 << "THE GOLDEN ROAD";
         QTest::newRow("lesmis: large, bare CHAPTER lines and one Chapter") << "lesmis.txt" << 369 << "";
     }
     void realBooks()
