@@ -116,8 +116,9 @@ int main(int argc, char **argv)
         const Bench::Figures &readConvert = f[0], &readDecode = f[1], &decode = f[2], &plain = f[3],
                              &open = f[4], &addNodes = f[5];
 
-        table.section(
-            QStringLiteral("Open Book: %1× lesmis.txt, %2 MB").arg(times).arg(bytes.size() / 1e6, 0, 'f', 1));
+        table.section(QStringLiteral("Open Book: %1× lesmis.txt, %2 MB")
+                          .arg(times)
+                          .arg(double(bytes.size()) / 1e6, 0, 'f', 1));
         table.row(QStringLiteral("floor: read the bytes + QString::fromUtf8"), readConvert,
                   QStringLiteral("ms"));
         table.row(QStringLiteral("read + decode + line breaks (BookText::readFile)"), readDecode,

@@ -123,7 +123,7 @@ int main(int argc, char **argv)
     report(table, form, QFileInfo(bookPath).fileName(), text, runs);
 
     // About 32 MB of text: the size of the largest books anyone opens, and then some.
-    const qsizetype copies = qMax<qsizetype>(1, qRound64(32.0 * 1024 * 1024 / text.size()));
+    const qsizetype copies = qMax<qsizetype>(1, qRound64(32.0 * 1024 * 1024 / double(text.size())));
     QString large;
     large.reserve(copies * text.size());
     for (qsizetype i = 0; i < copies; ++i)

@@ -211,7 +211,7 @@ private:
             auto *d = reinterpret_cast<__m128i *>(m_d + m_out);
             _mm_storeu_si128(d, _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(d + 1, _mm_unpackhi_epi8(v, zero));
-            const int plain = special ? qCountTrailingZeroBits(special) : 16;
+            const int plain = special ? int(qCountTrailingZeroBits(special)) : 16;
             m_i += plain;
             m_out += plain;
             if (special)
@@ -354,7 +354,7 @@ QString readFile(const QString &path, Encoding *encoding)
     if (info.size() > MaxBookBytes)
         throw LexoraError(QCoreApplication::translate("BookText", "%1 is too large to open as a book (%2 MB)")
                               .arg(path)
-                              .arg(info.size() / (1024 * 1024)));
+                              .arg(info.size() / (qint64(1024) * 1024)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw LexoraError(
