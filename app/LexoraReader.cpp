@@ -2,6 +2,7 @@
 // Program entry: the main window first (its creation loads the settings and the remembered book),
 // then the three dialogs, hidden until a command shows them.
 #include "app/Lexora.h"
+#include "common/ProcessMemory.h"
 #include "dialogs/InsertBookmark.h"
 #include "dialogs/SpeedUnit.h"
 #include "dialogs/UAboutBox.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    ProcessMemory::useOneArena();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lexora Reader"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));

@@ -14,6 +14,7 @@
 #include "app/Lexora.h"
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
+#include "common/ProcessMemory.h"
 #include "contents/LexoraTreeView.h"
 #include "speech/agent/AgentClock.h"
 #include "speech/agent/AudioOutput.h"
@@ -160,6 +161,8 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The allocator set up as main() sets it up for the program.
+    ProcessMemory::useOneArena();
     QApplication app(argc, argv);
     const int runs = Bench::runs(argc, argv, 5);
     const QString charPath =

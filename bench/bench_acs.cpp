@@ -109,13 +109,14 @@ int main(int argc, char **argv)
     auto character = AcsCharacter::open(path);
     const qint64 opened = heapBytes();
 
-    const std::vector<Bench::Figures> open = Bench::inTurns(runs, {[&] { return Bench::timeMs([&] { AcsCharacter::open(path); }); }});
+    const std::vector<Bench::Figures> open =
+        Bench::inTurns(runs, {[&] { return Bench::timeMs([&] { AcsCharacter::open(path); }); }});
     table.row(QStringLiteral("open (header, info, lists, all frames)"), open[0], QStringLiteral("ms"));
     const AcsAnimation &first = character->animations().first();
     table.value(QStringLiteral("first frame composed (2 images decoded)"),
                 Bench::timeMs([&] { character->frameImage(first.frames.first()); }), QStringLiteral("ms"));
-    const std::vector<Bench::Figures> cached =
-        Bench::inTurns(runs, {[&] { return Bench::timeMs([&] { character->frameImage(first.frames.first()); }); }});
+    const std::vector<Bench::Figures> cached = Bench::inTurns(
+        runs, {[&] { return Bench::timeMs([&] { character->frameImage(first.frames.first()); }); }});
     table.row(QStringLiteral("same frame again (images cached)"), cached[0], QStringLiteral("ms"));
     const double allImages = Bench::timeMs([&] {
         for (int i = 0; i < character->imageCount(); ++i)
@@ -128,20 +129,23 @@ int main(int argc, char **argv)
                         character->imageRegion(i);
                 }),
                 QStringLiteral("ms"));
-    const std::vector<Bench::Figures> play = Bench::inTurns(runs, {[&] {
-        return Bench::timeMs([&] {
-            AcsPlayback::Options o;
-            o.randomBranches = true;
-            for (const AcsAnimation &a : character->animations())
-                AcsPlayback::play(a, o);
-        });
-    }});
+    const std::vector<Bench::Figures> play =
+        Bench::inTurns(runs, {[&] {
+                           return Bench::timeMs([&] {
+                               AcsPlayback::Options o;
+                               o.randomBranches = true;
+                               for (const AcsAnimation &a : character->animations())
+                                   AcsPlayback::play(a, o);
+                           });
+                       }});
     table.row(QStringLiteral("frame sequences of all 40 animations"), play[0], QStringLiteral("ms"));
     const qint64 decoded = heapBytes();
-    table.value(QStringLiteral("heap held by the open character"), (opened - before) / 1e6, QStringLiteral("MB"),
-                QStringLiteral("file %1 MB").arg(fileBytes / 1e6, 0, 'f', 1));
-    table.value(QStringLiteral("heap after decoding every image"), (decoded - before) / 1e6, QStringLiteral("MB"),
-                QStringLiteral("cache bound %1 MB").arg(AcsCharacter::defaultCacheBytes / (1024.0 * 1024.0), 0, 'f', 0));
+    table.value(QStringLiteral("heap held by the open character"), (opened - before) / 1e6,
+                QStringLiteral("MB"), QStringLiteral("file %1 MB").arg(fileBytes / 1e6, 0, 'f', 1));
+    table.value(QStringLiteral("heap after decoding every image"), (decoded - before) / 1e6,
+                QStringLiteral("MB"),
+                QStringLiteral("cache bound %1 MB")
+                    .arg(AcsCharacter::defaultCacheBytes / (1024.0 * 1024.0), 0, 'f', 0));
 
     // Through the character loader, as Select Agent loads a character.
     const qint64 beforeLoad = heapBytes();

@@ -11,6 +11,7 @@
 #include "app/Lexora.h"
 #include "book/BookText.h"
 #include "book/LexoraMemo.h"
+#include "common/ProcessMemory.h"
 #include "contents/LexoraTreeView.h"
 
 #include <QApplication>
@@ -37,6 +38,8 @@ int main(int argc, char **argv)
     // The main window reads and writes its settings: keep them away from the user's.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    // The allocator set up as main() sets it up for the program.
+    ProcessMemory::useOneArena();
     QApplication app(argc, argv);
     const int runs = Bench::runs(argc, argv, 5);
 

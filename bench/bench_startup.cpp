@@ -17,6 +17,7 @@
 #include "book/BookText.h"
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
+#include "common/ProcessMemory.h"
 #include "contents/BookmarkFormat.h"
 #include "contents/ChapterScan.h"
 #include "dialogs/InsertBookmark.h"
@@ -71,6 +72,9 @@ const QSize WindowSize(812, 575);
 int child(int argc, char **argv)
 {
     const QByteArray mode = argv[2];
+    // As main() does it, for the reader; the floors keep the allocator's defaults.
+    if (mode == "reader")
+        ProcessMemory::useOneArena();
     QApplication app(argc, argv);
     if (mode == "empty") {
         QWidget window;

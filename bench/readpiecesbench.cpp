@@ -11,6 +11,7 @@
 #include "app/Lexora.h"
 #include "book/BookText.h"
 #include "book/LexoraMemo.h"
+#include "common/ProcessMemory.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -94,6 +95,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The allocator set up as main() sets it up for the program.
+    ProcessMemory::useOneArena();
     QApplication app(argc, argv);
     const int runs = Bench::runs(argc, argv, 31);
 
