@@ -67,6 +67,39 @@ QByteArray readWhole(QFile &file)
 
 // True when bytes are valid UTF-8 holding at least one multi-byte sequence; *ascii tells whether
 // every byte is below 0x80.
+// Length of the valid UTF-8 sequence of two to four bytes at p (with available bytes from p on)
+// and its code point in *cp; 0 when the bytes there are not such a sequence.
+int utf8SequenceAt(const unsigned char *p, qsizetype available, unsigned *cp)
+{
+    const unsigned c = p[0];
+    int need;
+    unsigned min;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (available <= need)
+        return 0;
+    unsigned value = c & (0x3F >> need);
+    for (int i = 1; i <= need; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (p[i] & 0x3F);
+    }
+    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *cp = value;
+    return need + 1;
+}
+
 bool scanUtf8(QByteArrayView bytes, bool *ascii)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
@@ -89,31 +122,11 @@ bool scanUtf8(QByteArrayView bytes, bool *ascii)
             continue;
         }
         *ascii = false;
-        int need;
-        unsigned min;
-        if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-            min = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            min = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            min = 0x10000;
-        } else {
+        unsigned cp;
+        const int length = utf8SequenceAt(p, end - p, &cp);
+        if (length == 0)
             return false;
-        }
-        if (end - p <= need)
-            return false;
-        unsigned cp = c & (0x3F >> need);
-        for (int i = 1; i <= need; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += need + 1;
+        p += length;
     }
     return true;
 }
@@ -243,33 +256,11 @@ private:
     // Decodes the multi-byte sequence at m_i; false, with nothing consumed, when it is not valid.
     bool utf8Sequence()
     {
-        const unsigned c = m_s[m_i];
-        int need;
-        unsigned min;
-        if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-            min = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            min = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            min = 0x10000;
-        } else {
+        unsigned cp;
+        const int length = utf8SequenceAt(m_s + m_i, m_n - m_i, &cp);
+        if (length == 0)
             return false;
-        }
-        if (m_n - m_i <= need)
-            return false;
-        const unsigned char *p = m_s + m_i;
-        unsigned cp = c & (0x3F >> need);
-        for (int k = 1; k <= need; ++k) {
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        m_i += need + 1;
+        m_i += length;
         // A byte order mark opening the file is not text (QString::fromUtf8 drops it too).
         if (cp == 0xFEFF && m_i == 3)
             return true;
