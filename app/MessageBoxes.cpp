@@ -12,11 +12,14 @@ Asker &testAsker()
 } // namespace
 
 QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
-                                const QString &text, QMessageBox::StandardButtons buttons)
+                                const QString &text, QMessageBox::StandardButtons buttons,
+                                const QString &details)
 {
     if (testAsker())
-        return testAsker()(icon, caption, text, buttons);
+        return testAsker()(icon, caption, text, buttons, details);
     QMessageBox box(icon, caption, text, buttons, parent);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     return QMessageBox::StandardButton(box.exec());
 }
 

@@ -30,6 +30,14 @@ template <typename Step> void guarded(Step step)
     }
 }
 
+// The text of a failure as the error box would show it, for where it is shown some other way.
+QString reasonOf(const std::exception &e)
+{
+    if (const auto *error = dynamic_cast<const LexoraError *>(&e))
+        return error->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
 AgentCharacter &loadedCharacter()
 {
     if (!Character)
@@ -74,9 +82,11 @@ void TMainForm::characterStartUp()
         qCWarning(lcAgent) << "the speaking character did not start:" << e.what();
         AgentReady = false;
         ReadFromCaretMenuItem->setEnabled(false);
+        // The question is the one users know; the real cause (often a damaged character file
+        // rather than missing software) waits behind Show Details.
         if (MessageBoxes::ask(this, QMessageBox::Warning, QStringLiteral("Warning"),
                               QStringLiteral("Microsoft Agent was not installed. Do you want to get it now?"),
-                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                              QMessageBox::Yes | QMessageBox::No, reasonOf(e)) == QMessageBox::Yes)
             openCharacterHelp();
     }
 }
@@ -126,10 +136,25 @@ void TMainForm::SelectAgentMenuItemClick()
     const QString chosen = OpenDialogAgent();
     if (chosen.isEmpty() || chosen == PuppetFile)
         return;
-    if (!PuppetFile.isEmpty())
-        Agent->Characters().Unload(PuppetFile);
+    // The working character goes only once the new file has proved to load, so that a damaged or
+    // foreign file leaves the reader with the character it had.
+    AgentCharacter *next = nullptr;
+    bool nextLoaded = false;
+    try {
+        Agent->Characters().Load(chosen, chosen);
+        nextLoaded = true;
+        next = Agent->Characters().Character(chosen);
+        if (!PuppetFile.isEmpty())
+            Agent->Characters().Unload(PuppetFile);
+    } catch (const std::exception &) {
+        // Left loaded, the new character would make the collection refuse the same file next time.
+        if (nextLoaded)
+            guarded([this, &chosen] { Agent->Characters().Unload(chosen); });
+        throw;
+    }
     PuppetFile = chosen;
-    loadPuppet(*Agent);
+    Character = next;
+    loadedCharacter().setAutoPopupMenu(false);
     loadedCharacter().Show(false);
     guarded([] { loadedCharacter().Play(QStringLiteral("Read")); });
 }

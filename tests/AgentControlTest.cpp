@@ -3,6 +3,8 @@
 // call and fails where a row says: the start-up and its download offer, the reading commands with
 // their guarded and unguarded steps, the chain on completion, the agent's events, Select Agent,
 // and the reload and unload.
+#include "TestCharacters.h"
+
 #include "app/ErrorBoundary.h"
 #include "app/Lexora.h"
 #include "app/MessageBoxes.h"
@@ -93,6 +95,20 @@ public:
         m_loaded.erase(id);
     }
 
+    // For the checks: these neither log nor fail.
+    QStringList loadedIds() const
+    {
+        QStringList ids;
+        for (const auto &entry : m_loaded)
+            ids << entry.first;
+        return ids;
+    }
+    AgentCharacter *find(const QString &id) const
+    {
+        const auto it = m_loaded.find(id);
+        return it == m_loaded.end() ? nullptr : it->second.get();
+    }
+
 private:
     std::map<QString, std::unique_ptr<FakeCharacter>> m_loaded;
 };
@@ -118,15 +134,21 @@ private slots:
         TAgent::setCharactersFactoryForTesting([](TAgent &) { return std::make_unique<FakeCharacters>(); });
         ErrorBoundary::setReporterForTesting([this](const QString &text) { m_errors << text; });
         MessageBoxes::setAskerForTesting([this](QMessageBox::Icon icon, const QString &caption,
-                                                const QString &text, QMessageBox::StandardButtons buttons) {
+                                                const QString &text, QMessageBox::StandardButtons buttons,
+                                                const QString &details) {
             m_questions << QStringLiteral("%1|%2|%3|%4").arg(int(icon)).arg(caption, text).arg(int(buttons));
+            m_details << details;
             return m_answer;
         });
-        setShellOpenerForTesting([this](const QString &target) { m_opened << target; });
+        setShellOpenerForTesting([this](const QString &target) {
+            m_opened << target;
+            return true;
+        });
     }
 
     void cleanupTestCase()
     {
+        m_realForm.reset();
         TAgent::setCharactersFactoryForTesting({});
         ErrorBoundary::setReporterForTesting({});
         MessageBoxes::setAskerForTesting({});
@@ -143,6 +165,7 @@ private slots:
         script = &m_script;
         m_errors.clear();
         m_questions.clear();
+        m_details.clear();
         m_opened.clear();
         m_answer = QMessageBox::No;
         m_form = std::make_unique<TMainForm>();
@@ -164,25 +187,27 @@ private slots:
         QTest::addColumn<QStringList>("log");
         QTest::addColumn<bool>("ready");
         QTest::addColumn<bool>("loaded");
-        QTest::addColumn<bool>("offered");
+        QTest::addColumn<QString>("offered"); // the offer's details text; null: no offer
         QTest::addColumn<bool>("helpOpened");
 
         const QStringList fullLoad{"Load(" + puppet + "," + puppet + ")", "Character(" + puppet + ")",
                                    "AutoPopupMenu(false)"};
+        const QString loadFailed = "fake failure of Load(" + puppet + "," + puppet + ")";
         QTest::newRow("empty Puppet: nothing is attempted and nothing is said")
-            << QString() << QStringList() << int(QMessageBox::No) << QStringList() << false << false << false
-            << false;
+            << QString() << QStringList() << int(QMessageBox::No) << QStringList() << false << false
+            << QString() << false;
         QTest::newRow("the character loads and stays hidden")
-            << puppet << QStringList() << int(QMessageBox::No) << fullLoad << true << true << false << false;
-        QTest::newRow("a load that fails offers the download once; No does nothing more")
+            << puppet << QStringList() << int(QMessageBox::No) << fullLoad << true << true << QString()
+            << false;
+        QTest::newRow("a load that fails offers the download once, with why; No does nothing more")
             << puppet << QStringList{"Load"} << int(QMessageBox::No) << fullLoad.mid(0, 1) << false << false
-            << true << false;
+            << loadFailed << false;
         QTest::newRow("Yes opens the help on the speaking character")
             << puppet << QStringList{"Load"} << int(QMessageBox::Yes) << fullLoad.mid(0, 1) << false << false
-            << true << true;
-        QTest::newRow("a failure after the character was fetched keeps it but not ready")
+            << loadFailed << true;
+        QTest::newRow("a failure after the character was fetched keeps it but not ready; the offer says why")
             << puppet << QStringList{"AutoPopupMenu(false)"} << int(QMessageBox::No) << fullLoad << false
-            << true << true << false;
+            << true << QStringLiteral("fake failure of AutoPopupMenu(false)") << false;
     }
 
     void startUp()
@@ -193,7 +218,7 @@ private slots:
         QFETCH(QStringList, log);
         QFETCH(bool, ready);
         QFETCH(bool, loaded);
-        QFETCH(bool, offered);
+        QFETCH(QString, offered);
         QFETCH(bool, helpOpened);
         PuppetFile = puppetFile;
         m_script.failing = failing;
@@ -205,15 +230,14 @@ private slots:
         QCOMPARE(AgentReady, ready);
         QCOMPARE(bool(Character), loaded);
         QCOMPARE(m_form->Agent->Connected(), !puppetFile.isEmpty());
-        QCOMPARE(m_questions.size(), offered ? 1 : 0);
-        if (offered)
-            QCOMPARE(
-                m_questions.at(0),
-                QStringLiteral("%1|Warning|Microsoft Agent was not installed. Do you want to get it now?|%2")
-                    .arg(int(QMessageBox::Warning))
-                    .arg(int(QMessageBox::Yes | QMessageBox::No)));
+        if (offered.isNull()) {
+            QVERIFY(m_questions.isEmpty());
+        } else {
+            QCOMPARE(m_questions, QStringList{theOffer()});
+            QCOMPARE(m_details, QStringList{offered});
+        }
         // Only the text view's pop-up item is disabled; the Agent menu's item stays.
-        QCOMPARE(m_form->ReadFromCaretMenuItem->isEnabled(), !offered);
+        QCOMPARE(m_form->ReadFromCaretMenuItem->isEnabled(), offered.isNull());
         QVERIFY(m_form->ReadFromCaretMenuItem2->isEnabled());
         QCOMPARE(m_opened.size(), helpOpened ? 1 : 0);
         if (helpOpened)
@@ -222,17 +246,24 @@ private slots:
         QVERIFY(m_errors.isEmpty());
     }
 
+    void startUpWithTheRealComponent_data() { badCharacterFiles(); }
+
     void startUpWithTheRealComponent()
     {
-        // A character file that is not there, through the real collection: the same offer.
-        TAgent::setCharactersFactoryForTesting({});
-        auto form = std::make_unique<TMainForm>();
-        TAgent::setCharactersFactoryForTesting([](TAgent &) { return std::make_unique<FakeCharacters>(); });
-        PuppetFile = m_config.filePath(QStringLiteral("nothere.acs"));
-        form->characterStartUp();
-        QCOMPARE(m_questions.size(), 1);
+        // Through the real collection: the same offer, and the details say what is wrong with the file.
+        QFETCH(QString, file);
+        QFETCH(QString, cause);
+        TMainForm &form = formWithTheRealComponent();
+        PuppetFile = file;
+        form.characterStartUp();
+        QCOMPARE(m_questions, QStringList{theOffer()});
+        QCOMPARE(m_details.size(), 1);
+        QVERIFY2(m_details.at(0).contains(file) && m_details.at(0).contains(cause),
+                 qPrintable(m_details.at(0)));
         QVERIFY(!AgentReady);
-        QVERIFY(!form->ReadFromCaretMenuItem->isEnabled());
+        QVERIFY(!Character);
+        QVERIFY(!form.ReadFromCaretMenuItem->isEnabled());
+        QVERIFY(m_errors.isEmpty());
     }
 
     void shutdownIsAttachedByTheStartUp()
@@ -442,29 +473,47 @@ private slots:
         QTest::addColumn<QStringList>("failing");
         QTest::addColumn<QStringList>("log");
         QTest::addColumn<QString>("after");
-        QTest::addColumn<bool>("error");
+        QTest::addColumn<QStringList>("loaded");  // what the collection holds afterwards
+        QTest::addColumn<QString>("characterOf"); // whose character Character is; empty: none
+        QTest::addColumn<QString>("error");       // the error box's text; empty: no box
 
-        const QStringList loadOther{"Load(" + other + "," + other + ")", "Character(" + other + ")",
-                                    "AutoPopupMenu(false)", "Show(false)", "Play(Read)"};
-        QTest::newRow("cancelled: nothing")
-            << puppet << QString() << QStringList() << QStringList() << puppet << false;
+        const QString loadOther = "Load(" + other + "," + other + ")";
+        const QString checkOther = "Character(" + other + ")";
+        const QString unloadPuppet = "Unload(" + puppet + ")";
+        const QStringList showReading{"AutoPopupMenu(false)", "Show(false)", "Play(Read)"};
+        QTest::newRow("cancelled: nothing") << puppet << QString() << QStringList() << QStringList() << puppet
+                                            << QStringList{puppet} << puppet << QString();
         QTest::newRow("the file already loaded: nothing, not even Show")
-            << puppet << puppet << QStringList() << QStringList() << puppet << false;
-        QTest::newRow("another file: the previous one unloaded first, the new one shown reading")
-            << puppet << other << QStringList() << (QStringList{"Unload(" + puppet + ")"} + loadOther)
-            << other << false;
+            << puppet << puppet << QStringList() << QStringList() << puppet << QStringList{puppet} << puppet
+            << QString();
+        QTest::newRow("another file: loaded and checked before the previous one goes, then shown reading")
+            << puppet << other << QStringList()
+            << (QStringList{loadOther, checkOther, unloadPuppet} + showReading) << other << QStringList{other}
+            << other << QString();
         QTest::newRow("the first character: nothing to unload")
-            << QString() << other << QStringList() << loadOther << other << false;
-        QTest::newRow("a failed load is shown and the new path kept")
-            << puppet << other << QStringList{"Load"}
-            << QStringList{"Unload(" + puppet + ")", "Load(" + other + "," + other + ")"} << other << true;
-        QTest::newRow("a failed Show is shown")
-            << QString() << other << QStringList{"Show(false)"} << loadOther.mid(0, 4) << other << true;
-        QTest::newRow("a failed Play is ignored")
-            << QString() << other << QStringList{"Play(Read)"} << loadOther << other << false;
-        QTest::newRow("a failed unload leaves the path alone")
-            << puppet << other << QStringList{"Unload"} << QStringList{"Unload(" + puppet + ")"} << puppet
-            << true;
+            << QString() << other << QStringList() << (QStringList{loadOther, checkOther} + showReading)
+            << other << QStringList{other} << other << QString();
+        QTest::newRow("a damaged or foreign file: the previous character stays and the box says why")
+            << puppet << other << QStringList{"Load"} << QStringList{loadOther} << puppet
+            << QStringList{puppet} << puppet << "fake failure of " + loadOther + ".";
+        QTest::newRow("a damaged file as the first character: still none")
+            << QString() << other << QStringList{"Load"} << QStringList{loadOther} << QString()
+            << QStringList() << QString() << "fake failure of " + loadOther + ".";
+        QTest::newRow("a file that loads but gives no character: let go again, the previous one stays")
+            << puppet << other << QStringList{"Character"}
+            << QStringList{loadOther, checkOther, "Unload(" + other + ")"} << puppet << QStringList{puppet}
+            << puppet << "fake failure of " + checkOther + ".";
+        QTest::newRow("the previous one failing to unload: the new one let go again, the previous one kept")
+            << puppet << other << QStringList{unloadPuppet}
+            << QStringList{loadOther, checkOther, unloadPuppet, "Unload(" + other + ")"} << puppet
+            << QStringList{puppet} << puppet << "fake failure of " + unloadPuppet + ".";
+        QTest::newRow("a failed Show after the switch is shown and the new character kept")
+            << puppet << other << QStringList{"Show(false)"}
+            << (QStringList{loadOther, checkOther, unloadPuppet} + showReading.mid(0, 2)) << other
+            << QStringList{other} << other << QStringLiteral("fake failure of Show(false).");
+        QTest::newRow("a failed Play is ignored") << QString() << other << QStringList{"Play(Read)"}
+                                                  << (QStringList{loadOther, checkOther} + showReading)
+                                                  << other << QStringList{other} << other << QString();
     }
 
     void selectAgent()
@@ -474,10 +523,15 @@ private slots:
         QFETCH(QStringList, failing);
         QFETCH(QStringList, log);
         QFETCH(QString, after);
-        QFETCH(bool, error);
+        QFETCH(QStringList, loaded);
+        QFETCH(QString, characterOf);
+        QFETCH(QString, error);
+        FakeCharacters &characters = fakeCharacters();
         PuppetFile = before;
-        if (!before.isEmpty())
-            m_form->Agent->Characters().Load(before, before);
+        if (!before.isEmpty()) {
+            characters.Load(before, before);
+            Character = characters.Character(before);
+        }
         m_script.log.clear();
         m_script.failing = failing;
         const AgentRequestPtr speech = std::make_shared<AgentRequest>();
@@ -488,10 +542,30 @@ private slots:
 
         QCOMPARE(m_script.log, log);
         QCOMPARE(PuppetFile, after);
-        QCOMPARE(m_errors.size(), error ? 1 : 0);
-        // Select Agent neither starts reading nor makes the start-up's state.
+        QCOMPARE(characters.loadedIds(), loaded);
+        QCOMPARE(Character.data(), characters.find(characterOf));
+        QCOMPARE(m_errors, error.isEmpty() ? QStringList() : QStringList{error});
+        // Select Agent neither starts reading, nor ends it, nor makes the start-up's state.
         QCOMPARE(SpeakRequest, speech);
         QVERIFY(!AgentReady);
+    }
+
+    void selectAgentWithTheRealComponent_data() { badCharacterFiles(); }
+
+    void selectAgentWithTheRealComponent()
+    {
+        // A file the real collection refuses: the box names the file and what is wrong with it, and
+        // the previous choice stays.
+        QFETCH(QString, file);
+        QFETCH(QString, cause);
+        TMainForm &form = formWithTheRealComponent();
+        PuppetFile = puppet;
+        form.OpenDialogAgent = [file] { return file; };
+        form.SelectAgentMenuItem->trigger();
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors.at(0).contains(file) && m_errors.at(0).contains(cause), qPrintable(m_errors.at(0)));
+        QCOMPARE(PuppetFile, puppet);
+        QVERIFY(!Character);
     }
 
     void reloadAndUnload()
@@ -522,6 +596,48 @@ private slots:
     }
 
 private:
+    static QString theOffer()
+    {
+        return QStringLiteral("%1|Warning|Microsoft Agent was not installed. Do you want to get it now?|%2")
+            .arg(int(QMessageBox::Warning))
+            .arg(int(QMessageBox::Yes | QMessageBox::No));
+    }
+
+    FakeCharacters &fakeCharacters() { return dynamic_cast<FakeCharacters &>(m_form->Agent->Characters()); }
+
+    // A main window whose agent has the real character collection, which reads the files. One
+    // serves the whole run: the speech engine the collection starts hangs when libespeak-ng is
+    // terminated a second time in one process.
+    TMainForm &formWithTheRealComponent()
+    {
+        if (!m_realForm) {
+            TAgent::setCharactersFactoryForTesting({});
+            m_realForm = std::make_unique<TMainForm>();
+            TAgent::setCharactersFactoryForTesting(
+                [](TAgent &) { return std::make_unique<FakeCharacters>(); });
+        }
+        m_realForm->ReadFromCaretMenuItem->setEnabled(true);
+        return *m_realForm;
+    }
+
+    // Files the real collection refuses, each with words of the reason it gives.
+    void badCharacterFiles()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("cause");
+        const auto write = [this](const QString &name, const QByteArray &bytes) {
+            return TestCharacters::write(m_files.filePath(name), bytes);
+        };
+        QTest::newRow("a file that is not there")
+            << m_files.filePath(QStringLiteral("nothere.acs")) << "does not exist";
+        QTest::newRow("an empty file") << write(QStringLiteral("empty.acs"), QByteArray()) << "is empty";
+        QTest::newRow("a foreign file")
+            << write(QStringLiteral("book.acs"), QByteArrayLiteral("Once upon a time.\r\n"))
+            << "is not a character file that Lexora Reader can read";
+        QTest::newRow("a character file cut short")
+            << write(QStringLiteral("cut.acs"), TestCharacters::build().left(30)) << "ends early";
+    }
+
     void startedUp()
     {
         PuppetFile = puppet;
@@ -578,10 +694,13 @@ private:
     }
 
     QTemporaryDir m_config;
+    QTemporaryDir m_files;
     Script m_script;
     std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<TMainForm> m_realForm;
     QStringList m_errors;
     QStringList m_questions;
+    QStringList m_details;
     QStringList m_opened;
     QMessageBox::StandardButton m_answer = QMessageBox::No;
     int m_speaks = -1;
