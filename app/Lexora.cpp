@@ -54,9 +54,10 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     createLayout();
     createMenus();
     Agent = new TAgent(this);
-    connect(Agent, &TAgent::Click, this, [this](const QString &id, short button, short shift, short x, short y) {
-        ErrorBoundary::run(this, [&] { AgentClick(id, button, shift, x, y); });
-    });
+    connect(Agent, &TAgent::Click, this,
+            [this](const QString &id, short button, short shift, short x, short y) {
+                ErrorBoundary::run(this, [&] { AgentClick(id, button, shift, x, y); });
+            });
     connect(Agent, &TAgent::Hide, this, [this](const QString &id, short cause) {
         ErrorBoundary::run(this, [&] { AgentHide(id, cause); });
     });
@@ -68,7 +69,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_fontDialogFont.setPixelSize(11);
     OpenDialog = [this] { return runFileDialog(this, QStringLiteral("Text files (*.txt)"), QString()); };
     OpenDialogAgent = [this] {
-        const QString characters = shippedDataDir().isEmpty() ? QString() : shippedDataDir() + QStringLiteral("/characters");
+        const QString characters =
+            shippedDataDir().isEmpty() ? QString() : shippedDataDir() + QStringLiteral("/characters");
         return runFileDialog(this, QStringLiteral("Microsoft Agent Characters (*.acs)"), characters);
     };
     FontDialog = [this](QFont &chosen) {
@@ -145,10 +147,11 @@ void TMainForm::createMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     FileMenuItem = file->menuAction();
-    OpenBookMenuItem = addCommand(file, QStringLiteral("Open &Book"), "OpenBookMenuItem",
-                                  &TMainForm::OpenBookMenuItemClick);
-    SaveBooksettingsMenuItem = addCommand(file, QStringLiteral("&Save Book settings"), "SaveBooksettingsMenuItem",
-                                          &TMainForm::SaveBooksettingsMenuItemClick);
+    OpenBookMenuItem =
+        addCommand(file, QStringLiteral("Open &Book"), "OpenBookMenuItem", &TMainForm::OpenBookMenuItemClick);
+    SaveBooksettingsMenuItem =
+        addCommand(file, QStringLiteral("&Save Book settings"), "SaveBooksettingsMenuItem",
+                   &TMainForm::SaveBooksettingsMenuItemClick);
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
     ChangeFontMenuItem2 = addCommand(file, QStringLiteral("Change &Font"), "ChangeFontMenuItem2",
                                      &TMainForm::ChangeFontMenuItemClick);
@@ -157,7 +160,8 @@ void TMainForm::createMenus()
     AddBookMarkMenuItem2 = addCommand(file, QStringLiteral("&Add BookMark"), "AddBookMarkMenuItem2",
                                       &TMainForm::AddBookMarkMenuItemClick);
     file->addSeparator()->setObjectName(QStringLiteral("N2"));
-    ExitMenuClick = addCommand(file, QStringLiteral("E&xit"), "ExitMenuClick", &TMainForm::ExitMenuClickClick);
+    ExitMenuClick =
+        addCommand(file, QStringLiteral("E&xit"), "ExitMenuClick", &TMainForm::ExitMenuClickClick);
 
     QMenu *agent = menuBar()->addMenu(QStringLiteral("&Agent"));
     AgentMenuItem = agent->menuAction();
@@ -170,9 +174,10 @@ void TMainForm::createMenus()
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     HelpMenuItem = help->menuAction();
-    AboutMenuItem = addCommand(help, QStringLiteral("&About"), "AboutMenuItem", &TMainForm::AboutMenuItemClick);
-    ContentsMenuItem = addCommand(help, QStringLiteral("&Contents"), "ContentsMenuItem",
-                                  &TMainForm::ContentsMenuItemClick);
+    AboutMenuItem =
+        addCommand(help, QStringLiteral("&About"), "AboutMenuItem", &TMainForm::AboutMenuItemClick);
+    ContentsMenuItem =
+        addCommand(help, QStringLiteral("&Contents"), "ContentsMenuItem", &TMainForm::ContentsMenuItemClick);
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -192,9 +197,12 @@ void TMainForm::createMenus()
 
     AgentPopup = new QMenu(this);
     AgentPopup->setObjectName(QStringLiteral("AgentPopup"));
-    ReadMenuItem = addCommand(AgentPopup, QStringLiteral("&Read"), "ReadMenuItem", &TMainForm::ReadMenuItemClick);
-    PauseMenuItem = addCommand(AgentPopup, QStringLiteral("&Pause"), "PauseMenuItem", &TMainForm::PauseMenuItemClick);
-    HideMenuItem = addCommand(AgentPopup, QStringLiteral("&Hide"), "HideMenuItem", &TMainForm::HideMenuItemClick);
+    ReadMenuItem =
+        addCommand(AgentPopup, QStringLiteral("&Read"), "ReadMenuItem", &TMainForm::ReadMenuItemClick);
+    PauseMenuItem =
+        addCommand(AgentPopup, QStringLiteral("&Pause"), "PauseMenuItem", &TMainForm::PauseMenuItemClick);
+    HideMenuItem =
+        addCommand(AgentPopup, QStringLiteral("&Hide"), "HideMenuItem", &TMainForm::HideMenuItemClick);
 }
 
 int TMainForm::leftPanelWidth() const
@@ -239,7 +247,8 @@ void TMainForm::keepOuterSize()
     // The frame's size is known only once the window system has framed the window; until then the
     // outer size asked for is kept in mind, so that a start and a close without a change by the
     // user write back what was read, with a window manager or without.
-    if (!m_outerSizeWanted || !windowHandle() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if (!m_outerSizeWanted || !windowHandle() ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     const QSize frame = frameGeometry().size() - size();
     if (frame == m_frameApplied) {
@@ -272,14 +281,19 @@ void TMainForm::FormCreate()
     if (!LexoraMemo->FileName.isEmpty()) {
         const bool loaded = LexoraMemo->LoadBook();
         // A damaged bookmark file costs the tree its later entries, never the reader's place.
-        if (loaded || LexoraMemo->isBookShown()) {
-            const qint32 pos = IniFile->ReadNumber(QStringLiteral("Main"), LexoraMemo->FileName, 1);
-            LexoraMemo->setSelStart(pos);
-            // The reader expects to see where reading stopped, not what the load left in view.
-            QTimer::singleShot(0, LexoraMemo, [memo = LexoraMemo] { memo->centerCursor(); });
-        }
-        if (!loaded && LexoraMemo->isBookShown())
+        if (loaded || LexoraMemo->isBookShown())
+            goToRememberedPlace();
+        if (!loaded && LexoraMemo->isBookShown()) {
             QTimer::singleShot(0, this, [this] { reportDamagedBookmarks(); });
+        } else if (!loaded) {
+            // Said once the window is up; the book stays remembered, in case it comes back.
+            QTimer::singleShot(0, this, [this, reason = LexoraMemo->lastLoadError()] {
+                ErrorBoundary::showError(
+                    this, tr("The book you were reading could not be opened: %1. It stays remembered; "
+                             "File > Open Book opens another")
+                              .arg(reason));
+            });
+        }
     }
     SpeechSpeed = 140;
     TreeView->viewport()->update();
@@ -288,16 +302,25 @@ void TMainForm::FormCreate()
     ParagraphBreak = QString(2, QChar(13));
 }
 
+void TMainForm::goToRememberedPlace()
+{
+    const qint32 pos = IniFile->ReadNumber(QStringLiteral("Main"), LexoraMemo->FileName, 1);
+    LexoraMemo->setSelStart(pos);
+    // The reader expects to see where reading stopped, not what the load left in view.
+    QTimer::singleShot(0, LexoraMemo, [memo = LexoraMemo] { memo->centerCursor(); });
+}
+
 void TMainForm::reportDamagedBookmarks()
 {
     QString reason = LexoraMemo->lastLoadError();
     if (reason.size() > 200)
         reason = reason.left(200) + QChar(0x2026);
     ErrorBoundary::showError(
-        this, tr("The bookmark file %1 could not be read whole (%2). The contents show the entries before the "
-                 "fault. The file stays as it is until you change the contents; it is then kept beside the "
-                 "new one as a backup")
-                  .arg(QDir::toNativeSeparators(BookText::bookmarkFileName(LexoraMemo->FileName)), reason));
+        this,
+        tr("The bookmark file %1 could not be read whole (%2). The contents show the entries before the "
+           "fault. The file stays as it is until you change the contents; it is then kept beside the "
+           "new one as a backup")
+            .arg(QDir::toNativeSeparators(BookText::bookmarkFileName(LexoraMemo->FileName)), reason));
 }
 
 void TMainForm::closeStep(const std::function<void()> &step)
@@ -318,10 +341,12 @@ void TMainForm::FormClose()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    // A close request from the window manager can arrive while a large book is being laid out;
-    // it is taken up once the book is in place.
+    // A close request can arrive while a large book is being laid out; it is taken up once the
+    // book is in place.
+    // The window goes at once, so the user sees the close taken.
     if (LexoraMemo->isLoading()) {
         event->ignore();
+        hide();
         QTimer::singleShot(100, this, [this] { close(); });
         return;
     }
@@ -330,6 +355,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return;
     }
+    if (isHidden())
+        show();
     // The failure was shown and the window stays open, so nothing is lost unseen; a user who closes
     // again has seen it and is not kept in a window that can never close.
     m_closeFailed = true;
@@ -338,23 +365,31 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::OpenBookMenuItemClick()
 {
-    const QString previous = LexoraMemo->FileName;
-    const bool previousShown = LexoraMemo->isBookShown();
+    // A cancelled choice leaves the shown book, its place, its tree and its files as they are.
     const QString chosen = OpenDialog();
     if (!chosen.isEmpty())
-        LexoraMemo->FileName = chosen;
-    if (!LexoraMemo->LoadBook()) {
-        if (LexoraMemo->isBookShown()) {
-            reportDamagedBookmarks();
-        } else {
-            // The book itself did not load: the previous book stays shown and stays the current
-            // one, so the saves that follow never file its tree or caret under the new name.
-            if (previousShown)
-                LexoraMemo->FileName = previous;
-            if (!chosen.isEmpty())
-                throw LexoraError(LexoraMemo->lastLoadError());
-        }
+        openBook(chosen);
+}
+
+void TMainForm::openBook(const QString &path)
+{
+    // The shown book's bookmarks and place are kept before another book replaces it; when that
+    // fails, the failure is shown and the book stays, so nothing of the reader's is lost.
+    SaveBooksettingsMenuItemClick();
+    const QString previous = LexoraMemo->FileName;
+    const bool previousShown = LexoraMemo->isBookShown();
+    LexoraMemo->FileName = path;
+    const bool loaded = LexoraMemo->LoadBook();
+    if (!loaded && !LexoraMemo->isBookShown()) {
+        // The book itself did not load: the previous book stays shown and stays the current
+        // one, so the saves that follow never file its tree or caret under the new name.
+        if (previousShown)
+            LexoraMemo->FileName = previous;
+        throw LexoraError(LexoraMemo->lastLoadError());
     }
+    goToRememberedPlace();
+    if (!loaded)
+        reportDamagedBookmarks();
     if (AgentReady && !PuppetFile.isEmpty())
         characterReload();
     SaveBooksettingsMenuItemClick();
@@ -416,12 +451,10 @@ void TMainForm::AboutMenuItemClick()
 
 void TMainForm::ContentsMenuItemClick()
 {
-    // The relative name is looked up in the current directory first; the copy the program ships
-    // stands in when there is none there.
-    if (!QFileInfo::exists(QStringLiteral("help.htm")) && !shippedDataDir().isEmpty())
-        ShellOpen(shippedDataDir() + QStringLiteral("/help.htm"));
-    else
-        ShellOpen(QStringLiteral("help.htm"));
+    const QString help = helpDocumentPath();
+    if (!ShellOpen(help))
+        throw LexoraError(
+            tr("No application could open the help document %1").arg(QDir::toNativeSeparators(help)));
 }
 
 void TMainForm::TreeViewClick()

@@ -63,8 +63,8 @@ public:
     QAction *ChangeFontMenuItem2 = nullptr;
     QAction *DeleteBookmarkMenuItem2 = nullptr;
 
-    QString ParagraphBreak;  // two CRs once the window is created
-    qint32 SpeechSpeed = 0;  // 140 at every start; never stored
+    QString ParagraphBreak; // two CRs once the window is created
+    qint32 SpeechSpeed = 0; // 140 at every start; never stored
     std::unique_ptr<TIniFile> IniFile;
 
     // The file and font dialogs; tests replace them. An empty path means the user cancelled.
@@ -92,7 +92,12 @@ public:
     void SaveSettings();
 
     // Command handlers. They throw on failure; the menu connections run them through the boundary.
+    // A cancelled Open Book changes nothing.
     void OpenBookMenuItemClick();
+    // Opens the book at path as Open Book does: the shown book's settings are saved first (a failed
+    // save throws and the shown book stays), the new one goes to its remembered place, and its
+    // settings are saved. When the book cannot be read, throws and the shown book stays current.
+    void openBook(const QString &path);
     void SaveBooksettingsMenuItemClick();
     void ChangeFontMenuItemClick();
     void DeleteMenuItemClick();
@@ -134,19 +139,28 @@ private:
     void closeStep(const std::function<void()> &step);
     // Tells the user once that the book's bookmark file could not be read whole.
     void reportDamagedBookmarks();
+    // Caret to the shown book's remembered position (1 when none is stored), centred once shown.
+    void goToRememberedPlace();
+    // A window placed off every screen by its stored position is shown on the nearest one; the
+    // stored position is kept until the user moves the window.
+    void bringOntoScreen();
+    // The window's position as the settings file is to store it.
+    QPoint storedPosition() const;
 
     QFont m_fontDialogFont;
     bool m_closeFailed = false;
+    std::optional<QPoint> m_storedPos;      // stored position of a window brought onto a screen
+    QPoint m_shownPos;                      // where it was brought
     std::optional<QSize> m_outerSizeWanted; // outer size asked for, kept until the frame is known
     QSize m_frameApplied;                   // frame width and height when it was last applied
 };
 
 // Module-level state of the main window's unit.
-extern QString LineBreak;                   // one CR once the window is created
-extern QString PuppetFile;                  // path of the character file
-extern QPointer<AgentCharacter> Character;  // the loaded character
-extern AgentRequestPtr SpeakRequest;        // the speak request whose completion continues reading
-extern bool AgentReady;                     // the character start-up completed
+extern QString LineBreak;                  // one CR once the window is created
+extern QString PuppetFile;                 // path of the character file
+extern QPointer<AgentCharacter> Character; // the loaded character
+extern AgentRequestPtr SpeakRequest;       // the speak request whose completion continues reading
+extern bool AgentReady;                    // the character start-up completed
 
 extern TMainForm *MainForm;
 

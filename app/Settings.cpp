@@ -6,6 +6,10 @@
 #include "common/IniFile.h"
 #include "common/StringFns.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <limits>
+
 namespace {
 const QString Main = QStringLiteral("Main");
 }
@@ -34,6 +38,44 @@ void TMainForm::LoadSettings()
     move(x(), IniFile->ReadNumber(Main, QStringLiteral("Top"), y()));
     setOuterSize(
         QSize(IniFile->ReadNumber(Main, QStringLiteral("Width"), outerSize().width()), outerSize().height()));
+    bringOntoScreen();
+}
+
+void TMainForm::bringOntoScreen()
+{
+    const QRect frame(pos(), outerSize());
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return;
+    QScreen *nearest = screens.first();
+    qint64 nearestDistance = std::numeric_limits<qint64>::max();
+    for (QScreen *screen : screens) {
+        const QRect area = screen->availableGeometry();
+        // Enough of the window to grab it with the mouse is enough.
+        const QRect seen = area.intersected(frame);
+        if (seen.width() >= qMin(frame.width(), 50) && seen.height() >= qMin(frame.height(), 30))
+            return;
+        const qint64 dx = qMax(0, qMax(area.left() - frame.right(), frame.left() - area.right()));
+        const qint64 dy = qMax(0, qMax(area.top() - frame.bottom(), frame.top() - area.bottom()));
+        if (dx * dx + dy * dy < nearestDistance) {
+            nearestDistance = dx * dx + dy * dy;
+            nearest = screen;
+        }
+    }
+    const QRect area = nearest->availableGeometry();
+    m_storedPos = pos();
+    m_shownPos =
+        QPoint(qBound(area.left(), frame.left(), qMax(area.left(), area.right() - frame.width() + 1)),
+               qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() - frame.height() + 1)));
+    move(m_shownPos);
+}
+
+QPoint TMainForm::storedPosition() const
+{
+    // Until the user moves a window that was brought onto a screen, its stored place stays.
+    if (m_storedPos && pos() == m_shownPos)
+        return *m_storedPos;
+    return pos();
 }
 
 void TMainForm::SaveSettings()
@@ -44,7 +86,8 @@ void TMainForm::SaveSettings()
     IniFile->WriteText(Main, QStringLiteral("FileName"), LexoraMemo->FileName);
     IniFile->WriteNumber(Main, QStringLiteral("Height"), outerSize().height());
     IniFile->WriteText(Main, QStringLiteral("Puppet"), PuppetFile);
-    IniFile->WriteNumber(Main, QStringLiteral("Left"), x());
+    const QPoint position = storedPosition();
+    IniFile->WriteNumber(Main, QStringLiteral("Left"), position.x());
     IniFile->WriteNumber(Main, QStringLiteral("Width"), outerSize().width());
-    IniFile->WriteNumber(Main, QStringLiteral("Top"), y());
+    IniFile->WriteNumber(Main, QStringLiteral("Top"), position.y());
 }

@@ -2,6 +2,7 @@
 #include "book/BookText.h"
 
 #include "common/LexoraError.h"
+#include "common/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -335,26 +336,34 @@ QString readFile(const QString &path, Encoding *encoding)
 {
     if (path.isEmpty())
         throw LexoraError(QCoreApplication::translate("BookText", "No book file is named"));
-    const QFileInfo info(path);
-    if (info.isDir())
+    if (QFileInfo(path).isDir())
         throw LexoraError(
             QCoreApplication::translate("BookText", "%1 is a folder, not a book file").arg(path));
-    if (!info.exists())
+    QFile file;
+    QString reason;
+    if (!SafeFile::openForReading(file, path, MaxBookBytes, &reason))
         throw LexoraError(
-            QCoreApplication::translate("BookText", "Cannot open file %1: it does not exist").arg(path));
-    if (info.size() > MaxBookBytes)
-        throw LexoraError(QCoreApplication::translate("BookText", "%1 is too large to open as a book (%2 MB)")
-                              .arg(path)
-                              .arg(info.size() / (qint64(1024) * 1024)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw LexoraError(
-            QCoreApplication::translate("BookText", "Cannot open file %1: %2").arg(path, file.errorString()));
+            QCoreApplication::translate("BookText", "Cannot open file %1: %2").arg(path, reason));
     const QByteArray bytes = readWhole(file);
     if (file.error() != QFileDevice::NoError)
         throw LexoraError(
             QCoreApplication::translate("BookText", "Cannot read file %1: %2").arg(path, file.errorString()));
     return decode(bytes, encoding);
+}
+
+bool hasUnbreakableRun(QStringView text, qsizetype limit)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        // Most characters are letters; the cheap test settles them before the Unicode one.
+        if (c.unicode() > 32 && (c.unicode() < 0x80 || !c.isSpace())) {
+            if (++run > limit)
+                return true;
+        } else {
+            run = 0;
+        }
+    }
+    return false;
 }
 
 int find(const QString &text, const QString &what, int start, int length)

@@ -23,7 +23,8 @@ enum class Encoding { Utf8, Windows1252 };
 QString decode(const QByteArray &bytes, Encoding *encoding = nullptr);
 
 // Reads and decodes a book file. Throws LexoraError with a message for the user when the file is
-// missing, is a folder, cannot be read or is too large to hold.
+// missing, is a folder or anything else but a regular file, cannot be read or is larger than
+// MaxBookBytes.
 QString readFile(const QString &path, Encoding *encoding = nullptr);
 
 // Text of bytes in the given encoding, with no line-break folding. In UTF-8, bytes that are not
@@ -32,14 +33,21 @@ QString toText(QByteArrayView bytes, Encoding encoding);
 // Bytes of text in the given encoding. A character that Windows-1252 cannot hold becomes "?".
 QByteArray fromText(QStringView text, Encoding encoding);
 
-// Largest book file we agree to load, in bytes; far above any real e-text.
-constexpr qint64 MaxBookBytes = qint64(1) << 30;
+// Largest book file we agree to load, in bytes: several times the largest real e-texts, and as
+// much as the text view lays out in a few seconds.
+constexpr qint64 MaxBookBytes = qint64(64) * 1024 * 1024;
 
 // Cuts the legal header in place: removes the characters from position 1 through the first "*" of
 // the first "*END*" found from position 1, then the first two lines of what remains. Lines are
 // logical lines (text up to and including a CR), never lines as wrapped on screen. A text without
 // the marker is left whole (returns false), so a book in another layout loses nothing.
 bool cutHeader(QString &text);
+
+// True when text holds a run of more than limit characters with no white space in it. Laying out
+// such a run word by word takes time that grows with the square of its length (a line of a million
+// letters takes minutes), so the view wraps such a book anywhere instead.
+constexpr qsizetype UnbreakableRunLimit = 2000;
+bool hasUnbreakableRun(QStringView text, qsizetype limit = UnbreakableRunLimit);
 
 // The text view's search: first position at or after start where what occurs, compared without
 // regard to case, with the whole occurrence inside [start, start + |length|]; -1 when there is none.

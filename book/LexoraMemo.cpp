@@ -7,23 +7,30 @@
 #include "contents/LexoraTreeView.h"
 
 #include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMenu>
-#include <QScrollBar>
-#include <QEventLoop>
 #include <QPlainTextDocumentLayout>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QThread>
 
 TLexoraMemo::TLexoraMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // The view shows the book; only the program's own operations change its text, so every
+    // position stored for it keeps pointing at the same place. The caret and keyboard selection
+    // stay for reading and copying.
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setAcceptDrops(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The selection is hidden while another widget has the focus.
     QPalette pal = palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Inactive, QPalette::Base));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Inactive, QPalette::Text));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Inactive, QPalette::Text));
     setPalette(pal);
     watchDocument();
 }
@@ -43,6 +50,7 @@ bool TLexoraMemo::LoadBook()
         const QString path = FileName;
         const QFont viewFont = font();
         QThread *guiThread = thread();
+        QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
         // Reading, decoding and laying out a large book take a good part of a second; they run
         // off this thread so that it goes on serving timers and paints (the speaking character
         // keeps moving) while input waits until the book is in place.
@@ -51,13 +59,15 @@ bool TLexoraMemo::LoadBook()
             // Cutting the string before it reaches the document gives the same text and positions
             // as cutting inside the view, at a fraction of the cost on large books.
             BookText::cutHeader(text);
+            wrap = wrapModeFor(text);
             if (text.size() >= BackgroundBuildChars)
-                built = buildDocument(text, viewFont, guiThread);
+                built = buildDocument(text, viewFont, wrap, guiThread);
         });
-        if (built)
-            adoptDocument(built, text);
-        else
+        if (built) {
+            useWrapMode(wrap, [&] { adoptDocument(built, text); });
+        } else {
             setBookText(text);
+        }
         m_shownFile = FileName;
         m_encoding = encoding;
         if (!ContentsTree)
@@ -75,6 +85,23 @@ bool TLexoraMemo::LoadBook()
         m_lastLoadError = QString::fromLocal8Bit(e.what());
     }
     return false;
+}
+
+QTextOption::WrapMode TLexoraMemo::wrapModeFor(QStringView text)
+{
+    return BookText::hasUnbreakableRun(text) ? QTextOption::WrapAnywhere
+                                             : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+void TLexoraMemo::useWrapMode(QTextOption::WrapMode wrap, const std::function<void()> &replaceText)
+{
+    // A change of wrap mode lays the shown text out again, and word wrap costs minutes on a text
+    // with long runs: wrapping anywhere goes on before such a text comes in, word wrap only after
+    // it has gone.
+    if (wrap == QTextOption::WrapAnywhere)
+        setWordWrapMode(wrap);
+    replaceText();
+    setWordWrapMode(wrap);
 }
 
 void TLexoraMemo::runInBackground(const std::function<void()> &job)
@@ -99,11 +126,15 @@ void TLexoraMemo::runInBackground(const std::function<void()> &job)
         std::rethrow_exception(failure);
 }
 
-QTextDocument *TLexoraMemo::buildDocument(const QString &text, const QFont &font, QThread *owner)
+QTextDocument *TLexoraMemo::buildDocument(const QString &text, const QFont &font, QTextOption::WrapMode wrap,
+                                          QThread *owner)
 {
     auto *doc = new QTextDocument;
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(font);
+    QTextOption option = doc->defaultTextOption();
+    option.setWrapMode(wrap);
+    doc->setDefaultTextOption(option);
     doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
     doc->setPlainText(text);
     doc->setUndoRedoEnabled(true);
@@ -141,17 +172,20 @@ void TLexoraMemo::loadPlainTextFile(const QString &path)
 
 void TLexoraMemo::setBookText(const QString &text)
 {
+    const QTextOption::WrapMode wrap = wrapModeFor(text);
     if (text.size() < BackgroundBuildChars) {
-        setPlainText(text);
-        m_text = text;
-        m_textValid = true;
+        useWrapMode(wrap, [&] {
+            setPlainText(text);
+            m_text = text;
+            m_textValid = true;
+        });
         return;
     }
     QTextDocument *built = nullptr;
     const QFont viewFont = font();
     QThread *guiThread = thread();
-    runInBackground([&] { built = buildDocument(text, viewFont, guiThread); });
-    adoptDocument(built, text);
+    runInBackground([&] { built = buildDocument(text, viewFont, wrap, guiThread); });
+    useWrapMode(wrap, [&] { adoptDocument(built, text); });
 }
 
 const QString &TLexoraMemo::wholeText() const

@@ -90,7 +90,12 @@ private:
     // Runs job on a worker thread while this thread's event loop serves everything but user
     // input; rethrows what the job threw.
     void runInBackground(const std::function<void()> &job);
-    static QTextDocument *buildDocument(const QString &text, const QFont &font, QThread *owner);
+    // Word wrap, or wrapping anywhere for a text with runs too long to lay out word by word.
+    static QTextOption::WrapMode wrapModeFor(QStringView text);
+    // Runs replaceText, which puts a new text in, with the view switched to wrap.
+    void useWrapMode(QTextOption::WrapMode wrap, const std::function<void()> &replaceText);
+    static QTextDocument *buildDocument(const QString &text, const QFont &font, QTextOption::WrapMode wrap,
+                                        QThread *owner);
     void adoptDocument(QTextDocument *doc, const QString &text);
     int textLength() const;
     void setCursorKeepingScroll(const QTextCursor &cursor);

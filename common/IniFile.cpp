@@ -4,29 +4,30 @@
 #include "common/IniText.h"
 #include "common/IntegerText.h"
 #include "common/LexoraError.h"
+#include "common/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
 enum class ReadState { Read, Absent, Unreadable };
 
-ReadState readWhole(const QString &path, QByteArray *bytes)
+ReadState readWhole(const QString &path, QByteArray *bytes, QString *reason)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    if (!QFileInfo::exists(path))
         return ReadState::Absent;
-    if (!info.isFile() || info.size() > TIniFile::MaxFileBytes)
-        return ReadState::Unreadable;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!SafeFile::openForReading(file, path, TIniFile::MaxFileBytes, reason))
         return ReadState::Unreadable;
     *bytes = file.readAll();
-    return file.error() == QFileDevice::NoError ? ReadState::Read : ReadState::Unreadable;
+    if (file.error() != QFileDevice::NoError) {
+        *reason = file.errorString();
+        return ReadState::Unreadable;
+    }
+    return ReadState::Read;
 }
 
 QString cut(QString text)
@@ -44,7 +45,8 @@ QString cut(QString text)
 QString TIniFile::ReadText(const QString &section, const QString &key, const QString &defaultValue) const
 {
     QByteArray bytes;
-    if (readWhole(m_path, &bytes) == ReadState::Read) {
+    QString reason;
+    if (readWhole(m_path, &bytes, &reason) == ReadState::Read) {
         if (const auto v = IniText::value(bytes, section, key))
             return cut(*v);
     }
@@ -58,24 +60,27 @@ qint32 TIniFile::ReadNumber(const QString &section, const QString &key, qint32 d
 
 void TIniFile::WriteText(const QString &section, const QString &key, const QString &value)
 {
-    const auto unableToWrite = [this] {
-        return LexoraError(QCoreApplication::translate("TIniFile", "Unable to write to %1").arg(m_path));
+    // The message keeps its fixed beginning; the reason follows it.
+    const auto unableToWrite = [this](const QString &reason) {
+        return LexoraError(
+            QCoreApplication::translate("TIniFile", "Unable to write to %1: %2").arg(m_path, reason));
     };
     // Without a book the reading position has no key; storing it nowhere is no failure.
     if (section.trimmed().isEmpty() || key.trimmed().isEmpty())
         return;
     QByteArray bytes;
+    QString reason;
     // A file we cannot read whole is never replaced by a rewrite of what little we saw.
-    if (readWhole(m_path, &bytes) == ReadState::Unreadable)
-        throw unableToWrite();
+    if (readWhole(m_path, &bytes, &reason) == ReadState::Unreadable)
+        throw unableToWrite(QCoreApplication::translate("TIniFile", "cannot read it: %1").arg(reason));
     const QByteArray updated = IniText::withValue(bytes, section, key, value);
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(updated) != updated.size() || !file.commit())
-        throw unableToWrite();
+    reason = SafeFile::replace(m_path, updated);
+    if (!reason.isEmpty())
+        throw unableToWrite(reason);
 }
 
 void TIniFile::WriteNumber(const QString &section, const QString &key, qint32 value)
 {
-    WriteText(section, key, QString::number(value));
+    WriteText(section, key, IntegerText::format(value));
 }

@@ -2,6 +2,7 @@
 #include "common/IntegerText.h"
 
 #include <QString>
+#include <limits>
 
 namespace IntegerText {
 
@@ -68,6 +69,13 @@ std::optional<qint32> parseSetting(QStringView text)
         (text[1] == QLatin1Char('x') || text[1] == QLatin1Char('X')))
         return parse(text.mid(2).toString().prepend(QLatin1Char('$')));
     return parse(text);
+}
+
+QString format(qint32 value)
+{
+    if (value == std::numeric_limits<qint32>::min())
+        return QStringLiteral("$80000000");
+    return QString::number(value);
 }
 
 } // namespace IntegerText

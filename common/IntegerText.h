@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
 #include <QStringView>
 #include <optional>
 
@@ -19,5 +20,9 @@ std::optional<qint32> parse(QStringView text);
 // as "$" and the rest; then as parse(). So "0x29" is 41, while " 0x29", "-0x29" and "0x" are not
 // numbers.
 std::optional<qint32> parseSetting(QStringView text);
+
+// The text a stored file holds for value, one that parse() reads back as value: signed decimal,
+// except the lowest 32-bit value, which the decimal rule refuses and "$80000000" spells instead.
+QString format(qint32 value);
 
 } // namespace IntegerText

@@ -65,7 +65,7 @@ QString GetWindowsDir()
     return dir;
 }
 
-void ShellOpen(const QString &target)
+bool ShellOpen(const QString &target)
 {
     const QUrl asUrl(target, QUrl::StrictMode);
     QString resolved;
@@ -78,11 +78,9 @@ void ShellOpen(const QString &target)
         resolved = QDir::current().absoluteFilePath(target);
         url = QUrl::fromLocalFile(resolved);
     }
-    if (testOpener()) {
-        testOpener()(resolved);
-        return;
-    }
-    QDesktopServices::openUrl(url);
+    if (testOpener())
+        return testOpener()(resolved);
+    return QDesktopServices::openUrl(url);
 }
 
 void setShellOpenerForTesting(ShellOpener opener)
@@ -90,11 +88,18 @@ void setShellOpenerForTesting(ShellOpener opener)
     testOpener() = std::move(opener);
 }
 
+QString helpDocumentPath()
+{
+    const QString name = QStringLiteral("help.htm");
+    if (!QFileInfo::exists(name) && !shippedDataDir().isEmpty())
+        return shippedDataDir() + QLatin1Char('/') + name;
+    return QDir::current().absoluteFilePath(name);
+}
+
 QString shippedDataDir()
 {
     const QString appDir = QCoreApplication::applicationDirPath();
-    const QStringList candidates = {appDir + QStringLiteral("/data"),
-                                    appDir + QStringLiteral("/../data"),
+    const QStringList candidates = {appDir + QStringLiteral("/data"), appDir + QStringLiteral("/../data"),
                                     appDir + QStringLiteral("/../share/lexora-reader")};
     for (const QString &c : candidates) {
         if (QFileInfo(c + QStringLiteral("/help.htm")).isFile())

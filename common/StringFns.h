@@ -16,12 +16,18 @@ int CountChar(const QString &text, QChar ch);
 QString GetWindowsDir();
 
 // Opens a document or web address with its default application. A name without a URL scheme is a
-// file name, resolved against the process's current directory. The result is not examined.
-void ShellOpen(const QString &target);
+// file name, resolved against the process's current directory. Returns false when no application
+// took it.
+bool ShellOpen(const QString &target);
 
-// Tests replace the desktop opener to see what would be opened; pass an empty function to restore it.
-using ShellOpener = std::function<void(const QString &resolved)>;
+// Tests replace the desktop opener to see what would be opened and say whether an application took
+// it; pass an empty function to restore it.
+using ShellOpener = std::function<bool(const QString &resolved)>;
 void setShellOpenerForTesting(ShellOpener opener);
+
+// The help document: "help.htm" in the current directory, or the copy the program ships when the
+// current directory has none.
+QString helpDocumentPath();
 
 // Folder with the data the program ships (help document, characters, icons): data/ beside the
 // executable in a build folder, share/lexora-reader/ in an installed tree. Empty when neither exists.

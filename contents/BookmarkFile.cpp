@@ -3,7 +3,9 @@
 #include "contents/LexoraTreeView.h"
 
 #include "common/LexoraError.h"
+#include "common/SafeFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -114,11 +116,14 @@ void TLexoraTreeView::SaveToFile(const QString &fileName, BookText::Encoding enc
     }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw LexoraError(tr("Cannot create file %1").arg(fileName));
-    SaveToStream(file, encoding);
-    if (file.error() != QFileDevice::NoError) {
+        throw LexoraError(tr("Cannot create file %1: %2").arg(fileName, file.errorString()));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    SaveToStream(buffer, encoding);
+    QString reason;
+    if (!SafeFile::writeDurably(file, buffer.data(), &reason)) {
         file.cancelWriting();
-        throw LexoraError(tr("Cannot write file %1").arg(fileName));
+        throw LexoraError(tr("Cannot write file %1: %2").arg(fileName, reason));
     }
     QString backup;
     if (damaged) {
@@ -132,7 +137,7 @@ void TLexoraTreeView::SaveToFile(const QString &fileName, BookText::Encoding enc
     if (!file.commit()) {
         if (!backup.isEmpty())
             QFile::rename(backup, fileName);
-        throw LexoraError(tr("Cannot write file %1").arg(fileName));
+        throw LexoraError(tr("Cannot write file %1: %2").arg(fileName, file.errorString()));
     }
     if (damaged) {
         m_damagedFile.clear();
@@ -149,10 +154,11 @@ void TLexoraTreeView::LoadFromFile(const QString &fileName, BookText::Encoding e
     };
     m_damagedFile.clear();
     m_bytesAsRead.clear();
-    QFile file(fileName);
-    if (!info.isFile() || info.size() > MaxBookmarkFileBytes || !file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString reason;
+    if (!SafeFile::openForReading(file, fileName, MaxBookmarkFileBytes, &reason)) {
         protect();
-        throw LexoraError(tr("Cannot open file %1").arg(fileName));
+        throw LexoraError(tr("Cannot open file %1: %2").arg(fileName, reason));
     }
     try {
         LoadFromStream(file, encoding);

@@ -39,7 +39,7 @@ QByteArray write(const QVector<Entry> &entries, BookText::Encoding encoding)
         out.append(QByteArray(qMax(0, e.level), '\t'));
         out.append(BookText::fromText(writableCaption(e.caption), encoding));
         out.append("\r\n");
-        out.append(QByteArray::number(e.position));
+        out.append(IntegerText::format(e.position).toLatin1());
         out.append("\r\n");
     }
     return out;

@@ -13,8 +13,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPoint>
 #include <QUrl>
@@ -51,11 +49,7 @@ AgentCharacter &loadedCharacter()
 // document.
 void openCharacterHelp()
 {
-    const QString name = QStringLiteral("help.htm");
-    QString path = QDir::current().absoluteFilePath(name);
-    if (!QFileInfo::exists(name) && !shippedDataDir().isEmpty())
-        path = shippedDataDir() + QLatin1Char('/') + name;
-    QUrl url = QUrl::fromLocalFile(path);
+    QUrl url = QUrl::fromLocalFile(helpDocumentPath());
     url.setFragment(QStringLiteral("speaking-character"));
     ShellOpen(url.toString());
 }

@@ -184,17 +184,20 @@ void BookmarkFileTest::missingFileCannotBeOpened()
     m_tree->HasChapters = hasChapters;
     const QString missing = path(QStringLiteral("missing.bmk"));
     QCOMPARE(messageOf([&] { m_tree->LoadFromFile(missing); }),
-             QStringLiteral("Cannot open file ") + missing);
+             QStringLiteral("Cannot open file ") + missing + QStringLiteral(": it does not exist"));
     QCOMPARE(m_tree->HasChapters, hasChapters);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.bmk")));
     const QString folder = path(QStringLiteral("folder.bmk"));
-    QCOMPARE(messageOf([&] { m_tree->LoadFromFile(folder); }), QStringLiteral("Cannot open file ") + folder);
+    QCOMPARE(messageOf([&] { m_tree->LoadFromFile(folder); }),
+             QStringLiteral("Cannot open file ") + folder + QStringLiteral(": it is a folder"));
     QCOMPARE(m_tree->HasChapters, hasChapters);
     // A file far larger than any contents is not read into memory.
     const QString huge = path(QStringLiteral("huge.bmk"));
     QFile f(huge);
     QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(65) * 1024 * 1024)); // sparse
-    QCOMPARE(messageOf([&] { m_tree->LoadFromFile(huge); }), QStringLiteral("Cannot open file ") + huge);
+    QCOMPARE(messageOf([&] { m_tree->LoadFromFile(huge); }),
+             QStringLiteral("Cannot open file ") + huge +
+                 QStringLiteral(": it is larger than 64 MB, the most this file may hold"));
     QCOMPARE(m_tree->HasChapters, hasChapters);
 }
 
@@ -203,10 +206,13 @@ void BookmarkFileTest::fileThatCannotBeCreated()
     m_tree->AddBookmark(nullptr, 5, QStringLiteral("A"));
     const QString inMissingFolder = path(QStringLiteral("no/such/tale.bmk"));
     QCOMPARE(messageOf([&] { m_tree->SaveToFile(inMissingFolder); }),
-             QStringLiteral("Cannot create file ") + inMissingFolder);
+             QStringLiteral("Cannot create file ") + inMissingFolder +
+                 QStringLiteral(": No such file or directory"));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.bmk")));
     const QString folder = path(QStringLiteral("folder.bmk"));
-    QCOMPARE(messageOf([&] { m_tree->SaveToFile(folder); }), QStringLiteral("Cannot create file ") + folder);
+    QVERIFY(messageOf([&] {
+                m_tree->SaveToFile(folder);
+            }).startsWith(QStringLiteral("Cannot create file ") + folder + QStringLiteral(": ")));
     QVERIFY(QFileInfo(folder).isDir());
 }
 

@@ -164,15 +164,22 @@ void IniFileTest::emptyKeyIsNoFailure()
 void IniFileTest::refusedWrite_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("settings file is a folder") << "folder";
-    QTest::newRow("configuration folder is a file") << "parentfile";
-    QTest::newRow("file too large to be ours") << "huge";
-    QTest::newRow("read-only folder") << "readonly";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("settings file is a folder") << "folder"
+                                               << "cannot read it: it is a folder";
+    QTest::newRow("configuration folder is a file") << "parentfile"
+                                                    << "cannot create it: Not a directory";
+    QTest::newRow("file too large to be ours")
+        << "huge"
+        << "cannot read it: it is larger than 64 MB, the most this file may hold";
+    QTest::newRow("read-only folder") << "readonly"
+                                      << "cannot create it: Permission denied";
 }
 
 void IniFileTest::refusedWrite()
 {
     QFETCH(QString, how);
+    QFETCH(QString, reason);
     const QByteArray before = "[Main]\nLeft=1\n";
     if (how == QLatin1String("folder")) {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Lexora.ini")));
@@ -200,7 +207,8 @@ void IniFileTest::refusedWrite()
         ini.WriteNumber(QStringLiteral("Main"), QStringLiteral("Left"), 41);
         QFAIL("the write was not refused");
     } catch (const LexoraError &e) {
-        QCOMPARE(e.message(), QStringLiteral("Unable to write to ") + m_path);
+        // The fixed text first, then why.
+        QCOMPARE(e.message(), QStringLiteral("Unable to write to %1: %2").arg(m_path, reason));
     }
     QCOMPARE(fileBytes().left(64), existing);
     QCOMPARE(QFileInfo(m_path).size(), existingSize);

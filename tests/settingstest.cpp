@@ -303,8 +303,9 @@ void SettingsTest::damagedValuesNeverHarmTheWindow()
     QCOMPARE(form.LexoraMemo->logicalFontHeight(), fontHeight);
     QVERIFY(form.close());
     QVERIFY(m_errors.isEmpty());
-    QCOMPARE(TIniFile(iniPath()).ReadText(QStringLiteral("Main"), QStringLiteral("FontHeight"), QString()),
-             QString::number(fontHeight));
+    // Written in a form that reads back, the lowest value included.
+    QCOMPARE(TIniFile(iniPath()).ReadNumber(QStringLiteral("Main"), QStringLiteral("FontHeight"), 0),
+             fontHeight);
 }
 
 void SettingsTest::twoBooksInOneRun()
@@ -321,8 +322,8 @@ void SettingsTest::twoBooksInOneRun()
     form.FormClose();
     const TIniFile ini(iniPath());
     QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), first, -1), 5);
-    // Open Book stores the caret where the load left it: after a chapter scan, the end of the text.
-    QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), second, -1), int(form.LexoraMemo->wholeText().size()));
+    // A book opened for the first time goes to its first place and stores that.
+    QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), second, -1), 1);
     QCOMPARE(ini.ReadText(QStringLiteral("Main"), QStringLiteral("FileName"), QString()), second);
     QVERIFY(QFile::exists(bookPath(QStringLiteral("first.bmk"))));
     QVERIFY(QFile::exists(bookPath(QStringLiteral("second.bmk"))));
@@ -334,7 +335,8 @@ void SettingsTest::unwritableSettingsAtClose()
     TMainForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const QString message = QStringLiteral("Unable to write to ") + iniPath() + QLatin1Char('.');
+    const QString message = QStringLiteral("Unable to write to ") + iniPath() +
+                            QStringLiteral(": cannot read it: it is a folder.");
     QVERIFY(!form.close());
     QCOMPARE(m_errors, QStringList{message});
     QVERIFY(form.isVisible());

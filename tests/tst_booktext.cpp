@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 QString cr(QString s)
 {
@@ -227,6 +229,10 @@ private slots:
                                                    << "is a folder";
         QTest::newRow("unreadable file") << "locked.txt"
                                          << "Cannot open file";
+        QTest::newRow("a FIFO, which would wait for a writer") << "fifo"
+                                                               << "is not a regular file";
+        QTest::newRow("larger than a book may be") << "huge.txt"
+                                                   << "larger than 64 MB";
     }
     void readFileFailures()
     {
@@ -234,6 +240,10 @@ private slots:
         QFETCH(QString, message);
         QTemporaryDir dir;
         QDir(dir.path()).mkdir(QStringLiteral("folder"));
+        mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600);
+        QFile huge(dir.filePath(QStringLiteral("huge.txt")));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(BookText::MaxBookBytes + 1)); // sparse
+        huge.close();
         QFile locked(dir.filePath(QStringLiteral("locked.txt")));
         QVERIFY(locked.open(QIODevice::WriteOnly));
         locked.close();
@@ -246,6 +256,26 @@ private slots:
         } catch (const LexoraError &e) {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
+    }
+
+    void unbreakableRuns_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("ordinary prose") << QStringLiteral("It was the best of times.") << false;
+        QTest::newRow("a run of exactly the limit") << QString(2000, QLatin1Char('a')) << false;
+        QTest::newRow("one letter past the limit") << QString(2001, QLatin1Char('a')) << true;
+        QTest::newRow("long but broken by line breaks")
+            << (QString(1500, QLatin1Char('a')) + QChar(13) + QString(1500, QLatin1Char('a'))) << false;
+        QTest::newRow("broken by an ideographic space")
+            << (QString(1500, QLatin1Char('a')) + QChar(0x3000) + QString(1500, QLatin1Char('a'))) << false;
+        QTest::newRow("replacement characters of NUL bytes") << QString(3000, QChar(0xFFFD)) << true;
+    }
+    void unbreakableRuns()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, found);
+        QCOMPARE(BookText::hasUnbreakableRun(text), found);
     }
 
     void readEmptyFile()

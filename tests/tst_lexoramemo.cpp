@@ -3,7 +3,9 @@
 #include "book/LexoraMemo.h"
 #include "contents/LexoraTreeView.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,7 +50,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("LF") << QByteArray("Head\n*END*x\n\nCHAPTER I\nIt was.\n\nCHAPTER II\nEnd");
-        QTest::newRow("CR LF") << QByteArray("Head\r\n*END*x\r\n\r\nCHAPTER I\r\nIt was.\r\n\r\nCHAPTER II\r\nEnd");
+        QTest::newRow("CR LF") << QByteArray(
+            "Head\r\n*END*x\r\n\r\nCHAPTER I\r\nIt was.\r\n\r\nCHAPTER II\r\nEnd");
         QTest::newRow("lone CR") << QByteArray("Head\r*END*x\r\rCHAPTER I\rIt was.\r\rCHAPTER II\rEnd");
     }
     void loadBookCutsHeaderAndScans()
@@ -164,10 +167,14 @@ private slots:
         QTest::addColumn<int>("caret");
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("result");
-        QTest::newRow("first occurrence at or after the caret") << 1 << "cat" << "cat dog cat";
-        QTest::newRow("occurrence at the caret") << 4 << "cat" << "cat dog cat";
-        QTest::newRow("not case-sensitive") << 0 << "CAT" << "dog cat cat";
-        QTest::newRow("absent text changes nothing") << 0 << "cow" << "cat cat cat";
+        QTest::newRow("first occurrence at or after the caret") << 1 << "cat"
+                                                                << "cat dog cat";
+        QTest::newRow("occurrence at the caret") << 4 << "cat"
+                                                 << "cat dog cat";
+        QTest::newRow("not case-sensitive") << 0 << "CAT"
+                                            << "dog cat cat";
+        QTest::newRow("absent text changes nothing") << 0 << "cow"
+                                                     << "cat cat cat";
     }
     void replace()
     {
@@ -211,6 +218,81 @@ private slots:
         m_memo->GoToPosition(2);
         QCOMPARE(m_memo->selStart(), 2);
         QCOMPARE(m_memo->selLength(), 0);
+    }
+
+    void theUserCannotChangeTheText_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("typing a letter") << QKeySequence(Qt::Key_X);
+        QTest::newRow("select all, then a letter")
+            << QKeySequence(Qt::CTRL | Qt::Key_A, QKeyCombination(Qt::Key_X));
+        QTest::newRow("Delete and Backspace")
+            << QKeySequence(QKeyCombination(Qt::Key_Delete), QKeyCombination(Qt::Key_Backspace));
+        QTest::newRow("Return") << QKeySequence(Qt::Key_Return);
+        QTest::newRow("paste") << QKeySequence(QKeySequence::Paste);
+        QTest::newRow("select all and cut") << QKeySequence(Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_X);
+        QTest::newRow("undo after a program edit") << QKeySequence(QKeySequence::Undo);
+    }
+    void theUserCannotChangeTheText()
+    {
+        QFETCH(QKeySequence, keys);
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        m_memo->setBookText(cr(QStringLiteral("first line|second line")));
+        // The program's own operations still change it.
+        m_memo->Replace(QStringLiteral("second"), QStringLiteral("other"));
+        const QString before = m_memo->wholeText();
+        m_memo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_memo));
+        m_memo->setFocus();
+        m_memo->setSelStart(3);
+        QTest::keySequence(m_memo, keys);
+        QCOMPARE(m_memo->wholeText(), before);
+        QVERIFY(!m_memo->acceptDrops());
+    }
+
+    void theCaretMovesAndSelectsForReading()
+    {
+        m_memo->setBookText(cr(QStringLiteral("first line|second line")));
+        m_memo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_memo));
+        m_memo->setFocus();
+        m_memo->setSelStart(0);
+        QTest::keyClick(m_memo, Qt::Key_Right);
+        QCOMPARE(m_memo->selStart(), 1);
+        QTest::keyClick(m_memo, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(m_memo->selText(), QStringLiteral("irst line"));
+        QTest::keySequence(m_memo, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("irst line"));
+        QTest::keyClick(m_memo, Qt::Key_Down);
+        QVERIFY(m_memo->selStart() > 10);
+    }
+
+    void aLineWithoutBreaksLoadsQuickly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("length");
+        QTest::newRow("a million letters on one line") << QByteArray(1000000, 'a') << 1000000;
+        QTest::newRow("a megabyte of NUL bytes") << QByteArray(1024 * 1024, '\0') << 1024 * 1024;
+    }
+    void aLineWithoutBreaksLoadsQuickly()
+    {
+        // Laid out word by word, such a line took minutes before the window could show. No time is
+        // asserted: the test ends within its run time or the fault is back.
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, length);
+        const QString path = m_dir->filePath(QStringLiteral("oneline.txt"));
+        writeFile(path, bytes);
+        m_memo->FileName = path;
+        QVERIFY(m_memo->LoadBook());
+        m_memo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_memo));
+        QCOMPARE(m_memo->wholeText().size(), length);
+        m_memo->GoToPosition(length / 2);
+        QCOMPARE(m_memo->selStart(), length / 2);
+        QCOMPARE(m_memo->wordWrapMode(), QTextOption::WrapAnywhere);
+        // An ordinary book goes back to wrapping at words.
+        m_memo->setBookText(QStringLiteral("a short book"));
+        QCOMPARE(m_memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
 };
 

@@ -39,6 +39,12 @@ class TestMainForm : public QObject
         return path;
     }
 
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     void openBook(const QString &path)
     {
         m_form->OpenDialog = [path] { return path; };
@@ -117,19 +123,67 @@ private slots:
         QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("gone.bmk"))));
     }
 
-    void cancelledOpenReloadsTheBook()
+    void cancelledOpenChangesNothing()
     {
-        openBook(writeBook(QStringLiteral("tale.txt"), 2));
+        const QString tale = writeBook(QStringLiteral("tale.txt"), 3);
+        openBook(tale);
+        const QByteArray savedTree = readAll(m_dir->filePath(QStringLiteral("tale.bmk")));
         m_form->TreeView->DeleteNode(m_form->TreeView->nodeAt(0));
-        m_form->LexoraMemo->setSelStart(10);
+        m_form->TreeView->setSelectedNode(m_form->TreeView->nodeAt(1));
+        m_form->LexoraMemo->setSelStart(200);
         m_form->OpenDialog = [] { return QString(); };
         m_form->OpenBookMenuItem->trigger();
         QVERIFY(m_errors.isEmpty());
-        // The first Open Book saved the tree, so the reload reads it back from the bookmark file
-        // (the unsaved deletion is gone) and leaves the caret at 0, which is the position saved.
+        // Not reloaded, not saved: the unsaved deletion, the selection and the caret are as they were.
         QCOMPARE(m_form->TreeView->nodeCount(), 2);
-        QCOMPARE(m_form->LexoraMemo->selStart(), 0);
-        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), m_form->LexoraMemo->FileName, -1), 0);
+        QCOMPARE(m_form->TreeView->selectedNode(), m_form->TreeView->nodeAt(1));
+        QCOMPARE(m_form->LexoraMemo->selStart(), 200);
+        QCOMPARE(readAll(m_dir->filePath(QStringLiteral("tale.bmk"))), savedTree);
+        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), 1);
+    }
+
+    void switchingBooksKeepsBothBooksState()
+    {
+        const QString tale = writeBook(QStringLiteral("tale.txt"), 5);
+        const QString other = writeBook(QStringLiteral("other.txt"), 2);
+        openBook(tale);
+        // A new book opens at its first place, not at the end the chapter scan leaves.
+        QCOMPARE(m_form->LexoraMemo->selStart(), 1);
+        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), 1);
+        const qint32 third = m_form->TreeView->nodeAt(2)->place.Position;
+        m_form->LexoraMemo->setSelStart(third + 40);
+        m_form->TreeView->AddBookmark(m_form->TreeView->nodeAt(2), third + 40, QStringLiteral("mine"));
+        QCOMPARE(m_form->TreeView->nodeCount(), 6);
+
+        openBook(other);
+        QVERIFY(m_errors.isEmpty());
+        QCOMPARE(m_form->TreeView->nodeCount(), 2);
+        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), third + 40);
+
+        openBook(tale);
+        QVERIFY(m_errors.isEmpty());
+        QCOMPARE(m_form->LexoraMemo->selStart(), third + 40);
+        QCOMPARE(m_form->TreeView->nodeCount(), 6);
+        QCOMPARE(m_form->TreeView->nodeAt(3)->text(0), QStringLiteral("mine"));
+        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), third + 40);
+    }
+
+    void aFailedSaveKeepsTheShownBook()
+    {
+        const QString tale = writeBook(QStringLiteral("tale.txt"), 2);
+        const QString other = writeBook(QStringLiteral("other.txt"), 3);
+        openBook(tale);
+        // A folder where the bookmark file goes cannot be replaced by it.
+        const QString bookmarks = m_dir->filePath(QStringLiteral("tale.bmk"));
+        QVERIFY(QFile::remove(bookmarks));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("tale.bmk")));
+        m_form->TreeView->AddBookmark(nullptr, 30, QStringLiteral("mine"));
+        openBook(other);
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors.first().startsWith(QStringLiteral("Cannot create file ") + bookmarks),
+                 qPrintable(m_errors.first()));
+        QCOMPARE(m_form->LexoraMemo->FileName, tale);
+        QCOMPARE(m_form->TreeView->nodeCount(), 3);
     }
 
     void deleteRemovesTheSelectedNodeOnly()
@@ -147,7 +201,10 @@ private slots:
     void contentsOpensTheHelpDocument()
     {
         QString opened;
-        setShellOpenerForTesting([&opened](const QString &resolved) { opened = resolved; });
+        setShellOpenerForTesting([&opened](const QString &resolved) {
+            opened = resolved;
+            return true;
+        });
         m_form->ContentsMenuItem->trigger();
         // No help.htm in the current folder: the shipped copy stands in.
         QVERIFY2(opened.endsWith(QStringLiteral("/help.htm")), qPrintable(opened));
@@ -158,6 +215,12 @@ private slots:
         m_form->ContentsMenuItem->trigger();
         QCOMPARE(opened, m_dir->filePath(QStringLiteral("help.htm")));
         QVERIFY(m_errors.isEmpty());
+        // When no application takes it, the user is told where the document is.
+        setShellOpenerForTesting([](const QString &) { return false; });
+        m_form->ContentsMenuItem->trigger();
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors.first().contains(m_dir->filePath(QStringLiteral("help.htm"))),
+                 qPrintable(m_errors.first()));
     }
 
     void closingWithoutABookWritesNoBookmarkFile()

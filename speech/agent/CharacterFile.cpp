@@ -2,6 +2,7 @@
 #include "speech/agent/CharacterFile.h"
 
 #include "common/LexoraError.h"
+#include "common/SafeFile.h"
 #include "speech/agent/AcsCharacterReader.h"
 #include "speech/agent/LexoraCharacterFormat.h"
 
@@ -50,9 +51,11 @@ CharacterDefinition load(const QString &path)
                                   .arg(maxFileSize / megabyte));
     };
     refuseIfTooLarge(info.size());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw LexoraError(tr("Cannot open the character file %1: %2").arg(path, file.errorString()));
+    // Opened as a regular file only, so nothing swapped in since the check can make it wait.
+    QFile file;
+    QString reason;
+    if (!SafeFile::openForReading(file, path, maxFileSize, &reason))
+        throw LexoraError(tr("Cannot open the character file %1: %2").arg(path, reason));
     // Read what the file holds (and a byte more, to notice one that has grown): a read of the
     // largest size allowed would set that much memory aside for as long as the character keeps
     // its file's bytes.
