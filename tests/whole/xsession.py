@@ -32,8 +32,8 @@ class XSession:
         self.env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
         self.app = None
 
-    def start(self):
-        self.app = subprocess.Popen([self.program], cwd=self.workdir, env=self.env,
+    def start(self, *args):
+        self.app = subprocess.Popen([self.program, *args], cwd=self.workdir, env=self.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         return self.wait_window("^Lexora Reader$")
 
