@@ -3,6 +3,7 @@
 // order, the reading positions, and the saves that must not lose anything.
 #include "app/ErrorBoundary.h"
 #include "app/Lexora.h"
+#include "book/BookText.h"
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
 #include "contents/LexoraTreeView.h"
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +42,9 @@ private slots:
     void damagedBookmarkFileAtStart();
     void sharedBookComesBack_data();
     void sharedBookComesBack();
+    void rememberedBookThatDoesNotOpen_data();
+    void rememberedBookThatDoesNotOpen();
+    void windowOffEveryScreen();
 
 private:
     QString iniPath() const { return m_config->filePath(QStringLiteral("Lexora.ini")); }
@@ -417,6 +423,61 @@ void SettingsTest::sharedBookComesBack()
         form.FormClose();
     }
     QCOMPARE(iniBytes(), ini);
+}
+
+void SettingsTest::rememberedBookThatDoesNotOpen_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("gone") << "gone.txt"
+                          << "it does not exist";
+    QTest::newRow("a folder") << "folder"
+                              << "is a folder";
+    QTest::newRow("over the size limit") << "huge.txt"
+                                         << "larger than 64 MB";
+}
+
+void SettingsTest::rememberedBookThatDoesNotOpen()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QDir(m_books->path()).mkdir(QStringLiteral("folder"));
+    QFile huge(bookPath(QStringLiteral("huge.txt")));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(BookText::MaxBookBytes + 1)); // sparse
+    huge.close();
+    const QString path = bookPath(name);
+    writeIni("[Main]\nFileName=" + path.toUtf8() + "\n");
+    TMainForm form;
+    // Said once the window is up, naming the file and the reason.
+    QVERIFY(m_errors.isEmpty());
+    form.show();
+    QTRY_COMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains(path) && m_errors.first().contains(reason),
+             qPrintable(m_errors.first()));
+    QVERIFY(form.LexoraMemo->wholeText().isEmpty());
+    // The book stays remembered, and no position or bookmark file is written for it.
+    QVERIFY(form.close());
+    QCOMPARE(TIniFile(iniPath()).ReadText(QStringLiteral("Main"), QStringLiteral("FileName"), QString()),
+             path);
+    QCOMPARE(TIniFile(iniPath()).ReadText(QStringLiteral("Main"), path, QStringLiteral("none")),
+             QStringLiteral("none"));
+    QCOMPARE(m_errors.size(), 1);
+}
+
+void SettingsTest::windowOffEveryScreen()
+{
+    writeIni("[Main]\nLeft=-30000\nTop=25000\nWidth=600\nHeight=400\n");
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(screen.intersects(form.frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2").arg(form.frameGeometry().x()).arg(form.frameGeometry().y())));
+    // Until the user moves it, the stored place stays what it was.
+    QVERIFY(form.close());
+    const TIniFile ini(iniPath());
+    QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QStringLiteral("Left"), 0), -30000);
+    QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QStringLiteral("Top"), 0), 25000);
 }
 
 QTEST_MAIN(SettingsTest)
