@@ -259,7 +259,7 @@ int main(int argc, char **argv)
         chapters.append({0, QStringLiteral("CHAPTER %1").arg(chapters.size() + 1), p});
     {
         QFile f(BookText::bookmarkFileName(lesmis));
-        const QByteArray bmk = BookmarkFormat::write(chapters, BookText::Encoding::Utf8);
+        const QByteArray bmk = BookmarkFormat::write(chapters, TextEncoding::Encoding::Utf8);
         if (!f.open(QIODevice::WriteOnly) || f.write(bmk) != bmk.size())
             return 1;
     }

@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     const int runs = Bench::runs(argc, argv, 15);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("book.bmk"));
-    const auto enc = BookText::Encoding::Utf8;
+    const auto enc = TextEncoding::Encoding::Utf8;
     const QVector<BookmarkFormat::Entry> tree = sampleTree();
     const QByteArray bytes = BookmarkFormat::write(tree, enc);
     {

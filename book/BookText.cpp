@@ -20,12 +20,6 @@ namespace BookText {
 
 namespace {
 
-// Windows-1252 for 0x80..0x9F; the five holes keep their C1 code, as Windows' own conversion does.
-constexpr char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // Filling a fresh buffer of megabytes costs mostly its page faults, one per 4 kB page (several
 // microseconds each on a virtual machine), more than the decoding itself. Where the system hands
 // out transparent huge pages on request, ask for them for the part of the buffer that covers whole
@@ -66,86 +60,6 @@ QByteArray readWhole(QFile &file)
     return bytes;
 }
 
-// True when bytes are valid UTF-8 holding at least one multi-byte sequence; *ascii tells whether
-// every byte is below 0x80.
-// Length of the valid UTF-8 sequence of two to four bytes at p (with available bytes from p on)
-// and its code point in *cp; 0 when the bytes there are not such a sequence.
-int utf8SequenceAt(const unsigned char *p, qsizetype available, unsigned *cp)
-{
-    const unsigned c = p[0];
-    int need;
-    unsigned min;
-    if (c >= 0xC2 && c <= 0xDF) {
-        need = 1;
-        min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        need = 2;
-        min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        need = 3;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (available <= need)
-        return 0;
-    unsigned value = c & (0x3F >> need);
-    for (int i = 1; i <= need; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (p[i] & 0x3F);
-    }
-    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    *cp = value;
-    return need + 1;
-}
-
-bool scanUtf8(QByteArrayView bytes, bool *ascii)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *end = p + bytes.size();
-    *ascii = true;
-    while (p < end) {
-        // Skip ASCII eight bytes at a time; books are mostly ASCII.
-        while (end - p >= 8) {
-            quint64 w;
-            memcpy(&w, p, 8);
-            if (w & 0x8080808080808080ULL)
-                break;
-            p += 8;
-        }
-        if (p >= end)
-            break;
-        const unsigned c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        *ascii = false;
-        unsigned cp;
-        const int length = utf8SequenceAt(p, end - p, &cp);
-        if (length == 0)
-            return false;
-        p += length;
-    }
-    return true;
-}
-
-QString fromWindows1252(QByteArrayView bytes)
-{
-    // Bytes map straight to UTF-16 code units, ASCII and Windows-1252 alike.
-    QString text(bytes.size(), Qt::Uninitialized);
-    auto *d = reinterpret_cast<char16_t *>(text.data());
-    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned c = s[i];
-        d[i] = (c >= 0x80 && c < 0xA0) ? Cp1252High[c - 0x80] : char16_t(c);
-    }
-    return text;
-}
-
 // What a decoded code unit becomes in the held text: the paragraph separator is a line break, and
 // NUL and the document's frame markers (which it would take as block breaks) stay visible as
 // U+FFFD. CR and LF are folded by the caller, which sees the bytes around them.
@@ -181,7 +95,7 @@ public:
             if (c < 0x80) {
                 controlByte(c);
             } else if (m_mode == Mode::Windows1252) {
-                m_d[m_out++] = c < 0xA0 ? Cp1252High[c - 0x80] : char16_t(c);
+                m_d[m_out++] = c < 0xA0 ? TextEncoding::Cp1252High[c - 0x80] : char16_t(c);
                 ++m_i;
             } else {
                 if (m_mode == Mode::Ascii) {
@@ -200,7 +114,11 @@ public:
     }
 
     // ASCII and valid UTF-8 alike are UTF-8.
-    Encoding encoding() const { return m_mode == Mode::Windows1252 ? Encoding::Windows1252 : Encoding::Utf8; }
+    TextEncoding::Encoding encoding() const
+    {
+        return m_mode == Mode::Windows1252 ? TextEncoding::Encoding::Windows1252
+                                           : TextEncoding::Encoding::Utf8;
+    }
 
 private:
     enum class Mode { Ascii, Utf8, Windows1252 };
@@ -258,7 +176,7 @@ private:
     bool utf8Sequence()
     {
         unsigned cp;
-        const int length = utf8SequenceAt(m_s + m_i, m_n - m_i, &cp);
+        const int length = TextEncoding::utf8SequenceAt(m_s + m_i, m_n - m_i, &cp);
         if (length == 0)
             return false;
         m_i += length;
@@ -286,7 +204,7 @@ private:
 
 } // namespace
 
-QString decode(const QByteArray &bytes, Encoding *encoding)
+QString decode(const QByteArray &bytes, TextEncoding::Encoding *encoding)
 {
     // No encoding gives more than one code unit a byte, so the text fits in as many units.
     QString text(bytes.size(), Qt::Uninitialized);
@@ -298,41 +216,7 @@ QString decode(const QByteArray &bytes, Encoding *encoding)
     return text;
 }
 
-QString toText(QByteArrayView bytes, Encoding encoding)
-{
-    if (encoding == Encoding::Utf8) {
-        bool ascii = true;
-        if (scanUtf8(bytes, &ascii))
-            return ascii ? fromWindows1252(bytes) : QString::fromUtf8(bytes);
-    }
-    return fromWindows1252(bytes);
-}
-
-QByteArray fromText(QStringView text, Encoding encoding)
-{
-    if (encoding == Encoding::Utf8)
-        return text.toUtf8();
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    char *d = bytes.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        unsigned char b = '?';
-        if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
-            b = static_cast<unsigned char>(c);
-        } else {
-            for (unsigned k = 0; k < 32; ++k) {
-                if (Cp1252High[k] == c) {
-                    b = static_cast<unsigned char>(0x80 + k);
-                    break;
-                }
-            }
-        }
-        d[i] = static_cast<char>(b);
-    }
-    return bytes;
-}
-
-QString readFile(const QString &path, Encoding *encoding)
+QString readFile(const QString &path, TextEncoding::Encoding *encoding)
 {
     if (path.isEmpty())
         throw LexoraError(QCoreApplication::translate("BookText", "No book file is named"));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/TextEncoding.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,26 +14,16 @@ namespace BookText {
 // The line break of the held text.
 constexpr QChar LineBreakChar = QChar(13);
 
-// The two encodings a book can be in. Its bookmark file is written in the same one, so that a book
-// and its captions never disagree.
-enum class Encoding { Utf8, Windows1252 };
-
 // Decodes a book file's bytes: UTF-8 when they are valid UTF-8 (plain ASCII included), else
 // Windows-1252; *encoding, when given, receives which. CR LF, lone LF and lone CR (and the Unicode
 // paragraph separator) each become one CR; a NUL becomes U+FFFD so the text view never sees one.
 // Never fails.
-QString decode(const QByteArray &bytes, Encoding *encoding = nullptr);
+QString decode(const QByteArray &bytes, TextEncoding::Encoding *encoding = nullptr);
 
 // Reads and decodes a book file. Throws LexoraError with a message for the user when the file is
 // missing, is a folder or anything else but a regular file, cannot be read or is larger than
 // MaxBookBytes.
-QString readFile(const QString &path, Encoding *encoding = nullptr);
-
-// Text of bytes in the given encoding, with no line-break folding. In UTF-8, bytes that are not
-// valid UTF-8 are read as Windows-1252 instead, so a file written by an older program still reads.
-QString toText(QByteArrayView bytes, Encoding encoding);
-// Bytes of text in the given encoding. A character that Windows-1252 cannot hold becomes "?".
-QByteArray fromText(QStringView text, Encoding encoding);
+QString readFile(const QString &path, TextEncoding::Encoding *encoding = nullptr);
 
 // Largest book file we agree to load, in bytes: several times the largest real e-texts, and as
 // much as the text view lays out in a few seconds.

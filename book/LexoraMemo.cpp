@@ -44,7 +44,7 @@ bool TLexoraMemo::LoadBook()
 {
     m_lastLoadError.clear();
     try {
-        BookText::Encoding encoding = BookText::Encoding::Utf8;
+        TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8;
         QString text;
         QTextDocument *built = nullptr;
         const QString path = FileName;

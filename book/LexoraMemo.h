@@ -41,7 +41,7 @@ public:
     // True when the shown text is that of the book FileName names.
     bool isBookShown() const;
     // The encoding the shown book was decoded with; its bookmark file is read and written in it.
-    BookText::Encoding encoding() const { return m_encoding; }
+    TextEncoding::Encoding encoding() const { return m_encoding; }
 
     // Caret to position (the end for a position outside the text), scrolled into view, with focus.
     void GoToPosition(qint32 position);
@@ -104,7 +104,7 @@ private:
     mutable bool m_textValid = true;
     bool m_loading = false;
     QString m_shownFile;
-    BookText::Encoding m_encoding = BookText::Encoding::Utf8;
+    TextEncoding::Encoding m_encoding = TextEncoding::Encoding::Utf8;
     QString m_lastLoadError;
     int m_fontHeight = 0;
     QMenu *m_popupMenu = nullptr;

@@ -69,7 +69,7 @@ void TLexoraTreeView::replaceNodes(const QVector<BookmarkFormat::Entry> &entries
     m_flatValid = false;
 }
 
-void TLexoraTreeView::WriteNodes(QIODevice &stream, BookText::Encoding encoding)
+void TLexoraTreeView::WriteNodes(QIODevice &stream, TextEncoding::Encoding encoding)
 {
     const QByteArray bytes = BookmarkFormat::write(entries(), encoding);
     // A short write shows in the device's error state, which SaveToFile checks.
@@ -78,7 +78,7 @@ void TLexoraTreeView::WriteNodes(QIODevice &stream, BookText::Encoding encoding)
     viewport()->update();
 }
 
-void TLexoraTreeView::ReadNodes(QIODevice &stream, BookText::Encoding encoding)
+void TLexoraTreeView::ReadNodes(QIODevice &stream, TextEncoding::Encoding encoding)
 {
     HasChapters = false;
     const BookmarkFormat::ReadResult result = BookmarkFormat::read(stream.readAll(), encoding);
@@ -93,17 +93,17 @@ void TLexoraTreeView::ReadNodes(QIODevice &stream, BookText::Encoding encoding)
         BookmarkFormat::raise(result.fault);
 }
 
-void TLexoraTreeView::SaveToStream(QIODevice &stream, BookText::Encoding encoding)
+void TLexoraTreeView::SaveToStream(QIODevice &stream, TextEncoding::Encoding encoding)
 {
     WriteNodes(stream, encoding);
 }
 
-void TLexoraTreeView::LoadFromStream(QIODevice &stream, BookText::Encoding encoding)
+void TLexoraTreeView::LoadFromStream(QIODevice &stream, TextEncoding::Encoding encoding)
 {
     ReadNodes(stream, encoding);
 }
 
-void TLexoraTreeView::SaveToFile(const QString &fileName, BookText::Encoding encoding)
+void TLexoraTreeView::SaveToFile(const QString &fileName, TextEncoding::Encoding encoding)
 {
     const QFileInfo info(fileName);
     const bool damaged = !m_damagedFile.isEmpty() && info.absoluteFilePath() == m_damagedFile &&
@@ -145,7 +145,7 @@ void TLexoraTreeView::SaveToFile(const QString &fileName, BookText::Encoding enc
     }
 }
 
-void TLexoraTreeView::LoadFromFile(const QString &fileName, BookText::Encoding encoding)
+void TLexoraTreeView::LoadFromFile(const QString &fileName, TextEncoding::Encoding encoding)
 {
     const QFileInfo info(fileName);
     const auto protect = [&] {

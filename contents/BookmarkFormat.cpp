@@ -31,13 +31,13 @@ QString writableCaption(const QString &caption)
 }
 } // namespace
 
-QByteArray write(const QVector<Entry> &entries, BookText::Encoding encoding)
+QByteArray write(const QVector<Entry> &entries, TextEncoding::Encoding encoding)
 {
     QByteArray out;
     out.reserve(entries.size() * 32);
     for (const Entry &e : entries) {
         out.append(QByteArray(qMax(0, e.level), '\t'));
-        out.append(BookText::fromText(writableCaption(e.caption), encoding));
+        out.append(TextEncoding::fromText(writableCaption(e.caption), encoding));
         out.append("\r\n");
         out.append(IntegerText::format(e.position).toLatin1());
         out.append("\r\n");
@@ -77,7 +77,7 @@ QStringView SkipIndent(QStringView text, int *count)
     return text.sliced(i);
 }
 
-ReadResult read(QByteArrayView bytes, BookText::Encoding encoding)
+ReadResult read(QByteArrayView bytes, TextEncoding::Encoding encoding)
 {
     static const QString chapter = QStringLiteral("CHAPTER");
     ReadResult result;
@@ -86,7 +86,7 @@ ReadResult read(QByteArrayView bytes, BookText::Encoding encoding)
     result.entries.reserve(count / 2);
     int lastLevel = -1;
     for (qsizetype i = 0; i < count; i += 2) {
-        const QString captionLine = BookText::toText(lines[i], encoding);
+        const QString captionLine = TextEncoding::toText(lines[i], encoding);
         int depth = 0;
         const QStringView caption = SkipIndent(captionLine, &depth);
         if (caption.contains(chapter))
@@ -102,7 +102,7 @@ ReadResult read(QByteArrayView bytes, BookText::Encoding encoding)
             result.fault = {Fault::TooDeep, tr("TreeView Error")};
             return result;
         }
-        const QString positionLine = BookText::toText(lines[i + 1], encoding);
+        const QString positionLine = TextEncoding::toText(lines[i + 1], encoding);
         const auto position = IntegerText::parse(positionLine);
         if (!position) {
             result.fault = {Fault::NotAnInteger, tr("'%1' is not a valid integer value").arg(positionLine)};

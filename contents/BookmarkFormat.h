@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "book/BookText.h"
+#include "common/TextEncoding.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,7 +27,7 @@ struct Entry {
 // The file's bytes for entries in pre-order (0 bytes for none), captions in the given encoding.
 // Leading tabs and spaces of a caption and line breaks or NULs inside it are not written: the
 // reader would take them for indentation or line ends and misplace or lose every later entry.
-QByteArray write(const QVector<Entry> &entries, BookText::Encoding encoding);
+QByteArray write(const QVector<Entry> &entries, TextEncoding::Encoding encoding);
 
 // The lines of the file's bytes: a line ends at CR LF, a lone CR or a lone LF; a NUL ends the text;
 // a break after the last line is optional and makes no empty line of its own.
@@ -52,7 +52,7 @@ struct ReadResult {
 // Reads the entries of a file's bytes. A fault stops the read at the failing entry, which adds
 // nothing; the entries before it are kept. The first entry is top-level whatever its indentation;
 // later ones go at their indentation, which may be at most one deeper than the entry before.
-ReadResult read(QByteArrayView bytes, BookText::Encoding encoding);
+ReadResult read(QByteArrayView bytes, TextEncoding::Encoding encoding);
 
 // Throws the fault's exception: ETreeViewError for an entry placed too deep, LexoraError otherwise.
 [[noreturn]] void raise(const Fault &fault);

@@ -43,15 +43,15 @@ public:
     // fails. A file whose read failed is protected: while the tree is still what was read from it,
     // saving leaves the file untouched; once the tree differs, the damaged file is kept beside the
     // new one under BookmarkFormat::backupName.
-    void SaveToFile(const QString &fileName, BookText::Encoding encoding = BookText::Encoding::Utf8);
+    void SaveToFile(const QString &fileName, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
     // Throws "Cannot open file %s" (HasChapters unchanged) or the read's own failure, keeping the
     // nodes read before it.
-    void LoadFromFile(const QString &fileName, BookText::Encoding encoding = BookText::Encoding::Utf8);
-    void SaveToStream(QIODevice &stream, BookText::Encoding encoding = BookText::Encoding::Utf8);
-    void LoadFromStream(QIODevice &stream, BookText::Encoding encoding = BookText::Encoding::Utf8);
-    void WriteNodes(QIODevice &stream, BookText::Encoding encoding = BookText::Encoding::Utf8);
+    void LoadFromFile(const QString &fileName, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
+    void SaveToStream(QIODevice &stream, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
+    void LoadFromStream(QIODevice &stream, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
+    void WriteNodes(QIODevice &stream, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
     // Replaces the tree by the entries read; on failure the entries before the fault stay.
-    void ReadNodes(QIODevice &stream, BookText::Encoding encoding = BookText::Encoding::Utf8);
+    void ReadNodes(QIODevice &stream, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
     // The nodes as bookmark entries in pre-order.
     QVector<BookmarkFormat::Entry> entries() const;
     // The last LoadFromFile failed on this file, which saves therefore protect (see SaveToFile).

@@ -7,9 +7,9 @@
 
 using BookmarkFormat::Entry;
 using BookmarkFormat::Fault;
-using BookText::Encoding;
+using TextEncoding::Encoding;
 
-Q_DECLARE_METATYPE(BookText::Encoding)
+Q_DECLARE_METATYPE(TextEncoding::Encoding)
 Q_DECLARE_METATYPE(BookmarkFormat::Fault::Kind)
 
 class BookmarkFormatTest : public QObject

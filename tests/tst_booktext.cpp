@@ -24,7 +24,7 @@ class TestBookText : public QObject
 private slots:
     void decode_data()
     {
-        using Enc = BookText::Encoding;
+        using Enc = TextEncoding::Encoding;
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
         QTest::addColumn<Enc>("encoding");
@@ -72,9 +72,9 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QFETCH(BookText::Encoding, encoding);
-        BookText::Encoding found =
-            encoding == BookText::Encoding::Utf8 ? BookText::Encoding::Windows1252 : BookText::Encoding::Utf8;
+        QFETCH(TextEncoding::Encoding, encoding);
+        TextEncoding::Encoding found =
+            encoding == TextEncoding::Encoding::Utf8 ? TextEncoding::Encoding::Windows1252 : TextEncoding::Encoding::Utf8;
         QCOMPARE(BookText::decode(bytes, &found), text);
         QCOMPARE(found, encoding);
     }
@@ -104,7 +104,7 @@ private slots:
             for (int i = 0; i < count; ++i)
                 bytes += pieces.at(int(random.bounded(pieces.size())));
             // Convert first (the encoding rule of toText), then fold every break to one CR.
-            QString expected = BookText::toText(bytes, BookText::Encoding::Utf8);
+            QString expected = TextEncoding::toText(bytes, TextEncoding::Encoding::Utf8);
             QString folded;
             for (qsizetype i = 0; i < expected.size(); ++i) {
                 const char16_t c = expected.at(i).unicode();
