@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QThread>
 
 TLexoraMemo::TLexoraMemo(QWidget *parent) : QPlainTextEdit(parent)
@@ -165,11 +164,6 @@ void TLexoraMemo::SaveBookmarks()
     ContentsTree->viewport()->update();
 }
 
-void TLexoraMemo::loadPlainTextFile(const QString &path)
-{
-    setBookText(BookText::readFile(path));
-}
-
 void TLexoraMemo::setBookText(const QString &text)
 {
     const QTextOption::WrapMode wrap = wrapModeFor(text);
@@ -264,34 +258,10 @@ QString TLexoraMemo::selText() const
     return t;
 }
 
-void TLexoraMemo::deleteSelection()
-{
-    QTextCursor c = textCursor();
-    c.removeSelectedText();
-    setTextCursor(c);
-}
-
 void TLexoraMemo::replaceSelection(const QString &text)
 {
     QTextCursor c = textCursor();
     c.insertText(text);
-    setTextCursor(c);
-}
-
-void TLexoraMemo::deleteLine(int line)
-{
-    // Logical lines: a wrapped paragraph is one line, so positions never depend on the window.
-    const QTextBlock block = document()->findBlockByNumber(line);
-    if (!block.isValid())
-        return;
-    QTextCursor c(document());
-    c.setPosition(block.position());
-    const QTextBlock next = block.next();
-    if (next.isValid())
-        c.setPosition(next.position(), QTextCursor::KeepAnchor);
-    else
-        c.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-    c.removeSelectedText();
     setTextCursor(c);
 }
 

@@ -53,7 +53,6 @@ public:
     void Replace(const QString &searchText, const QString &newText);
 
     // The text control's operations that the rest of the program relies on.
-    void loadPlainTextFile(const QString &path);
     // Replaces the whole text; the caret goes to 0. A large text is laid out on a worker thread
     // while this thread's event loop runs without user input (see isLoading()).
     void setBookText(const QString &text);
@@ -66,9 +65,7 @@ public:
     int selLength() const;
     void setSelLength(int n);
     QString selText() const;
-    void deleteSelection();
     void replaceSelection(const QString &text);
-    void deleteLine(int line);
     void placeCaret(int position);
 
     // Font height in the settings file's logical convention (see book/FontHeight.h).

@@ -188,20 +188,6 @@ private slots:
         QCOMPARE(m_memo->selStart(), caret);
     }
 
-    void deleteLineCountsLogicalLines()
-    {
-        // A paragraph far wider than the view wraps on screen but is still one line.
-        const QString longLine = QString(400, QLatin1Char('x'));
-        m_memo->setBookText(longLine + cr(QStringLiteral("|second|third")));
-        m_memo->show();
-        m_memo->deleteLine(0);
-        QCOMPARE(m_memo->wholeText(), cr(QStringLiteral("second|third")));
-        m_memo->deleteLine(1);
-        QCOMPARE(m_memo->wholeText(), cr(QStringLiteral("second|")));
-        m_memo->deleteLine(5);
-        QCOMPARE(m_memo->wholeText(), cr(QStringLiteral("second|")));
-    }
-
     void editsRefreshTheSearchText()
     {
         m_memo->setBookText(QStringLiteral("abc"));
