@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/UAboutBox.h"
 
+#include "common/LexoraVersion.h"
+
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,7 +51,7 @@ TAboutBox::TAboutBox(QWidget *parent) : FixedDialog(QStringLiteral("About"), QSi
     ProductName = label("ProductName", QStringLiteral("Product Name"), 88, 16, 68);
     Version = label("Version", QStringLiteral("Version"), 88, 40, 35);
     NameLabel = label("NameLabel", QStringLiteral("Lexora Reader"), 184, 16, 88);
-    VersionLabel = label("VersionLabel", QStringLiteral("1.1"), 184, 40, 15);
+    VersionLabel = label("VersionLabel", QStringLiteral(LEXORA_VERSION), 184, 40, 15);
     EngineCaption = label("EngineCaption", QStringLiteral("Speech engine"), 8, 80, 96);
     EngineLabel = label("EngineLabel", speechEngineText(), 112, 80, 161);
 
