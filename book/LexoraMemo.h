@@ -81,7 +81,7 @@ protected:
 
 private:
     // Texts from this size on are laid out off the GUI thread.
-    static constexpr qsizetype BackgroundBuildChars = 256 * 1024;
+    static constexpr qsizetype BackgroundBuildChars = qsizetype(256) * 1024;
 
     void watchDocument();
     // Runs job on a worker thread while this thread's event loop serves everything but user
