@@ -1,25 +1,140 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: the main window first (its creation loads the settings and the remembered book),
-// then the three dialogs, hidden until a command shows them.
+// then the three dialogs, hidden until a command shows them. One reader runs per settings file; a
+// later launch hands its book to it and ends.
+#include "app/ErrorBoundary.h"
 #include "app/Lexora.h"
+#include "app/SingleInstance.h"
+#include "book/LexoraMemo.h"
+#include "common/LexoraVersion.h"
 #include "common/ProcessMemory.h"
+#include "common/StringFns.h"
 #include "dialogs/InsertBookmark.h"
 #include "dialogs/SpeedUnit.h"
 #include "dialogs/UAboutBox.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
 #include <QIcon>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void describeCommandLine(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "A reader for plain-text electronic books. A book named while a reader is running opens in that "
+        "reader."));
+    // Qt's own options (-platform, -reverse...) are single-dash words; read as compacted short
+    // options, "-reverse" would hold "-v".
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("BOOK"),
+                                 QStringLiteral("The book to open, a plain-text file."),
+                                 QStringLiteral("[BOOK]"));
+}
+
+// --help and --version answer on a terminal without a display, which the GUI needs; so they are
+// answered before the GUI starts. Returns only when neither was asked for.
+void answerWithoutDisplay(int argc, char *argv[])
+{
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Qt's own options are unknown here; the full parse after the GUI has taken them reports the rest.
+    parser.parse(arguments);
+    const bool help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+    if (!help && !parser.isSet(QStringLiteral("version")))
+        return;
+    QCoreApplication core(argc, argv);
+    parser.process(core); // prints and ends the process
+}
+
+// In the form QCommandLineParser gives its own complaints.
+void complain(const QString &message)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
+}
+
+// Absolute against the current directory, which the running reader that may receive it does not share.
+QString bookArgument(const QCommandLineParser &parser)
+{
+    const QStringList books = parser.positionalArguments();
+    if (books.isEmpty() || books.first().isEmpty())
+        return {};
+    return QDir::cleanPath(QDir::current().absoluteFilePath(books.first()));
+}
+
+// Opens book as File > Open Book does, once no modal dialog is open and no large book is being laid
+// out: both run the event loop, and a book opened inside them would change the book under the
+// command that opened them. A reader that began closing meanwhile has saved its settings already, and
+// the book is dropped.
+void openWhenIdle(TMainForm *form, const QString &book)
+{
+    if (form->isHidden())
+        return;
+    if (form->LexoraMemo->isLoading() || QApplication::activeModalWidget()) {
+        QTimer::singleShot(100, form, [form, book] { openWhenIdle(form, book); });
+        return;
+    }
+    ErrorBoundary::run(form, [&] { form->openBook(book); });
+}
+
+// A launch brings the reader to the front at once, even while a dialog is open; its book follows
+// when the reader is idle.
+void takeLaunch(TMainForm *form, const QString &book)
+{
+    if (form->isHidden())
+        return; // closing
+    form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+    form->show();
+    form->raise();
+    form->activateWindow();
+    if (!book.isEmpty())
+        openWhenIdle(form, book);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     ProcessMemory::useOneArena();
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lexora Reader"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    QApplication::setApplicationVersion(QStringLiteral(LEXORA_VERSION));
+    answerWithoutDisplay(argc, argv);
+
+    QApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("org.lexora.LexoraReader"));
     QApplication::setQuitOnLastWindowClosed(false);
     // data/icons/lexora-reader.svg, compiled in so that every window has it wherever the program runs.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lexora-reader.svg")));
+
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.process(app);
+    if (parser.positionalArguments().size() > 1) {
+        complain(QStringLiteral("name one book at most."));
+        return 1;
+    }
+    const QString book = bookArgument(parser);
+
+    SingleInstance instance(GetWindowsDir() + QStringLiteral("/Lexora.ini"));
+    switch (instance.start(book)) {
+    case SingleInstance::Start::HandedOver:
+        return 0;
+    case SingleInstance::Start::NoAnswer:
+        // A second reader would overwrite the running one's settings and bookmarks when closing.
+        complain(QStringLiteral("a Lexora Reader is already running with these settings but does not answer; "
+                                "not starting another. Close it (or end its process) and try again."));
+        return 1;
+    case SingleInstance::Start::Running:
+        break;
+    }
 
     TMainForm mainForm;
     TInsertBookmarkName insertBookmarkName(&mainForm);
@@ -30,5 +145,11 @@ int main(int argc, char *argv[])
     AboutBox = &aboutBox;
 
     mainForm.show();
+    // Opened once the window is up, after the remembered book.
+    if (!book.isEmpty())
+        QTimer::singleShot(0, &mainForm, [&mainForm, book] { openWhenIdle(&mainForm, book); });
+    QObject::connect(&instance, &SingleInstance::launchedAgain, &mainForm,
+                     [&mainForm](const QString &handed) { takeLaunch(&mainForm, handed); });
+    instance.deliverLaunches();
     return app.exec();
 }

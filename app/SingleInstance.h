@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+// Keeps one running reader per user and settings file. Two readers on one settings file would each
+// write it, and the bookmark files of their books, on closing, and the last one to close would
+// silently undo the other's changes. The first launch holds a lock file and listens on a local
+// socket; a later launch hands its book over that socket to the running reader and ends.
+//
+// Both names live in the temporary folder and carry the user id and a short hash of the settings
+// file's path (after resolving "..", and symbolic links of its folder), so that readers with
+// another settings file (another XDG_CONFIG_HOME) never meet.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Start {
+        Running,    // this process is the reader; launches that follow arrive as launchedAgain
+        HandedOver, // the running reader took the book; this process should end
+        NoAnswer,   // a reader holds the settings file but did not answer in time
+    };
+    Q_ENUM(Start)
+
+    explicit SingleInstance(const QString &settingsPath, QObject *parent = nullptr);
+    // Stops listening and releases the lock, so that the next launch becomes the reader.
+    ~SingleInstance() override;
+
+    // Becomes the running reader, or hands bookPath (absolute, or empty for none) to the one that
+    // runs. Runs the event loop while it waits. A reader that is closing down is waited for; one
+    // that does not take the book within answerTimeout gives NoAnswer. When the lock file cannot
+    // be made at all (an unwritable temporary folder) this process runs on its own: Running.
+    Start start(const QString &bookPath, std::chrono::milliseconds answerTimeout = std::chrono::seconds(5));
+
+    // Launches are answered as soon as the event loop runs, but delivered only from this call on:
+    // the main window does not exist yet while it loads the remembered book, and that load runs the
+    // event loop. The ones that came before are delivered first, in the order they came.
+    void deliverLaunches();
+
+    const QString &lockFilePath() const { return m_lockPath; }
+    const QString &serverName() const { return m_serverName; }
+
+signals:
+    // Another launch with the same settings file handed over bookPath (empty when it named none).
+    void launchedAgain(const QString &bookPath);
+
+private:
+    enum class Attempt { NoServer, Dropped, Silent, Acknowledged };
+    Attempt handOverOnce(const QByteArray &message, std::chrono::milliseconds timeout);
+    void listen();
+    // Reads the launch's book, then its confirmation; book keeps what was read between calls.
+    void readLaunch(QLocalSocket *socket, std::optional<QString> &book);
+    void deliver(const QString &bookPath);
+
+    QString m_lockPath;
+    QString m_serverName;
+    QLockFile m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+    bool m_delivering = false;
+    QStringList m_pending;
+};
