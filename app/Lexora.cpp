@@ -12,7 +12,7 @@
 #include "dialogs/InsertBookmark.h"
 #include "dialogs/SpeedUnit.h"
 #include "dialogs/UAboutBox.h"
-#include "speech/agent/TAgent.h"
+#include "speech/agent/agent/TAgent.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -16,13 +16,13 @@
 #include "common/IniFile.h"
 #include "common/ProcessMemory.h"
 #include "contents/LexoraTreeView.h"
-#include "speech/agent/AgentClock.h"
-#include "speech/agent/AudioOutput.h"
-#include "speech/agent/CharacterCollection.h"
-#include "speech/agent/CharacterFile.h"
-#include "speech/agent/EspeakEngine.h"
-#include "speech/agent/SpeakingCharacter.h"
-#include "speech/agent/TAgent.h"
+#include "speech/agent/agent/AgentClock.h"
+#include "speech/agent/agent/CharacterCollection.h"
+#include "speech/agent/agent/TAgent.h"
+#include "speech/agent/character/SpeakingCharacter.h"
+#include "speech/agent/formats/CharacterFile.h"
+#include "speech/agent/voice/AudioOutput.h"
+#include "speech/agent/voice/EspeakEngine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,9 +6,9 @@
 // through the character loader (what Select Agent does): load time, heap, first picture.
 #include "../tests/acs/AcsTestWriter.h"
 #include "BenchTable.h"
-#include "speech/agent/CharacterFile.h"
-#include "speech/agent/acs/AcsCharacter.h"
-#include "speech/agent/acs/AcsPlayback.h"
+#include "speech/agent/character/FramePlayback.h"
+#include "speech/agent/formats/CharacterFile.h"
+#include "speech/agent/formats/acs/AcsCharacter.h"
 
 #include <QFile>
 #include <QFileInfo>

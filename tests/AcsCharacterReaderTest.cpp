@@ -5,8 +5,8 @@
 #include "AcsTestCharacters.h"
 
 #include "common/LexoraError.h"
-#include "speech/agent/AcsCharacterReader.h"
-#include "speech/agent/CharacterFile.h"
+#include "speech/agent/formats/AcsCharacterReader.h"
+#include "speech/agent/formats/CharacterFile.h"
 
 #include <QLoggingCategory>
 #include <QTemporaryDir>

@@ -11,7 +11,7 @@
 #include "book/LexoraMemo.h"
 #include "common/LexoraError.h"
 #include "common/StringFns.h"
-#include "speech/agent/TAgent.h"
+#include "speech/agent/agent/TAgent.h"
 
 #include <QAction>
 #include <QMenu>

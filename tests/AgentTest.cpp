@@ -6,11 +6,11 @@
 #include "TestCharacters.h"
 
 #include "common/LexoraError.h"
-#include "speech/agent/AudioOutput.h"
-#include "speech/agent/CharacterWindow.h"
-#include "speech/agent/SpeakingCharacter.h"
-#include "speech/agent/TAgent.h"
-#include "speech/agent/WordBalloon.h"
+#include "speech/agent/agent/TAgent.h"
+#include "speech/agent/character/SpeakingCharacter.h"
+#include "speech/agent/screen/CharacterWindow.h"
+#include "speech/agent/screen/WordBalloon.h"
+#include "speech/agent/voice/AudioOutput.h"
 
 #include <QApplication>
 #include <QPointer>

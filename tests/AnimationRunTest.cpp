@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Playing an animation by the clock: frames for their durations, branches, loops that go on past
 // the step limit, frames that last no time, exits, and a clock that jumps or cannot move on.
-#include "speech/agent/AnimationRun.h"
+#include "speech/agent/character/AnimationRun.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -4,7 +4,7 @@
 #include "TestCharacters.h"
 
 #include "common/LexoraError.h"
-#include "speech/agent/CharacterFile.h"
+#include "speech/agent/formats/CharacterFile.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>

@@ -3,11 +3,11 @@
 // right places, the speed honoured, cancelling, and a spoken piece completing with no sound card.
 #include "TestCharacters.h"
 
-#include "speech/agent/AgentClock.h"
-#include "speech/agent/AudioOutput.h"
-#include "speech/agent/CharacterFile.h"
-#include "speech/agent/EspeakEngine.h"
-#include "speech/agent/SpeakingCharacter.h"
+#include "speech/agent/agent/AgentClock.h"
+#include "speech/agent/character/SpeakingCharacter.h"
+#include "speech/agent/formats/CharacterFile.h"
+#include "speech/agent/voice/AudioOutput.h"
+#include "speech/agent/voice/EspeakEngine.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

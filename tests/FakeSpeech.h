@@ -4,8 +4,8 @@
 // A speech engine and a clock that tests control.
 
 #include "common/LexoraError.h"
-#include "speech/agent/AgentClock.h"
-#include "speech/agent/SpeechEngine.h"
+#include "speech/agent/agent/AgentClock.h"
+#include "speech/agent/voice/SpeechEngine.h"
 
 #include <QRegularExpression>
 

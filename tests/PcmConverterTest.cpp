@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Turning the engine's mono 16-bit speech into what an audio device asks for.
-#include "speech/agent/PcmConverter.h"
+#include "speech/agent/voice/PcmConverter.h"
 
 #include <QtTest>
 #include <cstring>

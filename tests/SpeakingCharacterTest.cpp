@@ -9,9 +9,9 @@
 #include "FakeSpeech.h"
 #include "TestCharacters.h"
 
-#include "speech/agent/AudioOutput.h"
-#include "speech/agent/CharacterFile.h"
-#include "speech/agent/SpeakingCharacter.h"
+#include "speech/agent/character/SpeakingCharacter.h"
+#include "speech/agent/formats/CharacterFile.h"
+#include "speech/agent/voice/AudioOutput.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The speed tag in front of a speak request's text.
-#include "speech/agent/SpeechText.h"
+#include "speech/agent/voice/SpeechText.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 
 // Small character files for tests: a valid one to start from, and the means to damage it.
 
-#include "speech/agent/LexoraCharacterFormat.h"
+#include "speech/agent/formats/LexoraCharacterFormat.h"
 
 #include <QBuffer>
 #include <QFile>

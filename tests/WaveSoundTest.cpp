@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding the sounds characters play with their frames, and bringing them to the speech rate.
-#include "speech/agent/WaveSound.h"
+#include "speech/agent/voice/WaveSound.h"
 
 #include <QtEndian>
 #include <QtTest>

@@ -4,7 +4,7 @@
 #include "OwlArt.h"
 
 #include "common/LexoraError.h"
-#include "speech/agent/LexoraCharacterFormat.h"
+#include "speech/agent/formats/LexoraCharacterFormat.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

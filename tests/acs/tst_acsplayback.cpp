@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing an animation's frames: branches, exit branches and the step limit against endless loops.
-#include "speech/agent/acs/AcsPlayback.h"
+#include "speech/agent/character/FramePlayback.h"
+#include "speech/agent/formats/acs/AcsTypes.h"
 
 #include <QTest>
 

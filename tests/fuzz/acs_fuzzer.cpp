@@ -6,14 +6,14 @@
 // same bytes are also fed to the decompressor and the sound decoder directly. Only AcsFormatError
 // may leave the readers; anything else, and every memory or undefined-behaviour fault, a hang
 // included, is a finding.
-#include "speech/agent/AcsCharacterReader.h"
-#include "speech/agent/AnimationRun.h"
-#include "speech/agent/WaveSound.h"
-#include "speech/agent/acs/AcsCharacter.h"
-#include "speech/agent/acs/AcsCompression.h"
-#include "speech/agent/acs/AcsError.h"
-#include "speech/agent/acs/AcsFileKind.h"
-#include "speech/agent/acs/AcsPlayback.h"
+#include "speech/agent/character/AnimationRun.h"
+#include "speech/agent/character/FramePlayback.h"
+#include "speech/agent/formats/AcsCharacterReader.h"
+#include "speech/agent/formats/acs/AcsCharacter.h"
+#include "speech/agent/formats/acs/AcsCompression.h"
+#include "speech/agent/formats/acs/AcsError.h"
+#include "speech/agent/formats/acs/AcsFileKind.h"
+#include "speech/agent/voice/WaveSound.h"
 
 #include <QLoggingCategory>
 #include <cstdint>

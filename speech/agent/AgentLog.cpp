@@ -1,4 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "speech/agent/AgentLog.h"
-
-Q_LOGGING_CATEGORY(lcAgent, "lexora.agent", QtWarningMsg)

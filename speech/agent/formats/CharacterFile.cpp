@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "speech/agent/formats/CharacterFile.h"
+
+#include "common/LexoraError.h"
+#include "common/SafeFile.h"
+#include "speech/agent/formats/AcsCharacterReader.h"
+#include "speech/agent/formats/LexoraCharacterFormat.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+namespace {
+
+constexpr qint64 megabyte = qint64(1024) * 1024;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CharacterFile", text);
+}
+
+struct Registry {
+    QMutex mutex;
+    std::vector<std::shared_ptr<const CharacterReader>> readers{std::make_shared<LexoraCharacterReader>(),
+                                                                std::make_shared<AcsCharacterReader>()};
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+} // namespace
+
+namespace CharacterFile {
+
+CharacterDefinition load(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw LexoraError(tr("The character file %1 does not exist").arg(path));
+    if (!info.isFile())
+        throw LexoraError(tr("%1 is not a character file").arg(path));
+    const auto refuseIfTooLarge = [&path](qint64 size) {
+        if (size > maxFileSize)
+            throw LexoraError(tr("The character file %1 is too large (%2 MB; at most %3 MB)")
+                                  .arg(path)
+                                  .arg(size / megabyte)
+                                  .arg(maxFileSize / megabyte));
+    };
+    refuseIfTooLarge(info.size());
+    // Opened as a regular file only, so nothing swapped in since the check can make it wait.
+    QFile file;
+    QString reason;
+    if (!SafeFile::openForReading(file, path, maxFileSize, &reason))
+        throw LexoraError(tr("Cannot open the character file %1: %2").arg(path, reason));
+    // Read what the file holds (and a byte more, to notice one that has grown): a read of the
+    // largest size allowed would set that much memory aside for as long as the character keeps
+    // its file's bytes.
+    const QByteArray data = file.read(info.size() + 1);
+    if (file.error() != QFile::NoError)
+        throw LexoraError(tr("Cannot read the character file %1: %2").arg(path, file.errorString()));
+    refuseIfTooLarge(data.size()); // it may have grown since
+    if (data.isEmpty())
+        throw LexoraError(tr("The character file %1 is empty").arg(path));
+
+    std::vector<std::shared_ptr<const CharacterReader>> readers;
+    {
+        QMutexLocker lock(&registry().mutex);
+        readers = registry().readers;
+    }
+    const QByteArray head = data.left(64);
+    for (const auto &reader : readers) {
+        if (reader->recognises(head))
+            return reader->read(data, path);
+    }
+    throw LexoraError(tr("%1 is not a character file that Lexora Reader can read").arg(path));
+}
+
+void registerReader(std::shared_ptr<const CharacterReader> reader)
+{
+    QMutexLocker lock(&registry().mutex);
+    registry().readers.push_back(std::move(reader));
+}
+
+} // namespace CharacterFile

@@ -1,0 +1,566 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "speech/agent/formats/acs/AcsCharacter.h"
+
+#include "speech/agent/formats/acs/AcsBitmap.h"
+#include "speech/agent/formats/acs/AcsCompression.h"
+#include "speech/agent/formats/acs/AcsError.h"
+#include "speech/agent/formats/acs/AcsFileKind.h"
+#include "speech/agent/formats/acs/AcsLog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+
+#include <algorithm>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcAcs, "lexora.agent.acs")
+
+namespace {
+
+constexpr qsizetype headerSize = 36;
+// Smallest encodings, used to check counts before reading the items they count.
+constexpr qsizetype minListEntry = 12; // locator + checksum; also name + locator of an animation
+constexpr qsizetype minAnimationEntry = 4 + 8;
+constexpr qsizetype minFrame = 2 + 2 + 2 + 2 + 1 + 1;
+constexpr qsizetype frameImageSize = 4 + 2 + 2;
+constexpr qsizetype branchSize = 4;
+constexpr qsizetype minOverlay = 12;
+constexpr qsizetype minState = 4 + 2;
+constexpr qsizetype minLocalized = 2 + 3 * 4;
+// An image block shorter than its fixed fields holds no picture (the files use a single byte).
+constexpr qsizetype minImageBlock = 1 + 2 + 2 + 1 + 4;
+// Region data beyond this (65,536 rectangles) is not the shape of an image we would decode.
+constexpr quint32 maxRegionBytes = 1024 * 1024;
+// Keeps a hostile file from growing the warning list without bound.
+constexpr qsizetype maxWarnings = 200;
+constexpr quint16 englishPrimaryLanguage = 0x09;
+
+QColor colorRef(AcsByteReader &r, const char *what)
+{
+    // Balloon colours are stored as a COLORREF: red, green, blue, then a zero byte.
+    const QByteArrayView b = r.bytes(4, what);
+    if (b.size() != 4)
+        return {};
+    return QColor(uchar(b[0]), uchar(b[1]), uchar(b[2]));
+}
+
+QString localizedText(const QList<AcsLocalizedInfo> &localized, QString AcsLocalizedInfo::*field)
+{
+    for (const AcsLocalizedInfo &l : localized)
+        if ((l.languageId & 0x3FF) == englishPrimaryLanguage && !(l.*field).isEmpty())
+            return l.*field;
+    for (const AcsLocalizedInfo &l : localized)
+        if (!(l.*field).isEmpty())
+            return l.*field;
+    return {};
+}
+
+} // namespace
+
+QString AcsCharacterInfo::name() const
+{
+    return localizedText(localized, &AcsLocalizedInfo::name);
+}
+
+QString AcsCharacterInfo::description() const
+{
+    return localizedText(localized, &AcsLocalizedInfo::description);
+}
+
+std::unique_ptr<AcsCharacter> AcsCharacter::open(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AcsFormatError(
+            QStringLiteral("The character file \"%1\" cannot be opened: %2").arg(name, file.errorString()));
+    if (file.size() > maxFileSize)
+        throw AcsFormatError(QStringLiteral("The character file \"%1\" is %2 MB, too large to be a character")
+                                 .arg(name)
+                                 .arg(file.size() / (qint64(1024) * 1024)));
+    const QByteArray head = file.peek(AcsFileKind::headSize);
+    const AcsFileKind::Kind kind = AcsFileKind::detect(head, path);
+    if (kind != AcsFileKind::Character2)
+        throw AcsFormatError(AcsFileKind::refusal(kind, path));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AcsFormatError(
+            QStringLiteral("The character file \"%1\" cannot be read: %2").arg(name, file.errorString()));
+    return std::make_unique<AcsCharacter>(data, path);
+}
+
+AcsCharacter::AcsCharacter(const QByteArray &data, const QString &path) : m_data(data), m_path(path)
+{
+    const AcsFileKind::Kind kind =
+        AcsFileKind::detect(QByteArrayView(m_data).first(qMin<qsizetype>(m_data.size(), 8)), path);
+    if (kind != AcsFileKind::Character2)
+        throw AcsFormatError(AcsFileKind::refusal(kind, path));
+    parse();
+}
+
+void AcsCharacter::damaged(const QString &problem) const
+{
+    throw AcsFormatError(QStringLiteral("The character file \"%1\" is damaged: %2")
+                             .arg(QFileInfo(m_path).fileName(), problem));
+}
+
+void AcsCharacter::warn(const QString &text) const
+{
+    if (m_warnings.size() >= maxWarnings)
+        return;
+    m_warnings.append(text);
+    qCInfo(lcAcs).noquote() << QFileInfo(m_path).fileName() << text;
+}
+
+void AcsCharacter::parse()
+{
+    if (m_data.size() < headerSize)
+        damaged(QStringLiteral("it is %1 bytes, shorter than its header").arg(m_data.size()));
+    AcsByteReader header(QByteArrayView(m_data).first(headerSize));
+    header.skip(4, "the signature");
+    const AcsLocator characterAt = header.locator("the header");
+    const AcsLocator animationsAt = header.locator("the header");
+    const AcsLocator imagesAt = header.locator("the header");
+    const AcsLocator soundsAt = header.locator("the header");
+
+    AcsByteReader info =
+        AcsByteReader::section(m_data, characterAt, QStringLiteral("the character information"));
+    parseCharacterInfo(info);
+
+    readLocatorList(imagesAt, "the image list", m_images);
+    // Characters without sounds may give no sound list at all.
+    if (soundsAt.offset != 0 || soundsAt.size != 0)
+        readLocatorList(soundsAt, "the sound list", m_sounds);
+
+    AcsByteReader list = AcsByteReader::section(m_data, animationsAt, QStringLiteral("the animation list"));
+    const quint32 count =
+        list.checkedCount(list.u32("the animation list"), minAnimationEntry, "the animation list");
+    QList<std::pair<QString, AcsLocator>> entries;
+    entries.reserve(count);
+    for (quint32 i = 0; i < count && list.ok(); ++i) {
+        const QString name = list.string("an animation name");
+        entries.append({name, list.locator("an animation locator")});
+    }
+    if (!list.ok())
+        damaged(list.problem());
+
+    QString firstProblem;
+    for (const auto &[name, at] : entries) {
+        AcsAnimation animation;
+        AcsByteReader r =
+            AcsByteReader::section(m_data, at, QStringLiteral("the animation \"%1\"").arg(name));
+        if (!parseAnimation(r, animation)) {
+            const QString problem = r.problem();
+            if (firstProblem.isEmpty())
+                firstProblem = problem;
+            warn(QStringLiteral("left out the animation \"%1\": %2").arg(name, problem));
+            continue;
+        }
+        // The list's spelling is the one users see in the character's documentation.
+        animation.name = name;
+        const QString key = name.toLower();
+        if (m_animationByName.contains(key)) {
+            warn(QStringLiteral("left out a second animation named \"%1\"").arg(name));
+            continue;
+        }
+        m_animationByName.insert(key, int(m_animations.size()));
+        m_animations.append(std::move(animation));
+    }
+    if (m_animations.isEmpty()) {
+        if (entries.isEmpty())
+            damaged(QStringLiteral("it has no animations"));
+        damaged(QStringLiteral("none of its %1 animations can be read (%2)")
+                    .arg(entries.size())
+                    .arg(firstProblem));
+    }
+    checkReferences();
+}
+
+void AcsCharacter::readLocatorList(AcsLocator locator, const char *what, QList<AcsLocator> &into)
+{
+    AcsByteReader r = AcsByteReader::section(m_data, locator, QLatin1String(what));
+    const quint32 count = r.checkedCount(r.u32(what), minListEntry, what);
+    into.reserve(count);
+    for (quint32 i = 0; i < count && r.ok(); ++i) {
+        into.append(r.locator(what));
+        r.skip(4, what); // checksum; how it is computed is not known, so it is not checked
+    }
+    if (!r.ok())
+        damaged(r.problem());
+}
+
+void AcsCharacter::parseCharacterInfo(AcsByteReader &r)
+{
+    AcsCharacterInfo &info = m_info;
+    info.minorVersion = r.u16("the version");
+    info.majorVersion = r.u16("the version");
+    const AcsLocator localizedAt = r.locator("the names locator");
+    info.guid = r.guid("the character id");
+    info.width = r.u16("the character width");
+    info.height = r.u16("the character height");
+    info.transparentIndex = r.u8("the transparent colour");
+    info.flags = r.u32("the character flags");
+    info.animationSetMajor = r.u16("the animation set version");
+    info.animationSetMinor = r.u16("the animation set version");
+
+    info.hasVoice = info.flags & AcsFlags::VoiceEnabled;
+    if (info.hasVoice) {
+        AcsVoiceInfo &v = info.voice;
+        v.engineId = r.guid("the voice");
+        v.modeId = r.guid("the voice");
+        v.speed = r.u32("the voice speed");
+        v.pitch = r.u16("the voice pitch");
+        v.hasExtraData = r.u8("the voice") != 0;
+        if (v.hasExtraData) {
+            v.languageId = r.u16("the voice language");
+            v.dialect = r.string("the voice dialect");
+            v.gender = r.u16("the voice gender");
+            v.age = r.u16("the voice age");
+            v.style = r.string("the voice style");
+        }
+    }
+    info.hasBalloon = info.flags & AcsFlags::BalloonEnabled;
+    if (info.hasBalloon) {
+        AcsBalloonInfo &b = info.balloon;
+        b.lines = r.u8("the balloon");
+        b.charsPerLine = r.u8("the balloon");
+        b.foreground = colorRef(r, "the balloon colours");
+        b.background = colorRef(r, "the balloon colours");
+        b.border = colorRef(r, "the balloon colours");
+        b.fontName = r.string("the balloon font");
+        b.fontHeight = r.i32("the balloon font");
+        b.fontWeight = r.i32("the balloon font");
+        b.italic = r.u8("the balloon font") != 0;
+        b.unknown = r.u8("the balloon font");
+    }
+
+    const quint32 colours = r.u32("the colour table");
+    if (r.ok() && colours > 256)
+        r.fail(QStringLiteral("its colour table counts %1 colours, where at most 256 are possible")
+                   .arg(colours));
+    const QByteArrayView table =
+        r.bytes(qsizetype(r.checkedCount(colours, 4, "the colour table")) * 4, "the colour table");
+    if (!r.ok())
+        damaged(r.problem());
+    if (info.width == 0 || info.height == 0 || info.width > AcsBitmap::maxSide ||
+        info.height > AcsBitmap::maxSide)
+        damaged(QStringLiteral("its character is %1×%2 pixels").arg(info.width).arg(info.height));
+    info.palette.fill(qRgb(0, 0, 0), 256);
+    for (qsizetype i = 0; i < table.size() / 4; ++i)
+        info.palette[i] = qRgb(uchar(table[4 * i + 2]), uchar(table[4 * i + 1]), uchar(table[4 * i]));
+
+    parseLocalizedInfo(localizedAt);
+
+    // The tray icon and the states come last; when they are damaged the character still plays.
+    if (r.u8("the tray icon flag") != 0) {
+        const QByteArrayView mask = r.bytes(r.u32("the tray icon mask"), "the tray icon mask");
+        const QByteArrayView color = r.bytes(r.u32("the tray icon"), "the tray icon");
+        if (r.ok()) {
+            info.trayIcon = AcsBitmap::trayIcon(mask, color);
+            if (info.trayIcon.isNull())
+                warn(QStringLiteral("left out the tray icon, which cannot be decoded"));
+        }
+    }
+    const quint32 states = r.checkedCount(r.u16("the state list"), minState, "the state list");
+    for (quint32 i = 0; i < states && r.ok(); ++i) {
+        AcsState state;
+        state.name = r.string("a state name");
+        const quint32 n = r.checkedCount(r.u16("a state"), 4, "a state");
+        for (quint32 k = 0; k < n && r.ok(); ++k)
+            state.animations.append(r.string("an animation of a state"));
+        if (r.ok())
+            info.states.append(state);
+    }
+    if (!r.ok()) {
+        warn(QStringLiteral("left out the states after the first %1: %2")
+                 .arg(info.states.size())
+                 .arg(r.problem()));
+    }
+}
+
+void AcsCharacter::parseLocalizedInfo(AcsLocator locator)
+{
+    if (locator.offset == 0 && locator.size == 0)
+        return;
+    AcsByteReader r = AcsByteReader::section(m_data, locator, QStringLiteral("the character names"));
+    const quint32 count = r.checkedCount(r.u16("the character names"), minLocalized, "the character names");
+    for (quint32 i = 0; i < count && r.ok(); ++i) {
+        AcsLocalizedInfo l;
+        l.languageId = r.u16("a name language");
+        l.name = r.string("a character name");
+        l.description = r.string("a character description");
+        l.extraData = r.string("a character's extra data");
+        if (r.ok())
+            m_info.localized.append(l);
+    }
+    if (!r.ok())
+        warn(QStringLiteral("left out some of the character's names: %1").arg(r.problem()));
+}
+
+bool AcsCharacter::parseAnimation(AcsByteReader &r, AcsAnimation &animation) const
+{
+    animation.name = r.string("the animation name");
+    animation.rawTransition = r.u8("the transition type");
+    animation.transition =
+        animation.rawTransition <= 2 ? AcsTransition(animation.rawTransition) : AcsTransition::None;
+    animation.returnAnimation = r.string("the return animation");
+    const quint32 frames = r.checkedCount(r.u16("the frame count"), minFrame, "the frame list");
+    animation.frames.reserve(frames);
+    for (quint32 f = 0; f < frames && r.ok(); ++f) {
+        AcsFrame frame;
+        const quint32 images = r.checkedCount(r.u16("a frame"), frameImageSize, "the images of a frame");
+        frame.images.reserve(images);
+        for (quint32 i = 0; i < images && r.ok(); ++i) {
+            AcsFrameImage image;
+            image.image = r.u32("a frame image");
+            image.x = r.i16("a frame image");
+            image.y = r.i16("a frame image");
+            frame.images.append(image);
+        }
+        const qint16 sound = r.i16("a frame's sound");
+        frame.sound = sound < 0 ? -1 : sound;
+        frame.durationMs = int(r.u16("a frame's duration")) * 10;
+        frame.exitFrame = r.i16("a frame's exit branch");
+        const quint32 branches =
+            r.checkedCount(r.u8("a frame's branches"), branchSize, "the branches of a frame");
+        for (quint32 i = 0; i < branches && r.ok(); ++i) {
+            AcsBranch branch;
+            branch.frame = r.u16("a branch");
+            branch.probability = r.u16("a branch");
+            frame.branches.append(branch);
+        }
+        const quint32 overlays =
+            r.checkedCount(r.u8("a frame's overlays"), minOverlay, "the overlays of a frame");
+        for (quint32 i = 0; i < overlays && r.ok(); ++i) {
+            AcsOverlay o;
+            o.type = r.u8("an overlay");
+            o.replacesTopImage = r.u8("an overlay") != 0;
+            o.image = r.u16("an overlay");
+            o.unknown = r.u8("an overlay");
+            const bool hasRegion = r.u8("an overlay") != 0;
+            o.x = r.i16("an overlay");
+            o.y = r.i16("an overlay");
+            o.width = r.u16("an overlay");
+            o.height = r.u16("an overlay");
+            if (hasRegion)
+                o.region = r.bytes(r.u32("an overlay's region"), "an overlay's region").toByteArray();
+            frame.overlays.append(o);
+        }
+        animation.frames.append(std::move(frame));
+    }
+    return r.ok();
+}
+
+void AcsCharacter::checkReferences()
+{
+    for (AcsAnimation &animation : m_animations) {
+        const int frameCount = int(animation.frames.size());
+        for (int f = 0; f < frameCount; ++f) {
+            AcsFrame &frame = animation.frames[f];
+            const auto where = [&] {
+                return QStringLiteral("frame %1 of \"%2\"").arg(f).arg(animation.name);
+            };
+            if (frame.exitFrame >= frameCount) {
+                warn(QStringLiteral("%1 exits to frame %2, which does not exist")
+                         .arg(where())
+                         .arg(frame.exitFrame));
+                frame.exitFrame = -1;
+            } else if (frame.exitFrame < -1) {
+                frame.exitFrame = -1;
+            }
+            const auto badBranch = [&](const AcsBranch &b) { return b.frame >= frameCount; };
+            if (std::any_of(frame.branches.cbegin(), frame.branches.cend(), badBranch)) {
+                warn(QStringLiteral("%1 branches to a frame that does not exist").arg(where()));
+                frame.branches.removeIf(badBranch);
+            }
+            if (frame.sound >= soundCount()) {
+                warn(QStringLiteral("%1 plays sound %2, which does not exist").arg(where()).arg(frame.sound));
+                frame.sound = -1;
+            }
+        }
+    }
+}
+
+QStringList AcsCharacter::animationNames() const
+{
+    QStringList names;
+    names.reserve(m_animations.size());
+    for (const AcsAnimation &a : m_animations)
+        names.append(a.name);
+    return names;
+}
+
+const AcsAnimation *AcsCharacter::animation(const QString &name) const
+{
+    const auto it = m_animationByName.constFind(name.toLower());
+    return it == m_animationByName.cend() ? nullptr : &m_animations[*it];
+}
+
+AcsCharacter::ImageHeader AcsCharacter::imageHeader(int index) const
+{
+    ImageHeader h;
+    if (index < 0 || index >= m_images.size())
+        return h;
+    const AcsLocator at = m_images[index];
+    h.reader = AcsByteReader::section(m_data, at, QStringLiteral("image %1").arg(index));
+    if (h.reader.ok() && at.size < minImageBlock)
+        return h; // no picture here, by design of the file
+    h.reader.skip(1, "an image");
+    h.width = h.reader.u16("an image's width");
+    h.height = h.reader.u16("an image's height");
+    h.compressed = h.reader.u8("an image") != 0;
+    h.pixels = h.reader.bytes(h.reader.u32("an image's size"), "an image's pixels");
+    h.present = h.reader.ok();
+    if (!h.reader.ok() && !m_brokenImages.contains(index)) {
+        m_brokenImages.insert(index);
+        warn(QStringLiteral("left out image %1: %2").arg(index).arg(h.reader.problem()));
+    }
+    return h;
+}
+
+QImage AcsCharacter::image(int index) const
+{
+    if (const QImage *cached = m_imageCache.object(index))
+        return *cached;
+    if (m_brokenImages.contains(index))
+        return {};
+    ImageHeader h = imageHeader(index);
+    if (!h.present || h.width == 0 || h.height == 0)
+        return {};
+    if (h.width > AcsBitmap::maxSide || h.height > AcsBitmap::maxSide) {
+        m_brokenImages.insert(index);
+        warn(QStringLiteral("left out image %1 of %2×%3 pixels").arg(index).arg(h.width).arg(h.height));
+        return {};
+    }
+    const qsizetype size = AcsBitmap::stride(h.width) * h.height;
+    QByteArrayView rows = h.pixels;
+    AcsExpanded expanded;
+    if (h.compressed) {
+        expanded = AcsCompression::expand(h.pixels, size);
+        if (!expanded.ok())
+            warn(QStringLiteral("image %1 is partly lost: %2").arg(index).arg(expanded.problem));
+        rows = expanded.bytes;
+    } else if (rows.size() < size) {
+        warn(QStringLiteral("image %1 has %2 bytes of pixels where %3 are needed")
+                 .arg(index)
+                 .arg(rows.size())
+                 .arg(size));
+    }
+    QImage result = AcsBitmap::fromIndexed(rows, h.width, h.height, m_info.palette, m_info.transparentIndex);
+    if (!result.isNull())
+        m_imageCache.insert(index, new QImage(result), qMax<qsizetype>(1, result.sizeInBytes()));
+    return result;
+}
+
+QList<QRect> AcsCharacter::imageRegionRects(int index) const
+{
+    if (const QList<QRect> *cached = m_regionCache.object(index))
+        return *cached;
+    if (m_brokenRegions.contains(index))
+        return {};
+    const auto leaveOut = [&](const QString &problem) {
+        m_brokenRegions.insert(index);
+        warn(QStringLiteral("left out the region of image %1: %2").arg(index).arg(problem));
+        return QList<QRect>();
+    };
+    ImageHeader h = imageHeader(index);
+    if (!h.present)
+        return {};
+    AcsByteReader &r = h.reader;
+    const quint32 packed = r.u32("an image's region");
+    const quint32 unpacked = r.u32("an image's region");
+    if (!r.ok())
+        return leaveOut(r.problem());
+    if (unpacked == 0)
+        return {};
+    if (unpacked > maxRegionBytes)
+        return leaveOut(QStringLiteral("it is said to be %1 bytes").arg(unpacked));
+    QByteArray regionBytes;
+    if (packed == 0) {
+        regionBytes = r.bytes(unpacked, "an image's region").toByteArray();
+    } else {
+        const QByteArrayView stream = r.bytes(packed, "an image's region");
+        if (r.ok() && unpacked > AcsCompression::mostExpanded(packed))
+            return leaveOut(
+                QStringLiteral("%1 compressed bytes cannot expand to %2").arg(packed).arg(unpacked));
+        if (r.ok()) {
+            const AcsExpanded expanded = AcsCompression::expand(stream, unpacked);
+            if (!expanded.ok())
+                return leaveOut(expanded.problem);
+            regionBytes = expanded.bytes;
+        }
+    }
+    if (!r.ok())
+        return leaveOut(r.problem());
+    AcsBitmap::Rects rects = AcsBitmap::regionRects(regionBytes);
+    if (!rects.problem.isEmpty())
+        return leaveOut(rects.problem);
+    m_regionCache.insert(index, new QList<QRect>(rects.rects), qMax<qsizetype>(1, rects.rects.size()));
+    return rects.rects;
+}
+
+QRegion AcsCharacter::imageRegion(int index) const
+{
+    return AcsBitmap::toRegion(imageRegionRects(index));
+}
+
+QImage AcsCharacter::frameImage(const AcsFrame &frame, int mouth) const
+{
+    QImage canvas(m_info.width, m_info.height, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    const AcsOverlay *overlay = nullptr;
+    for (const AcsOverlay &o : frame.overlays)
+        if (mouth >= 0 && o.type == mouth) {
+            overlay = &o;
+            break;
+        }
+    QPainter painter(&canvas);
+    const qsizetype first = overlay && overlay->replacesTopImage ? 1 : 0;
+    for (qsizetype i = frame.images.size() - 1; i >= first; --i) {
+        const AcsFrameImage &part = frame.images[i];
+        if (part.image > quint32(std::numeric_limits<int>::max()))
+            continue;
+        const QImage picture = image(int(part.image));
+        if (!picture.isNull())
+            painter.drawImage(part.x, part.y, picture);
+    }
+    if (overlay) {
+        const QImage picture = image(overlay->image);
+        if (!picture.isNull())
+            painter.drawImage(overlay->x, overlay->y, picture);
+    }
+    painter.end();
+    return canvas;
+}
+
+QRegion AcsCharacter::frameRegion(const AcsFrame &frame) const
+{
+    QList<QRect> rects;
+    for (const AcsFrameImage &part : frame.images) {
+        if (part.image > quint32(std::numeric_limits<int>::max()))
+            continue;
+        const int index = int(part.image);
+        QList<QRect> own = imageRegionRects(index);
+        if (own.isEmpty()) {
+            const ImageHeader h = imageHeader(index);
+            if (h.present && h.width > 0 && h.height > 0)
+                own.append(QRect(0, 0, h.width, h.height));
+        }
+        for (const QRect &r : std::as_const(own))
+            rects.append(r.translated(part.x, part.y));
+    }
+    return AcsBitmap::toRegion(rects);
+}
+
+QByteArray AcsCharacter::sound(int index) const
+{
+    if (index < 0 || index >= m_sounds.size())
+        return {};
+    AcsByteReader r = AcsByteReader::section(m_data, m_sounds[index], QStringLiteral("sound %1").arg(index));
+    if (!r.ok()) {
+        warn(QStringLiteral("left out sound %1: %2").arg(index).arg(r.problem()));
+        return {};
+    }
+    return r.bytes(r.remaining(), "a sound").toByteArray();
+}

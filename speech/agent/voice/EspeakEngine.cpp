@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "speech/agent/voice/EspeakEngine.h"
+
+#include "common/LexoraError.h"
+#include "speech/agent/agent/AgentLog.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+#include <espeak-ng/espeak_ng.h>
+#include <espeak-ng/speak_lib.h>
+
+namespace {
+
+// Milliseconds of audio per callback: short, so that playing can start soon after a speak call.
+constexpr int chunkMs = 40;
+// The middle of the default voice's pitch range (its voice file says 82 to 118 Hz).
+constexpr double defaultVoiceHz = 100.0;
+const QString defaultVoice = QStringLiteral("en");
+
+QString statusText(espeak_ng_STATUS status)
+{
+    char buffer[512] = {};
+    espeak_ng_GetStatusCodeMessage(status, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(buffer);
+}
+
+// What the synthesis callback needs to know about the speech in progress. The callback is a plain
+// function of the library and runs on the worker thread inside espeak_Synth().
+struct Synthesis {
+    SpeechStream *stream = nullptr;
+    int sampleRate = 0;
+    std::vector<int> codePointToUtf16; // empty when the text is all in the basic plane
+    int textLength = 0;
+    qint64 samples = 0;
+
+    int utf16Index(int codePoint) const
+    {
+        if (codePoint < 0)
+            return 0;
+        if (codePointToUtf16.empty())
+            return qMin(codePoint, textLength);
+        return codePointToUtf16[size_t(qMin<qsizetype>(codePoint, qsizetype(codePointToUtf16.size()) - 1))];
+    }
+};
+thread_local Synthesis *currentSynthesis = nullptr;
+
+int synthCallback(short *wav, int count, espeak_EVENT *events)
+{
+    Synthesis *s = currentSynthesis;
+    if (!s)
+        return 0; // the warm-up text: nothing to deliver
+    SpeechChunk chunk;
+    for (espeak_EVENT *e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+        if (e->type != espeakEVENT_WORD)
+            continue;
+        SpeechWord word;
+        word.sample = qint64(e->audio_position) * s->sampleRate / 1000;
+        word.position = s->utf16Index(e->text_position - 1);
+        word.length = s->utf16Index(e->text_position - 1 + e->length) - word.position;
+        // The library reports empty words for characters it cannot say, out of their order.
+        if (word.length > 0)
+            chunk.words.append(word);
+    }
+    if (wav && count > 0)
+        chunk.samples = QVector<qint16>(wav, wav + count);
+    if (chunk.samples.isEmpty() && chunk.words.isEmpty())
+        return s->stream->isCancelled() ? 1 : 0;
+    s->samples += chunk.samples.size();
+    return s->stream->push(std::move(chunk)) ? 0 : 1;
+}
+
+} // namespace
+
+std::shared_ptr<EspeakEngine> EspeakEngine::shared()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<EspeakEngine> instance;
+    std::unique_lock lock(mutex);
+    std::shared_ptr<EspeakEngine> engine = instance.lock();
+    if (!engine) {
+        engine.reset(new EspeakEngine);
+        instance = engine;
+    }
+    return engine;
+}
+
+EspeakEngine::EspeakEngine()
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+EspeakEngine::~EspeakEngine()
+{
+    {
+        std::unique_lock lock(m_mutex);
+        m_quit = true;
+        for (const Job &job : m_jobs)
+            job.stream->cancel();
+        m_jobs.clear();
+        m_wake.notify_all();
+    }
+    m_thread.join();
+}
+
+void EspeakEngine::ensureReady()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_started)
+        m_wake.wait(lock);
+    if (!m_startError.isEmpty())
+        throw LexoraError(m_startError);
+}
+
+int EspeakEngine::sampleRate() const
+{
+    std::unique_lock lock(m_mutex);
+    return m_sampleRate;
+}
+
+void EspeakEngine::synthesize(const QString &text, const SpeechVoice &voice,
+                              const std::shared_ptr<SpeechStream> &stream)
+{
+    std::unique_lock lock(m_mutex);
+    m_jobs.push_back(Job{text, voice, stream});
+    m_wake.notify_all();
+}
+
+void EspeakEngine::run()
+{
+    const bool ok = start();
+    {
+        std::unique_lock lock(m_mutex);
+        m_started = true;
+        m_wake.notify_all();
+    }
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            while (!m_quit && m_jobs.empty())
+                m_wake.wait(lock);
+            if (m_quit)
+                break;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        if (job.stream->isCancelled())
+            continue;
+        if (!ok) {
+            job.stream->fail(m_startError);
+            continue;
+        }
+        speak(job);
+    }
+    if (ok)
+        espeak_ng_Terminate();
+}
+
+bool EspeakEngine::start()
+{
+    espeak_ng_InitializePath(nullptr);
+    espeak_ng_ERROR_CONTEXT context = nullptr;
+    espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+    espeak_ng_ClearErrorContext(&context);
+    if (status == ENS_OK)
+        status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, chunkMs, nullptr);
+    if (status != ENS_OK) {
+        const QString why = statusText(status);
+        qCWarning(lcAgent) << "espeak-ng did not start:" << why;
+        std::unique_lock lock(m_mutex);
+        m_startError =
+            QCoreApplication::translate(
+                "EspeakEngine", "The speech engine could not start (%1). Install the espeak-ng-data package")
+                .arg(why);
+        return false;
+    }
+    espeak_SetSynthCallback(synthCallback);
+    selectVoice(SpeechVoice{defaultVoice, 175, 50});
+    // The first text after start-up is slow (voice and dictionary loading); speak one nobody hears
+    // so that the first real piece starts at once.
+    static const char warmUp[] = "Ready.";
+    espeak_Synth(warmUp, sizeof warmUp, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    std::unique_lock lock(m_mutex);
+    m_sampleRate = espeak_ng_GetSampleRate();
+    return true;
+}
+
+void EspeakEngine::selectVoice(const SpeechVoice &voice)
+{
+    const QString name = voice.name.isEmpty() ? defaultVoice : voice.name;
+    if (name != m_voice) {
+        espeak_ng_STATUS status = espeak_ng_SetVoiceByName(name.toUtf8().constData());
+        if (status != ENS_OK) {
+            qCWarning(lcAgent) << "espeak-ng voice" << name << "unusable:" << statusText(status) << "- using"
+                               << defaultVoice;
+            status = espeak_ng_SetVoiceByName(defaultVoice.toUtf8().constData());
+            if (status != ENS_OK)
+                qCWarning(lcAgent) << "espeak-ng default voice unusable:" << statusText(status);
+        }
+        m_voice = name;
+    }
+    espeak_ng_SetParameter(espeakRATE, qBound(minimumRate, voice.wordsPerMinute, maximumRate), 0);
+    const int pitch = voice.pitchHz > 0 ? pitchForHz(voice.pitchHz) : voice.pitch;
+    espeak_ng_SetParameter(espeakPITCH, qBound(0, pitch, 100), 0);
+}
+
+int EspeakEngine::pitchForHz(int hz)
+{
+    if (hz <= 0)
+        return 50;
+    return qBound(0, int(std::lround(50.0 + 50.0 * std::log2(hz / defaultVoiceHz))), 100);
+}
+
+void EspeakEngine::speak(const Job &job)
+{
+    selectVoice(job.voice);
+
+    Synthesis synthesis;
+    synthesis.stream = job.stream.get();
+    synthesis.sampleRate = sampleRate();
+    synthesis.textLength = int(job.text.size());
+    QString text = job.text;
+    // A NUL would end the library's text early.
+    text.replace(QChar(0), QChar(32));
+    bool surrogates = false;
+    for (QChar c : std::as_const(text))
+        surrogates = surrogates || c.isSurrogate();
+    if (surrogates) {
+        synthesis.codePointToUtf16.reserve(size_t(text.size()) + 1);
+        for (int i = 0; i < text.size(); ++i) {
+            synthesis.codePointToUtf16.push_back(i);
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+        }
+        synthesis.codePointToUtf16.push_back(int(text.size()));
+    }
+    const QByteArray utf8 = text.toUtf8();
+
+    currentSynthesis = &synthesis;
+    // The pause after the last word is the sentence's own pause, so that pieces follow each other
+    // as sentences of one text do.
+    const espeak_ERROR error = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                                            espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, nullptr);
+    currentSynthesis = nullptr;
+    if (error != EE_OK && !job.stream->isCancelled()) {
+        qCWarning(lcAgent) << "espeak-ng synthesis failed with" << error;
+        job.stream->fail(
+            QCoreApplication::translate("EspeakEngine", "The speech engine failed to speak the text"));
+        return;
+    }
+    job.stream->finish();
+}
