@@ -16,7 +16,7 @@
 #include "common/IniFile.h"
 #include "common/ProcessMemory.h"
 #include "contents/LexoraTreeView.h"
-#include "speech/agent/agent/AgentClock.h"
+#include "speech/agent/base/AgentClock.h"
 #include "speech/agent/agent/CharacterCollection.h"
 #include "speech/agent/agent/TAgent.h"
 #include "speech/agent/character/SpeakingCharacter.h"

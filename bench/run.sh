@@ -37,7 +37,8 @@ if [ "$platform" = auto ] && command -v Xvfb >/dev/null; then
     grep -q . "$displayfile" && break
     sleep 0.1
   done
-  export DISPLAY=":$(head -n1 "$displayfile")"
+  DISPLAY=":$(head -n1 "$displayfile")"
+  export DISPLAY
   rm -f "$displayfile"
   export QT_QPA_PLATFORM=xcb
 else

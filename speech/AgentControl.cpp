@@ -8,7 +8,7 @@
 #include "book/LexoraMemo.h"
 #include "common/LexoraError.h"
 #include "common/StringFns.h"
-#include "speech/agent/agent/AgentLog.h"
+#include "speech/agent/base/AgentLog.h"
 #include "speech/agent/agent/TAgent.h"
 
 #include <QAction>

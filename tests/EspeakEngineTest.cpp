@@ -3,7 +3,7 @@
 // right places, the speed honoured, cancelling, and a spoken piece completing with no sound card.
 #include "TestCharacters.h"
 
-#include "speech/agent/agent/AgentClock.h"
+#include "speech/agent/base/AgentClock.h"
 #include "speech/agent/character/SpeakingCharacter.h"
 #include "speech/agent/formats/CharacterFile.h"
 #include "speech/agent/voice/AudioOutput.h"

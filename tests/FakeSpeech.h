@@ -4,7 +4,7 @@
 // A speech engine and a clock that tests control.
 
 #include "common/LexoraError.h"
-#include "speech/agent/agent/AgentClock.h"
+#include "speech/agent/base/AgentClock.h"
 #include "speech/agent/voice/SpeechEngine.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "speech/agent/agent/AgentServices.h"
 
-#include "speech/agent/agent/AgentClock.h"
+#include "speech/agent/base/AgentClock.h"
 #include "speech/agent/voice/AudioOutput.h"
 #include "speech/agent/voice/EspeakEngine.h"
 

@@ -2,8 +2,8 @@
 #include "speech/agent/character/SpeakingCharacter.h"
 
 #include "common/LexoraError.h"
-#include "speech/agent/agent/AgentClock.h"
-#include "speech/agent/agent/AgentLog.h"
+#include "speech/agent/base/AgentClock.h"
+#include "speech/agent/base/AgentLog.h"
 #include "speech/agent/voice/AudioOutput.h"
 #include "speech/agent/voice/SpeechPlayer.h"
 #include "speech/agent/voice/SpeechText.h"

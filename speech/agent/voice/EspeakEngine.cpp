@@ -2,7 +2,7 @@
 #include "speech/agent/voice/EspeakEngine.h"
 
 #include "common/LexoraError.h"
-#include "speech/agent/agent/AgentLog.h"
+#include "speech/agent/base/AgentLog.h"
 
 #include <QCoreApplication>
 

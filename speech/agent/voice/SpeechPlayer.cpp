@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "speech/agent/voice/SpeechPlayer.h"
 
-#include "speech/agent/agent/AgentLog.h"
+#include "speech/agent/base/AgentLog.h"
 #include "speech/agent/voice/AudioOutput.h"
 
 #include <cstdlib>
