@@ -4,8 +4,7 @@
 #include <QTreeWidgetItem>
 
 // The place in the book that a contents node stands for.
-struct TBookPlace
-{
+struct TBookPlace {
     qint32 Position = 0; // text position
     qint16 Chapter = -1; // running chapter number of a chapter node, -1 for a bookmark
 };

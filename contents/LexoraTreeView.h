@@ -46,7 +46,8 @@ public:
     void SaveToFile(const QString &fileName, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
     // Throws "Cannot open file %s" (HasChapters unchanged) or the read's own failure, keeping the
     // nodes read before it.
-    void LoadFromFile(const QString &fileName, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
+    void LoadFromFile(const QString &fileName,
+                      TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
     void SaveToStream(QIODevice &stream, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
     void LoadFromStream(QIODevice &stream, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
     void WriteNodes(QIODevice &stream, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
@@ -81,8 +82,8 @@ private:
 
     void replaceNodes(const QVector<BookmarkFormat::Entry> &entries);
 
-    QString m_damagedFile;      // absolute path of the file whose read failed, else empty
-    QByteArray m_bytesAsRead;   // what the tree would write right after that read
+    QString m_damagedFile;    // absolute path of the file whose read failed, else empty
+    QByteArray m_bytesAsRead; // what the tree would write right after that read
     mutable QVector<BookPlaceItem *> m_flat;
     mutable bool m_flatValid = false;
     QMenu *m_popupMenu = nullptr;

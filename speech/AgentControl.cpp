@@ -8,8 +8,8 @@
 #include "book/LexoraMemo.h"
 #include "common/LexoraError.h"
 #include "common/StringFns.h"
-#include "speech/agent/base/AgentLog.h"
 #include "speech/agent/agent/TAgent.h"
+#include "speech/agent/base/AgentLog.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -73,8 +73,9 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QFETCH(TextEncoding::Encoding, encoding);
-        TextEncoding::Encoding found =
-            encoding == TextEncoding::Encoding::Utf8 ? TextEncoding::Encoding::Windows1252 : TextEncoding::Encoding::Utf8;
+        TextEncoding::Encoding found = encoding == TextEncoding::Encoding::Utf8
+                                           ? TextEncoding::Encoding::Windows1252
+                                           : TextEncoding::Encoding::Utf8;
         QCOMPARE(BookText::decode(bytes, &found), text);
         QCOMPARE(found, encoding);
     }

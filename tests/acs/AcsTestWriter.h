@@ -37,8 +37,7 @@ private:
 // Greedy LZ encoder of the format, ending with the end marker.
 QByteArray compress(const QByteArray &raw);
 
-struct Image
-{
+struct Image {
     int width = 0;
     int height = 0;
     QByteArray pixels; // palette indexes, top row first, width * height bytes
@@ -48,21 +47,18 @@ struct Image
     bool noPicture = false; // a one-byte block, as files use for an empty image
 };
 
-struct FrameImage
-{
+struct FrameImage {
     quint32 image = 0;
     qint16 x = 0;
     qint16 y = 0;
 };
 
-struct Branch
-{
+struct Branch {
     quint16 frame = 0;
     quint16 probability = 0;
 };
 
-struct Overlay
-{
+struct Overlay {
     quint8 type = 0;
     bool replacesTopImage = false;
     quint16 image = 0;
@@ -73,8 +69,7 @@ struct Overlay
     QList<QRect> region;
 };
 
-struct Frame
-{
+struct Frame {
     QList<FrameImage> images;
     qint16 sound = -1;
     quint16 duration = 10;
@@ -83,30 +78,26 @@ struct Frame
     QList<Overlay> overlays;
 };
 
-struct Animation
-{
+struct Animation {
     QString name;
     quint8 transition = 2;
     QString returnAnimation;
     QList<Frame> frames;
 };
 
-struct Names
-{
+struct Names {
     quint16 language = 0x0409;
     QString name;
     QString description;
     QString extra;
 };
 
-struct State
-{
+struct State {
     QString name;
     QStringList animations;
 };
 
-struct Character
-{
+struct Character {
     quint16 width = 16;
     quint16 height = 16;
     quint8 transparentIndex = 0;
@@ -135,8 +126,7 @@ struct Character
 };
 
 // Where the parts of a built file lie (absolute offsets).
-struct Layout
-{
+struct Layout {
     qsizetype characterInfo = 0;
     qsizetype paletteCount = 0;
     qsizetype trayIconFlag = 0;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "speech/agent/base/Agent.h"
 #include "speech/agent/agent/AgentEvents.h"
 #include "speech/agent/agent/AgentServices.h"
+#include "speech/agent/base/Agent.h"
 
 #include <QObject>
 #include <functional>

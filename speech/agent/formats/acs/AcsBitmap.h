@@ -38,8 +38,7 @@ QImage trayIcon(QByteArrayView mask, QByteArrayView color);
 
 // The rectangles of a Windows RGNDATA block (header, then RECTs), or a problem when the block is
 // not one. Empty rectangles are left out.
-struct Rects
-{
+struct Rects {
     QList<QRect> rects;
     QString problem;
 };

@@ -6,8 +6,7 @@
 #include <QUuid>
 
 // Where a block of a character file lies: an absolute byte offset and a size.
-struct AcsLocator
-{
+struct AcsLocator {
     quint32 offset = 0;
     quint32 size = 0;
 };

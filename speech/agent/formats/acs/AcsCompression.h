@@ -8,8 +8,7 @@
 // The result of expanding compressed character data. bytes always has the size that was asked
 // for: when the stream is damaged, what could be decoded comes first and zeros fill the rest, so a
 // caller can still show a damaged image; problem then says what went wrong.
-struct AcsExpanded
-{
+struct AcsExpanded {
     QByteArray bytes;
     qsizetype produced = 0;
     QString problem;

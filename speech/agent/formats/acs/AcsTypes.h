@@ -13,8 +13,7 @@
 // dropped branches and exit frames that point outside their animation.
 
 // Name and description of the character in one language.
-struct AcsLocalizedInfo
-{
+struct AcsLocalizedInfo {
     quint16 languageId = 0; // Windows LANGID; the low 10 bits are the primary language
     QString name;
     QString description;
@@ -22,8 +21,7 @@ struct AcsLocalizedInfo
 };
 
 // The text-to-speech settings the character was made for.
-struct AcsVoiceInfo
-{
+struct AcsVoiceInfo {
     QUuid engineId;
     QUuid modeId;
     quint32 speed = 0; // words per minute as the old speech interface counted them
@@ -37,8 +35,7 @@ struct AcsVoiceInfo
 };
 
 // The word balloon: size in text and its colours and font.
-struct AcsBalloonInfo
-{
+struct AcsBalloonInfo {
     quint8 lines = 0;
     quint8 charsPerLine = 0;
     QColor foreground;
@@ -52,8 +49,7 @@ struct AcsBalloonInfo
 };
 
 // A state (such as "SPEAKING" or "IDLINGLEVEL1") and the animations the character plays for it.
-struct AcsState
-{
+struct AcsState {
     QString name;
     QStringList animations;
 };
@@ -70,8 +66,7 @@ constexpr quint32 BalloonNoAutoPace = 1u << 18;
 constexpr quint32 StandardAnimationSet = 1u << 20;
 } // namespace AcsFlags
 
-struct AcsCharacterInfo
-{
+struct AcsCharacterInfo {
     quint16 majorVersion = 0;
     quint16 minorVersion = 0;
     QUuid guid;
@@ -98,15 +93,13 @@ struct AcsCharacterInfo
 };
 
 // One image of a frame, drawn at an offset from the character's top left corner.
-struct AcsFrameImage
-{
+struct AcsFrameImage {
     quint32 image = 0;
     qint16 x = 0;
     qint16 y = 0;
 };
 
-struct AcsBranch
-{
+struct AcsBranch {
     int frame = 0;
     int probability = 0; // percent
 };
@@ -122,8 +115,7 @@ enum class AcsMouth : quint8 {
     Narrow = 6,
 };
 
-struct AcsOverlay
-{
+struct AcsOverlay {
     quint8 type = 0; // an AcsMouth value when the file is sound
     bool replacesTopImage = false;
     quint16 image = 0;
@@ -136,8 +128,7 @@ struct AcsOverlay
     QByteArray region;
 };
 
-struct AcsFrame
-{
+struct AcsFrame {
     // In the order of the file: the first image is drawn on top.
     QList<AcsFrameImage> images;
     int sound = -1;     // index into the sound list, -1 for none
@@ -154,8 +145,7 @@ enum class AcsTransition : quint8 {
     None = 2,
 };
 
-struct AcsAnimation
-{
+struct AcsAnimation {
     QString name;
     AcsTransition transition = AcsTransition::None;
     quint8 rawTransition = 2;
