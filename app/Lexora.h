@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class FindBar;
 class QAction;
 class QFrame;
 class QMenu;
@@ -22,6 +23,11 @@ class TLexoraTreeView;
 // The main window: the book text view on the left, the contents tree on the right, the menus, and
 // the dispatch of every command to the subsystems. Each handler is a short sequence of calls; every
 // handler runs through the error boundary, which shows its failure and skips its remaining steps.
+//
+// Where the members live: the layout, the menus, creation, closing and the book commands in
+// app/Lexora.cpp; LoadSettings, SaveSettings and the window's place on the screen in
+// app/Settings.cpp; the reading chain (ReadNextPiece) in speech/ReadPieces.cpp; the speaking
+// character's commands and events in speech/AgentControl.cpp.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -83,7 +89,7 @@ public:
     // No window or panel is made larger than this: the desktop, or a 4096-pixel square if larger.
     QSize largestWindowSize() const;
 
-    // Creation and closing sequences.
+    // Creation and closing sequences (app/Lexora.cpp; the settings in app/Settings.cpp).
     void FormCreate();
     // Throws when a step fails; the close is then abandoned. After one failed close each step that
     // fails again is shown and skipped instead, so that the next close always ends the program.
@@ -91,8 +97,8 @@ public:
     void LoadSettings();
     void SaveSettings();
 
-    // Command handlers. They throw on failure; the menu connections run them through the boundary.
-    // A cancelled Open Book changes nothing.
+    // Command handlers (app/Lexora.cpp). They throw on failure; the menu connections run them
+    // through the boundary. A cancelled Open Book changes nothing.
     void OpenBookMenuItemClick();
     // Opens the book at path as Open Book does: the shown book's settings are saved first (a failed
     // save throws and the shown book stays), the new one goes to its remembered place, and its
@@ -108,7 +114,7 @@ public:
     void ContentsMenuItemClick();
     void TreeViewClick();
 
-    // Reading aloud and the speaking character.
+    // Reading aloud (speech/ReadPieces.cpp) and the speaking character (speech/AgentControl.cpp).
     void ReadNextPiece();
     void ReadFromCaretMenuItemClick();
     void ReadMenuItemClick();
@@ -123,6 +129,17 @@ public:
     void characterReload();
     void characterUnload();
 
+    // View menu: app/ViewCommands.cpp. Find opens the find bar under the text view, Find Next and
+    // Find Previous go on from the caret; the bar itself lives in LeftPanel below LexoraMemo.
+    QMenu *viewMenu = nullptr;
+    QAction *findAction = nullptr;
+    QAction *findNextAction = nullptr;
+    QAction *findPreviousAction = nullptr;
+    FindBar *findBar = nullptr;
+    void showFindBar();
+    void findNext();
+    void findPrevious();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -131,6 +148,7 @@ protected:
 private:
     void createLayout();
     void createMenus();
+    void createViewMenu();
     QAction *addCommand(QMenu *menu, const QString &caption, const char *objectName,
                         void (TMainForm::*handler)());
 
@@ -162,7 +180,8 @@ extern QPointer<AgentCharacter> Character; // the loaded character
 extern AgentRequestPtr SpeakRequest;       // the speak request whose completion continues reading
 extern bool AgentReady;                    // the character start-up completed
 
+// The loaded character; throws the error that tells the user to choose one when there is none.
+AgentCharacter &loadedCharacter();
+
 extern TMainForm *MainForm;
 
-// A copy of text with every CR turned into a space.
-QString ReplaceCRBySpace(const QString &text);

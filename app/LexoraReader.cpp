@@ -5,18 +5,14 @@
 #include "app/ErrorBoundary.h"
 #include "app/Lexora.h"
 #include "app/SingleInstance.h"
+#include "app/Startup.h"
 #include "book/LexoraMemo.h"
-#include "common/LexoraVersion.h"
 #include "common/ProcessMemory.h"
 #include "common/StringFns.h"
-#include "dialogs/InsertBookmark.h"
-#include "dialogs/SpeedUnit.h"
-#include "dialogs/UAboutBox.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QIcon>
 #include <QTimer>
 #include <cstdio>
 
@@ -104,15 +100,11 @@ void takeLaunch(TMainForm *form, const QString &book)
 int main(int argc, char *argv[])
 {
     ProcessMemory::useOneArena();
-    QApplication::setApplicationName(QStringLiteral("Lexora Reader"));
-    QApplication::setApplicationVersion(QStringLiteral(LEXORA_VERSION));
+    Startup::nameProgram();
     answerWithoutDisplay(argc, argv);
 
     QApplication app(argc, argv);
-    QApplication::setDesktopFileName(QStringLiteral("org.lexora.LexoraReader"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    // data/icons/lexora-reader.svg, compiled in so that every window has it wherever the program runs.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lexora-reader.svg")));
+    Startup::setUpApplication();
 
     QCommandLineParser parser;
     describeCommandLine(parser);
@@ -136,14 +128,8 @@ int main(int argc, char *argv[])
         break;
     }
 
-    TMainForm mainForm;
-    TInsertBookmarkName insertBookmarkName(&mainForm);
-    InsertBookmarkName = &insertBookmarkName;
-    TSpeedDialog speedDialog(&mainForm);
-    SpeedDialog = &speedDialog;
-    TAboutBox aboutBox(&mainForm);
-    AboutBox = &aboutBox;
-
+    ProgramWindows windows;
+    TMainForm &mainForm = windows.mainForm;
     mainForm.show();
     // Opened once the window is up, after the remembered book.
     if (!book.isEmpty())

@@ -49,7 +49,7 @@ Character bigCharacter()
         image.height = 150;
         image.compressed = true;
         image.regionCompressed = true;
-        image.pixels.resize(image.width * image.height);
+        image.pixels.resize(qsizetype(image.width) * image.height);
         for (int y = 0; y < image.height; ++y) {
             const int half = int(80 * std::sqrt(std::max(0.0, 1.0 - std::pow((y - 75) / 75.0, 2))));
             for (int x = 0; x < image.width; ++x) {
@@ -102,7 +102,7 @@ int main(int argc, char **argv)
     using Bench::Table;
     const Table table(QStringLiteral("Character file (median of %1 runs)").arg(runs));
     table.section(QStringLiteral("Character file: 1,000 frames over 500 compressed 180×150 images, %1 MB")
-                      .arg(fileBytes / 1e6, 0, 'f', 2));
+                      .arg(double(fileBytes) / 1e6, 0, 'f', 2));
 
     // Memory first, before earlier opens leave freed memory behind for the allocator to reuse.
     const qint64 before = heapBytes();
@@ -140,9 +140,9 @@ int main(int argc, char **argv)
                        }});
     table.row(QStringLiteral("frame sequences of all 40 animations"), play[0], QStringLiteral("ms"));
     const qint64 decoded = heapBytes();
-    table.value(QStringLiteral("heap held by the open character"), (opened - before) / 1e6,
-                QStringLiteral("MB"), QStringLiteral("file %1 MB").arg(fileBytes / 1e6, 0, 'f', 1));
-    table.value(QStringLiteral("heap after decoding every image"), (decoded - before) / 1e6,
+    table.value(QStringLiteral("heap held by the open character"), double(opened - before) / 1e6,
+                QStringLiteral("MB"), QStringLiteral("file %1 MB").arg(double(fileBytes) / 1e6, 0, 'f', 1));
+    table.value(QStringLiteral("heap after decoding every image"), double(decoded - before) / 1e6,
                 QStringLiteral("MB"),
                 QStringLiteral("cache bound %1 MB")
                     .arg(AcsCharacter::defaultCacheBytes / (1024.0 * 1024.0), 0, 'f', 0));
@@ -157,7 +157,7 @@ int main(int argc, char **argv)
     const CharacterFrame &firstLoaded = loaded.animation(loaded.idleAnimation)->frames.first();
     table.value(QStringLiteral("loader: first picture drawn"),
                 Bench::timeMs([&] { loaded.artwork->picture(firstLoaded, -1); }), QStringLiteral("ms"));
-    table.value(QStringLiteral("heap held by the loaded character"), (afterLoad - beforeLoad) / 1e6,
+    table.value(QStringLiteral("heap held by the loaded character"), double(afterLoad - beforeLoad) / 1e6,
                 QStringLiteral("MB"));
     return 0;
 }

@@ -14,22 +14,19 @@
 #include "BenchTable.h"
 
 #include "app/Lexora.h"
+#include "app/Startup.h"
 #include "book/BookText.h"
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
 #include "common/ProcessMemory.h"
 #include "contents/BookmarkFormat.h"
 #include "contents/ChapterScan.h"
-#include "dialogs/InsertBookmark.h"
-#include "dialogs/SpeedUnit.h"
-#include "dialogs/UAboutBox.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QIcon>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
@@ -94,19 +91,10 @@ int child(int argc, char **argv)
     }
     if (mode == "reader") {
         // As main() does it.
-        QApplication::setApplicationName(QStringLiteral("Lexora Reader"));
-        QApplication::setApplicationVersion(QStringLiteral("1.1"));
-        QApplication::setDesktopFileName(QStringLiteral("org.lexora.LexoraReader"));
-        QApplication::setQuitOnLastWindowClosed(false);
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lexora-reader.svg")));
-        TMainForm mainForm;
-        TInsertBookmarkName insertBookmarkName(&mainForm);
-        InsertBookmarkName = &insertBookmarkName;
-        TSpeedDialog speedDialog(&mainForm);
-        SpeedDialog = &speedDialog;
-        TAboutBox aboutBox(&mainForm);
-        AboutBox = &aboutBox;
-        reportPaint(&mainForm, mainForm.LexoraMemo->viewport());
+        Startup::nameProgram();
+        Startup::setUpApplication();
+        ProgramWindows windows;
+        reportPaint(&windows.mainForm, windows.mainForm.LexoraMemo->viewport());
     }
     return 2;
 }

@@ -14,6 +14,10 @@ class TLexoraMemo;
 // one-column tree whose captions can be edited in place. The absolute index of a node is its place
 // in a pre-order walk; the tree keeps that order in a flat list rebuilt after any change of shape,
 // so lookups by index and ChapterAt need not walk the tree per probe.
+//
+// Where the members live: the nodes, ChapterAt and the tree's events in contents/LexoraTreeView.cpp;
+// reading and writing the bookmark file (the members from SaveToFile to ReadNodes, entries) in
+// contents/BookmarkFile.cpp.
 class TLexoraTreeView : public QTreeWidget
 {
     Q_OBJECT
@@ -40,11 +44,11 @@ public:
     // Bookmark file (format in contents/BookmarkFormat.h); captions in the encoding of the book.
     // SaveToFile writes atomically: a failed save leaves the previous file whole. It throws "Cannot
     // create file %s" when the file cannot be created and "Cannot write file %s" when writing it
-    // fails. A file whose read failed is protected: while the tree is still what was read from it,
+    // fails, each followed by the reason. A file whose read failed is protected: while the tree is still what was read from it,
     // saving leaves the file untouched; once the tree differs, the damaged file is kept beside the
     // new one under BookmarkFormat::backupName.
     void SaveToFile(const QString &fileName, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
-    // Throws "Cannot open file %s" (HasChapters unchanged) or the read's own failure, keeping the
+    // Throws "Cannot open file %s: reason" (HasChapters unchanged) or the read's own failure, keeping the
     // nodes read before it.
     void LoadFromFile(const QString &fileName,
                       TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);

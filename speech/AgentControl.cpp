@@ -36,13 +36,6 @@ QString reasonOf(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
-AgentCharacter &loadedCharacter()
-{
-    if (!Character)
-        throw LexoraError(QCoreApplication::translate(
-            "TMainForm", "No speaking character is loaded. Choose one with Agent > Select Agent"));
-    return *Character;
-}
 
 // The speaking character is part of the program here, so the offer to get it leads to the help
 // document's section on the character and speech set-up, found as Help > Contents finds the
@@ -62,6 +55,14 @@ void loadPuppet(TAgent &agent)
 }
 
 } // namespace
+
+AgentCharacter &loadedCharacter()
+{
+    if (!Character)
+        throw LexoraError(QCoreApplication::translate(
+            "TMainForm", "No speaking character is loaded. Choose one with Agent > Select Agent"));
+    return *Character;
+}
 
 void TMainForm::characterStartUp()
 {

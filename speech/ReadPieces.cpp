@@ -4,10 +4,8 @@
 #include "app/Lexora.h"
 
 #include "book/LexoraMemo.h"
-#include "common/LexoraError.h"
 #include "speech/SpeechPiece.h"
 
-#include <QCoreApplication>
 
 namespace {
 
@@ -68,10 +66,7 @@ void TMainForm::ReadNextPiece()
     // After the last piece (end -1) reading goes on from the start of the text.
     memo.NextReadPos = end + 1;
 
-    if (!Character)
-        throw LexoraError(QCoreApplication::translate(
-            "TMainForm", "No speaking character is loaded. Choose one with Agent > Select Agent"));
     // The request is stored only once the call has returned: a failed call keeps the previous one.
-    AgentRequestPtr request = Character->Speak(speech, QString());
+    AgentRequestPtr request = loadedCharacter().Speak(speech, QString());
     SpeakRequest = std::move(request);
 }

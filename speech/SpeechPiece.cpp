@@ -2,6 +2,7 @@
 #include "speech/SpeechPiece.h"
 
 #include "common/StringFns.h"
+#include "speech/agent/voice/SpeechText.h"
 
 namespace SpeechPiece {
 
@@ -41,7 +42,7 @@ QString lowerAscii(const QString &text)
 
 QString speechText(qint32 speed, const QString &piece)
 {
-    return QStringLiteral("\\spd=") + QString::number(speed) + QLatin1Char('\\') + ReplaceCRBySpace(piece);
+    return SpeechText::speedTag(speed) + ReplaceCRBySpace(piece);
 }
 
 } // namespace SpeechPiece

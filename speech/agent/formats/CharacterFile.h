@@ -24,7 +24,7 @@ public:
 // reading) and handed to the first registered reader that recognises its signature.
 namespace CharacterFile {
 
-constexpr qint64 maxFileSize = 64 * 1024 * 1024;
+constexpr qint64 maxFileSize = qint64(64) * 1024 * 1024;
 
 // Throws LexoraError for a missing, unreadable, huge, unrecognised or damaged file.
 CharacterDefinition load(const QString &path);

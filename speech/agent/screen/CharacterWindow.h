@@ -46,7 +46,7 @@ private:
     QPointer<SpeakingCharacter> m_character;
     std::unique_ptr<WordBalloon> m_balloon;
     QMenu *m_ownMenu = nullptr;
-    QCache<quint64, QRegion> m_masks{64 * 1024}; // cost: rectangles
+    QCache<quint64, QRegion> m_masks{qsizetype(64) * 1024}; // cost: rectangles
     bool m_placed = false;
     bool m_pressed = false;
     bool m_dragging = false;

@@ -2,7 +2,7 @@
 #include "speech/agent/voice/SpeechText.h"
 
 namespace {
-const QLatin1String speedTag("\\spd=");
+const QLatin1String speedTagStart("\\spd=");
 // More digits than this cannot be a speed; such a tag is spoken rather than overflowing.
 constexpr int maxDigits = 6;
 } // namespace
@@ -11,8 +11,8 @@ SpeechText SpeechText::parse(const QString &text)
 {
     SpeechText result;
     int pos = 0;
-    while (QStringView(text).mid(pos).startsWith(speedTag)) {
-        const int digitsStart = pos + int(speedTag.size());
+    while (QStringView(text).mid(pos).startsWith(speedTagStart)) {
+        const int digitsStart = pos + int(speedTagStart.size());
         int end = digitsStart;
         while (end < text.size() && end - digitsStart < maxDigits && text.at(end).isDigit() &&
                text.at(end).unicode() < 128)
@@ -24,4 +24,9 @@ SpeechText SpeechText::parse(const QString &text)
     }
     result.spoken = text.mid(pos);
     return result;
+}
+
+QString SpeechText::speedTag(int wordsPerMinute)
+{
+    return speedTagStart + QString::number(wordsPerMinute) + QLatin1Char('\\');
 }

@@ -11,4 +11,6 @@ struct SpeechText {
     int wordsPerMinute = 0; // from the speed tag; 0 when there is none
 
     static SpeechText parse(const QString &text);
+    // The speed tag "\spd=N\" that parse() reads, for the front of a speak request.
+    static QString speedTag(int wordsPerMinute);
 };

@@ -103,7 +103,7 @@ private:
     QList<AcsLocator> m_sounds;
     mutable QCache<int, QImage> m_imageCache{defaultCacheBytes};
     // Region rectangles by image; the cost is the number of rectangles.
-    mutable QCache<int, QList<QRect>> m_regionCache{64 * 1024};
+    mutable QCache<int, QList<QRect>> m_regionCache{qsizetype(64) * 1024};
     // Images and regions found damaged, so that each is reported once and not read again.
     mutable QSet<int> m_brokenImages;
     mutable QSet<int> m_brokenRegions;

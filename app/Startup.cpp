@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/Startup.h"
+
+#include "common/LexoraVersion.h"
+
+#include <QApplication>
+#include <QIcon>
+
+namespace Startup {
+
+void nameProgram()
+{
+    QApplication::setApplicationName(QStringLiteral("Lexora Reader"));
+    QApplication::setApplicationVersion(QStringLiteral(LEXORA_VERSION));
+}
+
+void setUpApplication()
+{
+    QApplication::setDesktopFileName(QStringLiteral("org.lexora.LexoraReader"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // data/icons/lexora-reader.svg, compiled in so that every window has it wherever the program runs.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lexora-reader.svg")));
+}
+
+} // namespace Startup
+
+ProgramWindows::ProgramWindows()
+{
+    InsertBookmarkName = &insertBookmarkName;
+    SpeedDialog = &speedDialog;
+    AboutBox = &aboutBox;
+}
+
+ProgramWindows::~ProgramWindows()
+{
+    InsertBookmarkName = nullptr;
+    SpeedDialog = nullptr;
+    AboutBox = nullptr;
+}
