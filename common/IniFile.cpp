@@ -60,22 +60,33 @@ qint32 TIniFile::ReadNumber(const QString &section, const QString &key, qint32 d
 
 void TIniFile::WriteText(const QString &section, const QString &key, const QString &value)
 {
+    WriteTexts(section, {{key, value}});
+}
+
+void TIniFile::WriteTexts(const QString &section, const QList<std::pair<QString, QString>> &values)
+{
     // The message keeps its fixed beginning; the reason follows it.
     const auto unableToWrite = [this](const QString &reason) {
         return LexoraError(
             QCoreApplication::translate("TIniFile", "Unable to write to %1: %2").arg(m_path, reason));
     };
     // Without a book the reading position has no key; storing it nowhere is no failure.
-    if (section.trimmed().isEmpty() || key.trimmed().isEmpty())
+    QList<std::pair<QString, QString>> stored;
+    for (const auto &v : values) {
+        if (!section.trimmed().isEmpty() && !v.first.trimmed().isEmpty())
+            stored.append(v);
+    }
+    if (stored.isEmpty())
         return;
     QByteArray bytes;
     QString reason;
     // A file we cannot read whole is never replaced by a rewrite of what little we saw.
     if (readWhole(m_path, &bytes, &reason) == ReadState::Unreadable)
         throw unableToWrite(QCoreApplication::translate("TIniFile", "cannot read it: %1").arg(reason));
-    const QByteArray updated = IniText::withValue(bytes, section, key, value);
+    for (const auto &[key, value] : stored)
+        bytes = IniText::withValue(bytes, section, key, value);
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    reason = SafeFile::replace(m_path, updated);
+    reason = SafeFile::replace(m_path, bytes);
     if (!reason.isEmpty())
         throw unableToWrite(reason);
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <utility>
 
 // The settings accessor: reads and writes keys of one INI file by section and key, by the rules of
 // IniText. It holds only the file's path and keeps no copy of the contents: every read reads the
@@ -25,6 +27,8 @@ public:
     // file's path) when the file cannot be read whole or written.
     void WriteText(const QString &section, const QString &key, const QString &value);
     void WriteNumber(const QString &section, const QString &key, qint32 value);
+    // Stores several keys of one section in one rewrite of the file, as WriteText does each.
+    void WriteTexts(const QString &section, const QList<std::pair<QString, QString>> &values);
 
     static constexpr int MaxTextLength = 1023;
     // Larger files are not settings files we wrote; they read as absent and are never rewritten.
