@@ -1,0 +1,346 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Finding a text in the book: case, whole words, line breaks, wrapping round either end, characters
+// beyond the basic plane, and the text Find offers to look for.
+#include "book/TextSearch.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using TextSearch::Direction;
+using TextSearch::Options;
+
+namespace {
+// Tables write a line break as "|".
+QString cr(QString s)
+{
+    return s.replace(QLatin1Char('|'), QChar(13));
+}
+
+// Every start where what occurs, by the plainest means: a comparison at every position.
+QList<qsizetype> allMatches(const QString &text, const QString &what, Options options)
+{
+    QList<qsizetype> out;
+    const Qt::CaseSensitivity cs =
+        options.testFlag(TextSearch::MatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (qsizetype s = 0; s + what.size() <= text.size(); ++s) {
+        if (QStringView(text).sliced(s, what.size()).compare(what, cs) != 0)
+            continue;
+        const qsizetype e = s + what.size();
+        const bool wordBefore = s > 0 && text.at(s - 1).isLetterOrNumber();
+        const bool wordAfter = e < text.size() && text.at(e).isLetterOrNumber();
+        if (options.testFlag(TextSearch::WholeWords) && (wordBefore || wordAfter))
+            continue;
+        out << s;
+    }
+    return out;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(TextSearch::Direction)
+Q_DECLARE_METATYPE(TextSearch::Options)
+
+class TestTextSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void find_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<qsizetype>("from");
+        QTest::addColumn<Direction>("direction");
+        QTest::addColumn<Options>("options");
+        QTest::addColumn<qsizetype>("position");
+        QTest::addColumn<bool>("wrapped");
+
+        const Direction fwd = Direction::Forward;
+        const Direction back = Direction::Backward;
+        const Options none;
+        const Options matchCase = TextSearch::MatchCase;
+        const Options whole = TextSearch::WholeWords;
+        const Options both = TextSearch::MatchCase | TextSearch::WholeWords;
+        auto row = [](const char *name, const QString &text, const QString &what, qsizetype from,
+                      Direction direction, Options options, qsizetype position, bool wrapped) {
+            QTest::newRow(name) << cr(text) << cr(what) << from << direction << options << position
+                                << wrapped;
+        };
+
+        // Case.
+        row("without match case, capitals in the text match small letters", QStringLiteral("The Cat sat"),
+            QStringLiteral("cat"), 0, fwd, none, 4, false);
+        row("without match case, small letters in the text match capitals", QStringLiteral("the cat"),
+            QStringLiteral("CAT"), 0, fwd, none, 4, false);
+        row("match case passes over the other case", QStringLiteral("cat Cat"), QStringLiteral("Cat"), 0, fwd,
+            matchCase, 4, false);
+        row("match case finds nothing when only the other case is there", QStringLiteral("the cat"),
+            QStringLiteral("Cat"), 0, fwd, matchCase, -1, false);
+        row("match case backward passes over the other case", QStringLiteral("Cat cat"),
+            QStringLiteral("Cat"), 7, back, matchCase, 0, false);
+
+        // Whole words.
+        row("whole words pass over a match inside a word", QStringLiteral("concatenate cat"),
+            QStringLiteral("cat"), 0, fwd, whole, 12, false);
+        row("whole words pass over a match at the start of a word", QStringLiteral("cats cat"),
+            QStringLiteral("cat"), 0, fwd, whole, 5, false);
+        row("whole words: a digit next to the match belongs to the word", QStringLiteral("cat9 9cat cat"),
+            QStringLiteral("cat"), 0, fwd, whole, 10, false);
+        row("whole words: punctuation ends a word", QStringLiteral("(cat)"), QStringLiteral("cat"), 0, fwd,
+            whole, 1, false);
+        row("whole words: line breaks end a word", QStringLiteral("x|cat|"), QStringLiteral("cat"), 0, fwd,
+            whole, 2, false);
+        row("whole words: an accented letter belongs to the word", QStringLiteral("\u00e9cat cat"),
+            QStringLiteral("cat"), 0, fwd, whole, 5, false);
+        row("whole words: an underscore is no letter", QStringLiteral("_cat_"), QStringLiteral("cat"), 0, fwd,
+            whole, 1, false);
+        row("whole words backward pass over a match inside a word", QStringLiteral("cat concatenate"),
+            QStringLiteral("cat"), 15, back, whole, 0, false);
+        row("whole words with match case need both", QStringLiteral("Cats cat Cat"), QStringLiteral("Cat"), 0,
+            fwd, both, 9, false);
+        row("whole words find nothing when every match is inside a word", QStringLiteral("cats scat"),
+            QStringLiteral("cat"), 3, fwd, whole, -1, false);
+        row("whole words: the search text may hold several words", QStringLiteral("a cat sat, cat sat"),
+            QStringLiteral("cat sat"), 3, fwd, whole, 11, false);
+
+        // Line breaks.
+        row("a match runs across a line break", QStringLiteral("end of|line"), QStringLiteral("of|line"), 0,
+            fwd, none, 4, false);
+        row("a line break is not a space", QStringLiteral("end of|line"), QStringLiteral("of line"), 0, fwd,
+            none, -1, false);
+
+        // Ends of the text.
+        row("a match at the very start", QStringLiteral("cat and dog"), QStringLiteral("cat"), 0, fwd, none,
+            0, false);
+        row("a match at the very end", QStringLiteral("a dog"), QStringLiteral("dog"), 0, fwd, none, 2,
+            false);
+        row("a whole word at the very end", QStringLiteral("dogs dog"), QStringLiteral("dog"), 0, fwd, whole,
+            5, false);
+        row("a match that fills the whole text", QStringLiteral("Dog"), QStringLiteral("dOG"), 0, fwd, none,
+            0, false);
+        row("backward finds a match at the very start", QStringLiteral("cat and dog"), QStringLiteral("cat"),
+            11, back, none, 0, false);
+        row("backward finds a match at the very end", QStringLiteral("a dog"), QStringLiteral("dog"), 5, back,
+            none, 2, false);
+
+        // Where a search starts.
+        row("forward from the start of a match finds that match", QStringLiteral("cat cat"),
+            QStringLiteral("cat"), 4, fwd, none, 4, false);
+        row("forward from inside a match goes on to the next", QStringLiteral("cat cat"),
+            QStringLiteral("cat"), 1, fwd, none, 4, false);
+        row("forward finds overlapping matches", QStringLiteral("aaaa"), QStringLiteral("aa"), 1, fwd, none,
+            1, false);
+        row("backward passes over a match that starts at the position", QStringLiteral("cat cat"),
+            QStringLiteral("cat"), 4, back, none, 0, false);
+        row("backward finds a match that starts just before the position", QStringLiteral("cat cat"),
+            QStringLiteral("cat"), 5, back, none, 4, false);
+        row("backward finds the last of several before the position", QStringLiteral("cat cat cat"),
+            QStringLiteral("cat"), 8, back, none, 4, false);
+        row("backward finds overlapping matches", QStringLiteral("aaaa"), QStringLiteral("aa"), 3, back, none,
+            2, false);
+        row("a position past the end counts as the end", QStringLiteral("cat cat"), QStringLiteral("cat"),
+            100, back, none, 4, false);
+        row("a negative position counts as the start", QStringLiteral("cat cat"), QStringLiteral("cat"), -5,
+            fwd, none, 0, false);
+
+        // Wrapping.
+        row("forward wraps to the start when nothing follows", QStringLiteral("cat dog"),
+            QStringLiteral("cat"), 1, fwd, none, 0, true);
+        row("forward from the end of the text wraps", QStringLiteral("cat dog"), QStringLiteral("cat"), 7,
+            fwd, none, 0, true);
+        row("forward from past the end wraps", QStringLiteral("cat dog"), QStringLiteral("dog"), 100, fwd,
+            none, 4, true);
+        row("forward finds the only match again by wrapping", QStringLiteral("a cat"), QStringLiteral("cat"),
+            5, fwd, none, 2, true);
+        row("forward wrapping finds the first match, not the last", QStringLiteral("cat cat dog"),
+            QStringLiteral("cat"), 8, fwd, none, 0, true);
+        row("backward wraps to the end when nothing precedes", QStringLiteral("dog cat"),
+            QStringLiteral("cat"), 2, back, none, 4, true);
+        row("backward from the start of the text wraps", QStringLiteral("cat cat"), QStringLiteral("cat"), 0,
+            back, none, 4, true);
+        row("backward finds the only match again by wrapping", QStringLiteral("a cat"), QStringLiteral("cat"),
+            2, back, none, 2, true);
+        row("backward wrapping finds the last match, not the first", QStringLiteral("dog cat cat"),
+            QStringLiteral("cat"), 1, back, none, 8, true);
+        row("wrapping honours whole words", QStringLiteral("cat concatenate"), QStringLiteral("cat"), 1, fwd,
+            whole, 0, true);
+
+        // Nothing to find.
+        row("not found forward", QStringLiteral("the cat sat"), QStringLiteral("dog"), 0, fwd, none, -1,
+            false);
+        row("not found backward", QStringLiteral("the cat sat"), QStringLiteral("dog"), 11, back, none, -1,
+            false);
+        row("not found from the middle, either side searched", QStringLiteral("the cat sat"),
+            QStringLiteral("dog"), 5, fwd, none, -1, false);
+        row("empty text", QString(), QStringLiteral("cat"), 0, fwd, none, -1, false);
+        row("empty text backward", QString(), QStringLiteral("cat"), 0, back, none, -1, false);
+        row("empty search text", QStringLiteral("cat"), QString(), 0, fwd, none, -1, false);
+        row("search text longer than the text", QStringLiteral("cat"), QStringLiteral("cats"), 0, fwd, none,
+            -1, false);
+        row("a near miss at the end of the text", QStringLiteral("the ca"), QStringLiteral("cat"), 0, fwd,
+            none, -1, false);
+
+        // Letters beyond ASCII.
+        row("accented capitals match small accented letters", QStringLiteral("GR\u00dcN gr\u00fcn"),
+            QStringLiteral("gr\u00fcn"), 0, fwd, none, 0, false);
+        row("an accent is not ignored", QStringLiteral("resume r\u00e9sum\u00e9"),
+            QStringLiteral("r\u00e9sum\u00e9"), 0, fwd, none, 7, false);
+        row("Cyrillic capitals match small letters", QStringLiteral("\u041f\u0420\u0418\u0412\u0415\u0422"),
+            QStringLiteral("\u043f\u0440\u0438\u0432\u0435\u0442"), 0, fwd, none, 0, false);
+        row("Greek final sigma matches capital sigma", QStringLiteral("\u039b\u039f\u0393\u039f\u03a3"),
+            QStringLiteral("\u03bb\u03bf\u03b3\u03bf\u03c2"), 0, fwd, none, 0, false);
+        row("the Kelvin sign folds to k", QStringLiteral("\u212Ailo"), QStringLiteral("kilo"), 0, fwd, none,
+            0, false);
+        row("the Kelvin sign folds to k far into a line", QStringLiteral("a line that runs on: 5 \u212Ailo"),
+            QStringLiteral("KILO"), 0, fwd, none, 23, false);
+        row("the long s folds to s far into a line, backward",
+            QStringLiteral("\u017Fun in a line of old print"), QStringLiteral("sun"), 27, back, none, 0,
+            false);
+        row("all four forms of theta match", QStringLiteral("\u03b8 \u0398 \u03d1 \u03f4 in a line of Greek"),
+            QStringLiteral("\u03d1"), 1, fwd, none, 2, false);
+        row("sharp s is one character, not SS", QStringLiteral("STRASSE"), QStringLiteral("stra\u00dfe"), 0,
+            fwd, none, -1, false);
+        row("match case tells accented cases apart", QStringLiteral("\u00c9t\u00e9"),
+            QStringLiteral("\u00e9t\u00e9"), 0, fwd, matchCase, -1, false);
+
+        // Surrogate pairs.
+        row("a capital beyond the basic plane matches its small letter",
+            QStringLiteral("x\U00010400y \U00010428"), QStringLiteral("\U00010428"), 0, fwd, none, 1, false);
+        row("a small letter beyond the basic plane matches its capital backward",
+            QStringLiteral("\U00010428 \U00010400"), QStringLiteral("\U00010400"), 5, back, none, 3, false);
+        row("match case tells cases beyond the basic plane apart", QStringLiteral("\U00010400"),
+            QStringLiteral("\U00010428"), 0, fwd, matchCase, -1, false);
+        row("a character without case beyond the basic plane", QStringLiteral("say \U0001F600 now"),
+            QStringLiteral("\U0001F600 NOW"), 0, fwd, none, 4, false);
+        row("half of a surrogate pair is no match", QStringLiteral("\U0001F600"), QString(QChar(0xDE00)), 0,
+            fwd, matchCase, -1, false);
+        row("the first half of a surrogate pair is no match", QStringLiteral("a\U0001F600"),
+            QStringLiteral("a") + QChar(0xD83D), 0, fwd, matchCase, -1, false);
+        row("whole words: a letter beyond the basic plane belongs to the word",
+            QStringLiteral("\U00010400cat cat"), QStringLiteral("cat"), 0, fwd, whole, 6, false);
+        row("whole words: an emoji ends a word", QStringLiteral("cat\U0001F600"), QStringLiteral("cat"), 0,
+            fwd, whole, 0, false);
+
+        // Inputs that trip a search that skips ahead.
+        row("a repeated prefix does not hide the match", QStringLiteral("abcabcabd"),
+            QStringLiteral("abcabd"), 0, fwd, none, 3, false);
+        row("a repeated suffix does not hide the match backward", QStringLiteral("dbacbacba"),
+            QStringLiteral("dbacba"), 9, back, none, 0, false);
+        row("units with the same low byte are told apart", QStringLiteral("\u0161a \u0061a"),
+            QStringLiteral("aa"), 0, fwd, matchCase, 3, false);
+    }
+
+    void find()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, what);
+        QFETCH(qsizetype, from);
+        QFETCH(Direction, direction);
+        QFETCH(Options, options);
+        QFETCH(qsizetype, position);
+        QFETCH(bool, wrapped);
+
+        const TextSearch::Match m = TextSearch::find(text, what, from, direction, options);
+        QCOMPARE(m.position, position);
+        QCOMPARE(m.isValid(), position >= 0);
+        if (m.isValid()) {
+            QCOMPARE(m.length, what.size());
+            QCOMPARE(m.wrapped, wrapped);
+        }
+    }
+
+    // Random texts over a small alphabet, so that near misses, overlaps and shared low bytes abound;
+    // every search must give what a comparison at every position gives.
+    void agreesWithComparingEveryPosition()
+    {
+        const QString alphabet = cr(QStringLiteral("aAbB \u00e9\u00c9|1\u0161kK\u212a"));
+        QRandomGenerator random(20261212);
+        auto randomText = [&](int length) {
+            QString s;
+            for (int i = 0; i < length; ++i)
+                s += alphabet.at(random.bounded(int(alphabet.size())));
+            return s;
+        };
+        for (int round = 0; round < 400; ++round) {
+            const QString text = randomText(random.bounded(60));
+            const QString what = randomText(1 + random.bounded(4));
+            const qsizetype from = random.bounded(int(text.size()) + 1);
+            for (int flags = 0; flags < 4; ++flags) {
+                const Options options = Options::fromInt(flags);
+                const QList<qsizetype> all = allMatches(text, what, options);
+                const auto at = [](const QList<qsizetype> &list, auto pred) {
+                    for (qsizetype p : list) {
+                        if (pred(p))
+                            return p;
+                    }
+                    return qsizetype(-1);
+                };
+                QList<qsizetype> reversed(all.crbegin(), all.crend());
+                const qsizetype after = at(all, [&](qsizetype p) { return p >= from; });
+                const qsizetype before = at(reversed, [&](qsizetype p) { return p < from; });
+                const qsizetype first = all.isEmpty() ? -1 : all.first();
+                const qsizetype last = all.isEmpty() ? -1 : all.last();
+
+                const auto fwd = TextSearch::find(text, what, from, Direction::Forward, options);
+                const auto back = TextSearch::find(text, what, from, Direction::Backward, options);
+                const QByteArray where = QStringLiteral("text \"%1\", what \"%2\", from %3, options %4")
+                                             .arg(text, what)
+                                             .arg(from)
+                                             .arg(flags)
+                                             .toUtf8();
+                QVERIFY2(fwd.position == (after >= 0 ? after : first), where);
+                QVERIFY2(!fwd.isValid() || fwd.wrapped == (after < 0), where);
+                QVERIFY2(back.position == (before >= 0 ? before : last), where);
+                QVERIFY2(!back.isValid() || back.wrapped == (before < 0), where);
+            }
+        }
+    }
+
+    void suggestedText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("selectionStart");
+        QTest::addColumn<qsizetype>("selectionEnd");
+        QTest::addColumn<QString>("suggested");
+
+        QTest::newRow("a selection within one line is offered as it is")
+            << QStringLiteral("the cat sat") << qsizetype(2) << qsizetype(7) << QStringLiteral("e cat");
+        QTest::newRow("a selection across a line break gives the word at its start")
+            << cr(QStringLiteral("the cat|sat")) << qsizetype(5) << qsizetype(10) << QStringLiteral("cat");
+        QTest::newRow("a selection longer than the limit gives the word at its start")
+            << QStringLiteral("cat ") + QString(300, QLatin1Char(' ')) << qsizetype(1) << qsizetype(300)
+            << QStringLiteral("cat");
+        QTest::newRow("no selection: the word the caret is in")
+            << QStringLiteral("the cat sat") << qsizetype(5) << qsizetype(5) << QStringLiteral("cat");
+        QTest::newRow("no selection: the word that ends at the caret")
+            << QStringLiteral("the cat sat") << qsizetype(7) << qsizetype(7) << QStringLiteral("cat");
+        QTest::newRow("no selection: the word that starts at the caret")
+            << QStringLiteral("the cat sat") << qsizetype(4) << qsizetype(4) << QStringLiteral("cat");
+        QTest::newRow("no selection between two spaces: nothing")
+            << QStringLiteral("a  b") << qsizetype(2) << qsizetype(2) << QString();
+        QTest::newRow("a word stops at a line break")
+            << cr(QStringLiteral("one|two")) << qsizetype(1) << qsizetype(1) << QStringLiteral("one");
+        QTest::newRow("a word with digits and accents")
+            << QStringLiteral("(r\u00e9sum\u00e92)") << qsizetype(3) << qsizetype(3)
+            << QStringLiteral("r\u00e9sum\u00e92");
+        QTest::newRow("a word with a letter beyond the basic plane")
+            << QStringLiteral("a \U00010400b\U00010428 c") << qsizetype(4) << qsizetype(4)
+            << QStringLiteral("\U00010400b\U00010428");
+        QTest::newRow("a run of letters longer than the limit is not offered")
+            << QString(300, QLatin1Char('x')) << qsizetype(10) << qsizetype(10) << QString();
+        QTest::newRow("positions past the end count as the end")
+            << QStringLiteral("the cat") << qsizetype(50) << qsizetype(60) << QStringLiteral("cat");
+        QTest::newRow("empty text") << QString() << qsizetype(0) << qsizetype(0) << QString();
+    }
+
+    void suggestedText()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, selectionStart);
+        QFETCH(qsizetype, selectionEnd);
+        QFETCH(QString, suggested);
+        QCOMPARE(TextSearch::suggestedText(text, selectionStart, selectionEnd), suggested);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextSearch)
+#include "tst_textsearch.moc"
