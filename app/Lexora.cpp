@@ -2,6 +2,7 @@
 #include "app/Lexora.h"
 
 #include "app/ErrorBoundary.h"
+#include "app/FindBar.h"
 #include "book/BookText.h"
 #include "book/FontHeight.h"
 #include "book/LexoraMemo.h"
@@ -28,6 +29,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
+#include <QVBoxLayout>
 
 QString LineBreak;
 QString PuppetFile;
@@ -106,11 +108,15 @@ void TMainForm::createLayout()
     LeftPanel = new QFrame(Splitter);
     LeftPanel->setObjectName(QStringLiteral("LeftPanel"));
     LeftPanel->setMinimumWidth(30);
-    auto *leftLayout = new QHBoxLayout(LeftPanel);
+    auto *leftLayout = new QVBoxLayout(LeftPanel);
     leftLayout->setContentsMargins(1, 1, 1, 1);
     LexoraMemo = new TLexoraMemo(LeftPanel);
     LexoraMemo->setObjectName(QStringLiteral("LexoraMemo"));
     leftLayout->addWidget(LexoraMemo);
+    findBar = new FindBar(LexoraMemo, LeftPanel);
+    findBar->setObjectName(QStringLiteral("findBar"));
+    findBar->hide();
+    leftLayout->addWidget(findBar);
 
     RightPanel = new QFrame(Splitter);
     RightPanel->setObjectName(QStringLiteral("RightPanel"));
@@ -178,6 +184,7 @@ void TMainForm::createMenus()
         addCommand(help, QStringLiteral("&About"), "AboutMenuItem", &TMainForm::AboutMenuItemClick);
     ContentsMenuItem =
         addCommand(help, QStringLiteral("&Contents"), "ContentsMenuItem", &TMainForm::ContentsMenuItemClick);
+    createViewMenu();
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));

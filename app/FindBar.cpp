@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/FindBar.h"
+
+#include "book/LexoraMemo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+FindBar::FindBar(TLexoraMemo *view, QWidget *parent) : QWidget(parent), m_view(view)
+{
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("findText"));
+    m_field->setPlaceholderText(tr("Find in the book"));
+    m_field->setClearButtonEnabled(true);
+    m_field->installEventFilter(this);
+
+    m_previous = new QToolButton(this);
+    m_previous->setObjectName(QStringLiteral("findPrevious"));
+    m_previous->setText(tr("&Previous"));
+    m_previous->setToolTip(tr("Previous match (Shift+F3, Shift+Enter)"));
+    m_next = new QToolButton(this);
+    m_next->setObjectName(QStringLiteral("findNext"));
+    m_next->setText(tr("&Next"));
+    m_next->setToolTip(tr("Next match (F3, Enter)"));
+    m_close = new QToolButton(this);
+    m_close->setObjectName(QStringLiteral("findClose"));
+    m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    m_close->setAutoRaise(true);
+    m_close->setToolTip(tr("Close the find bar (Escape)"));
+    m_close->setAccessibleName(tr("Close"));
+
+    m_matchCase = new QCheckBox(tr("Match &case"), this);
+    m_matchCase->setObjectName(QStringLiteral("findMatchCase"));
+    m_wholeWords = new QCheckBox(tr("&Whole words"), this);
+    m_wholeWords->setObjectName(QStringLiteral("findWholeWords"));
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("findStatus"));
+    m_status->setAccessibleName(tr("Find status"));
+
+    // A click on a button or a check box leaves the keyboard in the field, so typing goes on there.
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_previous), static_cast<QWidget *>(m_next), static_cast<QWidget *>(m_close),
+          static_cast<QWidget *>(m_matchCase), static_cast<QWidget *>(m_wholeWords)})
+        w->setFocusPolicy(Qt::TabFocus);
+
+    // Two rows, so that the bar fits the text panel at its usual width.
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_field, 1);
+    top->addWidget(m_previous);
+    top->addWidget(m_next);
+    top->addWidget(m_close);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_matchCase);
+    bottom->addWidget(m_wholeWords);
+    bottom->addWidget(m_status, 1);
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(2);
+    rows->addLayout(top);
+    rows->addLayout(bottom);
+
+    connect(m_next, &QToolButton::clicked, this, &FindBar::findNext);
+    connect(m_previous, &QToolButton::clicked, this, &FindBar::findPrevious);
+    connect(m_close, &QToolButton::clicked, this, &FindBar::dismiss);
+    connect(m_field, &QLineEdit::textChanged, this, [this] { showStatus(QString()); });
+    connect(m_matchCase, &QCheckBox::toggled, this, [this] { showStatus(QString()); });
+    connect(m_wholeWords, &QCheckBox::toggled, this, [this] { showStatus(QString()); });
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &FindBar::dismiss);
+    connect(m_view, &QPlainTextEdit::cursorPositionChanged, this, &FindBar::followViewSelection);
+}
+
+QString FindBar::searchText() const
+{
+    return m_field->text();
+}
+
+void FindBar::setSearchText(const QString &text)
+{
+    m_field->setText(text);
+}
+
+TextSearch::Options FindBar::options() const
+{
+    TextSearch::Options o;
+    o.setFlag(TextSearch::MatchCase, m_matchCase->isChecked());
+    o.setFlag(TextSearch::WholeWords, m_wholeWords->isChecked());
+    return o;
+}
+
+QString FindBar::statusText() const
+{
+    return m_status->text();
+}
+
+void FindBar::open()
+{
+    const bool keyboardHere = isVisible() && isAncestorOf(QApplication::focusWidget());
+    if (!keyboardHere) {
+        const QTextCursor c = m_view->textCursor();
+        const QString suggested =
+            TextSearch::suggestedText(m_view->wholeText(), c.selectionStart(), c.selectionEnd());
+        if (!suggested.isEmpty())
+            m_field->setText(suggested);
+    }
+    show();
+    m_field->setFocus(Qt::ShortcutFocusReason);
+    m_field->selectAll();
+}
+
+void FindBar::dismiss()
+{
+    hide();
+    m_view->setExtraSelections({});
+    m_marked = {};
+    m_view->setFocus(Qt::OtherFocusReason);
+}
+
+void FindBar::findNext()
+{
+    find(TextSearch::Direction::Forward);
+}
+
+void FindBar::findPrevious()
+{
+    find(TextSearch::Direction::Backward);
+}
+
+void FindBar::find(TextSearch::Direction direction)
+{
+    if (m_field->text().isEmpty()) {
+        open();
+        return;
+    }
+    show();
+    const QTextCursor c = m_view->textCursor();
+    const bool forward = direction == TextSearch::Direction::Forward;
+    const int from = forward ? c.selectionEnd() : c.selectionStart();
+    const TextSearch::Match match =
+        TextSearch::find(m_view->wholeText(), m_field->text(), from, direction, options());
+    if (!match.isValid()) {
+        showStatus(tr("Not found"));
+        return;
+    }
+    select(match);
+    if (!match.wrapped)
+        showStatus(QString());
+    else if (forward)
+        showStatus(tr("Passed the end; continued from the start"));
+    else
+        showStatus(tr("Passed the start; continued from the end"));
+}
+
+void FindBar::select(const TextSearch::Match &match)
+{
+    QTextCursor c(m_view->document());
+    c.setPosition(int(match.position));
+    c.setPosition(int(match.position + match.length), QTextCursor::KeepAnchor);
+    // A match out of sight is brought to the middle of the view, with the lines around it, rather
+    // than to its edge; one already in sight leaves the view where it is.
+    const bool inSight = m_view->viewport()->rect().contains(m_view->cursorRect(c));
+    m_marked = match;
+    m_view->setTextCursor(c);
+    if (!inSight)
+        m_view->centerCursor();
+    // The view draws its own selection only while it has the focus, and the focus stays here.
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = c;
+    mark.format.setBackground(m_view->palette().brush(QPalette::Active, QPalette::Highlight));
+    mark.format.setForeground(m_view->palette().brush(QPalette::Active, QPalette::HighlightedText));
+    m_view->setExtraSelections({mark});
+}
+
+bool FindBar::isMarked(const QTextCursor &cursor) const
+{
+    return m_marked.isValid() && cursor.selectionStart() == m_marked.position &&
+           cursor.selectionEnd() == m_marked.position + m_marked.length;
+}
+
+void FindBar::followViewSelection()
+{
+    if (m_marked.isValid() && !isMarked(m_view->textCursor())) {
+        m_marked = {};
+        m_view->setExtraSelections({});
+    }
+}
+
+void FindBar::showStatus(const QString &text)
+{
+    m_status->setText(text);
+}
+
+bool FindBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+            if (mods == Qt::ShiftModifier)
+                findPrevious();
+            else
+                findNext();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
