@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Find in the book: one search across the whole of a 32 MB book (lesmis.txt ten times over) for a
+// text that is nowhere in it, so every search reads the whole text. With whole words on, forward
+// and backward, case ignored and matched, against QStringView::indexOf over the same text: for a
+// word that begins and ends with common letters ("t" and "e", so many places pass the first look
+// and are compared further) and for three rare letters. Then Find Next through the find bar on a
+// text view holding the book. Each round measures every one of them in turn.
+//
+// Usage: bench_find [runs]
+#include "BenchTable.h"
+
+#include "app/FindBar.h"
+#include "book/BookText.h"
+#include "book/LexoraMemo.h"
+#include "book/TextSearch.h"
+#include "common/ProcessMemory.h"
+
+#include <QApplication>
+#include <QFile>
+
+using Bench::Table;
+using TextSearch::Direction;
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The allocator set up as main() sets it up for the program.
+    ProcessMemory::useOneArena();
+    QApplication app(argc, argv);
+    const int runs = Bench::runs(argc, argv, 11);
+
+    QFile src(Bench::booksDir() + QStringLiteral("/lesmis.txt"));
+    if (!src.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "lesmis.txt not found in %s\n", qPrintable(Bench::booksDir()));
+        return 1;
+    }
+    const int copies = 10;
+    QString text = BookText::decode(src.readAll().repeated(copies));
+    BookText::cutHeader(text);
+
+    // The text the find bar searches is the view's own; the panel that holds both stays hidden.
+    QWidget panel;
+    auto *view = new TLexoraMemo(&panel);
+    view->setBookText(text);
+    auto *bar = new FindBar(view, &panel);
+
+    const Table table(QStringLiteral("Find (median of %1 runs, each across the whole text)").arg(runs));
+    table.section(
+        QStringLiteral("Find: %1× lesmis.txt, %2 characters, nothing to find").arg(copies).arg(text.size()));
+    const TextSearch::Options whole = TextSearch::WholeWords;
+    const TextSearch::Options wholeCase = TextSearch::WholeWords | TextSearch::MatchCase;
+    const QString target = QStringLiteral("< 100 ms");
+
+    for (const QString &what : {QStringLiteral("telephone"), QStringLiteral("qzx")}) {
+        if (text.contains(what, Qt::CaseInsensitive) ||
+            TextSearch::find(text, what, 0, Direction::Forward).isValid()) {
+            std::fprintf(stderr,
+                         "\"%s\" occurs in the book; the figures would not be those of a whole pass\n",
+                         qPrintable(what));
+            return 1;
+        }
+        qsizetype sink = 0;
+        auto findTime = [&](Direction direction, TextSearch::Options options) {
+            const qsizetype from = direction == Direction::Forward ? 0 : text.size();
+            return Bench::timeMs(
+                [&] { sink += TextSearch::find(text, what, from, direction, options).position; });
+        };
+        auto indexOfTime = [&](Qt::CaseSensitivity cs) {
+            return Bench::timeMs([&] { sink += QStringView(text).indexOf(what, 0, cs); });
+        };
+        const std::vector<Bench::Figures> f =
+            Bench::inTurns(runs, {
+                                     [&] { return indexOfTime(Qt::CaseSensitive); },
+                                     [&] { return indexOfTime(Qt::CaseInsensitive); },
+                                     [&] { return findTime(Direction::Forward, wholeCase); },
+                                     [&] { return findTime(Direction::Forward, whole); },
+                                     [&] { return findTime(Direction::Backward, whole); },
+                                 });
+        const Bench::Figures &floorCase = f[0], &floorFolded = f[1], &nextCase = f[2], &next = f[3],
+                             &previous = f[4];
+        const QString quoted = QStringLiteral("\"%1\"").arg(what);
+        table.row(QStringLiteral("floor: QStringView::indexOf %1, match case").arg(quoted), floorCase,
+                  QStringLiteral("ms"));
+        table.row(QStringLiteral("floor: QStringView::indexOf %1, case ignored").arg(quoted), floorFolded,
+                  QStringLiteral("ms"));
+        table.row(QStringLiteral("Find Next %1, match case, whole words").arg(quoted), nextCase,
+                  QStringLiteral("ms"),
+                  Table::ratio(nextCase.median, floorCase.median, QStringLiteral("indexOf")),
+                  Table::target(target, nextCase.median < 100));
+        table.row(QStringLiteral("Find Next %1, case ignored, whole words").arg(quoted), next,
+                  QStringLiteral("ms"),
+                  Table::ratio(next.median, floorFolded.median, QStringLiteral("indexOf")),
+                  Table::target(target, next.median < 100));
+        table.row(QStringLiteral("Find Previous %1, case ignored, whole words").arg(quoted), previous,
+                  QStringLiteral("ms"),
+                  Table::ratio(previous.median, floorFolded.median, QStringLiteral("indexOf")),
+                  Table::target(target, previous.median < 100));
+        if (sink != -5 * qsizetype(runs))
+            std::fprintf(stderr, "a search found something it should not have\n");
+    }
+
+    // Through the find bar: the view's text, the caret, the search and the status line.
+    bar->setSearchText(QStringLiteral("telephone"));
+    const Bench::Figures barNext = Bench::inTurns(runs, {[&] {
+                                                      view->setSelStart(0);
+                                                      return Bench::timeMs([&] { bar->findNext(); });
+                                                  }})
+                                       .front();
+    if (bar->statusText() != QStringLiteral("Not found"))
+        std::fprintf(stderr, "the find bar found something it should not have\n");
+    table.row(QStringLiteral("Find Next through the find bar, case ignored"), barNext, QStringLiteral("ms"),
+              QString(), Table::target(target, barNext.median < 100));
+    return 0;
+}
