@@ -143,6 +143,10 @@ BookPlaceItem *TLexoraTreeView::AddBookmark(QTreeWidgetItem *parent, qint32 pos,
     else
         addTopLevelItem(item);
     m_flatValid = false;
+    // A bookmark hidden under a collapsed chapter looks as if nothing happened.
+    for (QTreeWidgetItem *up = parent; up; up = up->parent())
+        up->setExpanded(true);
+    scrollToItem(item);
     return item;
 }
 

@@ -38,7 +38,8 @@ public:
     qint32 SelectedPosition() const;
     // Removes node and its subtree; does nothing for none.
     void DeleteNode(QTreeWidgetItem *node);
-    // Appends a bookmark node as the last child of parent (top level for none); not selected.
+    // Appends a bookmark node as the last child of parent (top level for none); not selected, but
+    // shown: its ancestors are expanded and it is scrolled into view.
     BookPlaceItem *AddBookmark(QTreeWidgetItem *parent, qint32 pos, const QString &name);
 
     // Bookmark file (format in contents/BookmarkFormat.h); captions in the encoding of the book.

@@ -88,7 +88,13 @@ private slots:
         BookPlaceItem *earlier = m_tree->AddBookmark(chapter, 5, QStringLiteral("earlier"));
         QCOMPARE(chapter->child(1), earlier);
         QVERIFY(!earlier->isSelected());
-        QVERIFY(!chapter->isExpanded());
+        // Shown where it went: a bookmark under a collapsed chapter looked as if nothing happened.
+        QVERIFY(chapter->isExpanded());
+        BookPlaceItem *nested = m_tree->AddBookmark(earlier, 6, QStringLiteral("nested"));
+        QVERIFY(earlier->isExpanded());
+        chapter->setExpanded(false);
+        m_tree->AddBookmark(nested, 7, QStringLiteral("deeper"));
+        QVERIFY(chapter->isExpanded() && earlier->isExpanded() && nested->isExpanded());
     }
 
     void deleteKeepsHasChaptersAndThenFails()
