@@ -12,7 +12,7 @@
 
 using DialogDriver::whenActive;
 
-class TestInsertBookmarkName : public QObject
+class TestInsertBookmark : public QObject
 {
     Q_OBJECT
 
@@ -150,5 +150,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestInsertBookmarkName)
+QTEST_MAIN(TestInsertBookmark)
 #include "tst_insertbookmark.moc"

@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-class IntegerTextTest : public QObject
+class TestIntegerText : public QObject
 {
     Q_OBJECT
 
@@ -20,7 +20,7 @@ namespace {
 constexpr qint64 None = qint64(1) << 40;
 } // namespace
 
-void IntegerTextTest::parse_data()
+void TestIntegerText::parse_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("expected");
@@ -57,7 +57,7 @@ void IntegerTextTest::parse_data()
     QTest::newRow("non-ASCII digit") << QString::fromUtf8("\u0661") << None;
 }
 
-void IntegerTextTest::parse()
+void TestIntegerText::parse()
 {
     QFETCH(QString, text);
     QFETCH(qint64, expected);
@@ -65,7 +65,7 @@ void IntegerTextTest::parse()
     QCOMPARE(v.has_value() ? qint64(*v) : None, expected);
 }
 
-void IntegerTextTest::parseSetting_data()
+void TestIntegerText::parseSetting_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("expected");
@@ -87,7 +87,7 @@ void IntegerTextTest::parseSetting_data()
     QTest::newRow("-2147483648 is no number") << "-2147483648" << None;
 }
 
-void IntegerTextTest::parseSetting()
+void TestIntegerText::parseSetting()
 {
     QFETCH(QString, text);
     QFETCH(qint64, expected);
@@ -95,5 +95,5 @@ void IntegerTextTest::parseSetting()
     QCOMPARE(v.has_value() ? qint64(*v) : None, expected);
 }
 
-QTEST_GUILESS_MAIN(IntegerTextTest)
-#include "integertexttest.moc"
+QTEST_GUILESS_MAIN(TestIntegerText)
+#include "tst_integertext.moc"

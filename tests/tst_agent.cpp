@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class AgentTest : public QObject
+class TestAgent : public QObject
 {
     Q_OBJECT
 
@@ -276,5 +276,5 @@ private:
     int m_outputs = 0;
 };
 
-QTEST_MAIN(AgentTest)
-#include "AgentTest.moc"
+QTEST_MAIN(TestAgent)
+#include "tst_agent.moc"

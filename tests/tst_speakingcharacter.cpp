@@ -60,7 +60,7 @@ AcsTestWriter::Character exitingCharacter()
 }
 } // namespace
 
-class SpeakingCharacterTest : public QObject
+class TestSpeakingCharacter : public QObject
 {
     Q_OBJECT
 
@@ -544,5 +544,5 @@ private:
     QStringList m_events;
 };
 
-QTEST_MAIN(SpeakingCharacterTest)
-#include "SpeakingCharacterTest.moc"
+QTEST_MAIN(TestSpeakingCharacter)
+#include "tst_speakingcharacter.moc"

@@ -39,7 +39,7 @@ public:
 
 // ReadNextPiece on a headless main window: what it selects, what it hands to the character and
 // where it says the next piece starts.
-class ReadPiecesTest : public QObject
+class TestReadPieces : public QObject
 {
     Q_OBJECT
 
@@ -61,14 +61,14 @@ private:
     std::unique_ptr<RecordingCharacter> m_character;
 };
 
-void ReadPiecesTest::initTestCase()
+void TestReadPieces::initTestCase()
 {
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     ErrorBoundary::setReporterForTesting([](const QString &text) { QFAIL(qPrintable(text)); });
 }
 
-void ReadPiecesTest::init()
+void TestReadPieces::init()
 {
     m_form = std::make_unique<TMainForm>();
     m_character = std::make_unique<RecordingCharacter>();
@@ -76,7 +76,7 @@ void ReadPiecesTest::init()
     SpeakRequest.reset();
 }
 
-void ReadPiecesTest::cleanup()
+void TestReadPieces::cleanup()
 {
     Character = nullptr;
     SpeakRequest.reset();
@@ -84,14 +84,14 @@ void ReadPiecesTest::cleanup()
     m_form.reset();
 }
 
-void ReadPiecesTest::setText(const QString &text, qint32 caret)
+void TestReadPieces::setText(const QString &text, qint32 caret)
 {
     m_form->LexoraMemo->setBookText(text);
     m_form->LexoraMemo->setSelStart(caret);
     QCOMPARE(m_form->LexoraMemo->selStart(), caret);
 }
 
-void ReadPiecesTest::piece_data()
+void TestReadPieces::piece_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint32>("caret");
@@ -156,7 +156,7 @@ void ReadPiecesTest::piece_data()
                                           << "\\spd=250\\hi" << 3;
 }
 
-void ReadPiecesTest::piece()
+void TestReadPieces::piece()
 {
     QFETCH(QString, text);
     QFETCH(qint32, caret);
@@ -179,7 +179,7 @@ void ReadPiecesTest::piece()
     QCOMPARE(SpeakRequest, m_character->lastRequest);
 }
 
-void ReadPiecesTest::readingGoesOnPieceByPiece()
+void TestReadPieces::readingGoesOnPieceByPiece()
 {
     // The chain as the character's request-complete drives it: caret to NextReadPos, next piece.
     setText(QStringLiteral("Hello there. Mr. Brown came.\r\rCHAPTER II\rThe end.\r\r"), 0);
@@ -199,7 +199,7 @@ void ReadPiecesTest::readingGoesOnPieceByPiece()
     QCOMPARE(m_character->spoken, expected);
 }
 
-void ReadPiecesTest::failedSpeakKeepsSelectionAndRequest_data()
+void TestReadPieces::failedSpeakKeepsSelectionAndRequest_data()
 {
     QTest::addColumn<bool>("characterLoaded");
     QTest::addColumn<QString>("message");
@@ -209,7 +209,7 @@ void ReadPiecesTest::failedSpeakKeepsSelectionAndRequest_data()
     QTest::newRow("the character's speak call fails") << true << "No speech engine.";
 }
 
-void ReadPiecesTest::failedSpeakKeepsSelectionAndRequest()
+void TestReadPieces::failedSpeakKeepsSelectionAndRequest()
 {
     QFETCH(bool, characterLoaded);
     QFETCH(QString, message);
@@ -235,5 +235,5 @@ void ReadPiecesTest::failedSpeakKeepsSelectionAndRequest()
     QCOMPARE(SpeakRequest, previous);
 }
 
-QTEST_MAIN(ReadPiecesTest)
-#include "readpiecestest.moc"
+QTEST_MAIN(TestReadPieces)
+#include "tst_readpieces.moc"

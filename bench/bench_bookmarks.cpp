@@ -3,7 +3,7 @@
 // through the tree (SaveToFile, LoadFromFile), ChapterAt over it, and AddNodes filling it from a
 // text with 10,000 chapter headings.
 //
-// Usage: bookmarkbench [runs]
+// Usage: bench_bookmarks [runs]
 #include "BenchTable.h"
 
 #include "book/LexoraMemo.h"

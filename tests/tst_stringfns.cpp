@@ -4,7 +4,7 @@
 #include <QTest>
 
 // The roman numeral counting rule and the character count it rests on.
-class StringFnsTest : public QObject
+class TestStringFns : public QObject
 {
     Q_OBJECT
 
@@ -15,7 +15,7 @@ private slots:
     void countChar();
 };
 
-void StringFnsTest::romanToArabic_data()
+void TestStringFns::romanToArabic_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -79,14 +79,14 @@ void StringFnsTest::romanToArabic_data()
         << QString(3'000'000, QLatin1Char('M')) << "3000000000";
 }
 
-void StringFnsTest::romanToArabic()
+void TestStringFns::romanToArabic()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(RomanToArabic(text), expected);
 }
 
-void StringFnsTest::countChar_data()
+void TestStringFns::countChar_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QChar>("ch");
@@ -97,7 +97,7 @@ void StringFnsTest::countChar_data()
     QTest::newRow("accented letter is not its base letter") << QStringLiteral("EÉE") << QChar(u'E') << 2;
 }
 
-void StringFnsTest::countChar()
+void TestStringFns::countChar()
 {
     QFETCH(QString, text);
     QFETCH(QChar, ch);
@@ -105,5 +105,5 @@ void StringFnsTest::countChar()
     QCOMPARE(CountChar(text, ch), expected);
 }
 
-QTEST_GUILESS_MAIN(StringFnsTest)
-#include "stringfnstest.moc"
+QTEST_GUILESS_MAIN(TestStringFns)
+#include "tst_stringfns.moc"

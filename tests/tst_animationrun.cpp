@@ -33,7 +33,7 @@ CharacterAnimation looping(const QList<int> &durations, int from, int to)
 
 Q_DECLARE_METATYPE(CharacterAnimation)
 
-class AnimationRunTest : public QObject
+class TestAnimationRun : public QObject
 {
     Q_OBJECT
 
@@ -163,5 +163,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(AnimationRunTest)
-#include "AnimationRunTest.moc"
+QTEST_GUILESS_MAIN(TestAnimationRun)
+#include "tst_animationrun.moc"

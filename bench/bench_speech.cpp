@@ -8,7 +8,7 @@
 //  - the same two through the main window: Read From Caret with the character hidden, and the gaps
 //    of its reading chain, with the character the program ships;
 //  - how long the character's animation stands still while a large book loads.
-// Usage: SpeechBench [runs] [BOOK]   (the book defaults to lesmis.txt in the books folder)
+// Usage: bench_speech [runs] [BOOK]   (the book defaults to lesmis.txt in the books folder)
 #include "BenchTable.h"
 
 #include "app/Lexora.h"

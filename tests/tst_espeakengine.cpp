@@ -80,7 +80,7 @@ double fundamental(const QVector<qint16> &audio, int rate)
 
 } // namespace
 
-class EspeakEngineTest : public QObject
+class TestEspeakEngine : public QObject
 {
     Q_OBJECT
 
@@ -225,5 +225,5 @@ private:
     std::shared_ptr<EspeakEngine> m_engine;
 };
 
-QTEST_GUILESS_MAIN(EspeakEngineTest)
-#include "EspeakEngineTest.moc"
+QTEST_GUILESS_MAIN(TestEspeakEngine)
+#include "tst_espeakengine.moc"

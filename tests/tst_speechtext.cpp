@@ -4,7 +4,7 @@
 
 #include <QtTest>
 
-class SpeechTextTest : public QObject
+class TestSpeechText : public QObject
 {
     Q_OBJECT
 
@@ -50,5 +50,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(SpeechTextTest)
-#include "SpeechTextTest.moc"
+QTEST_GUILESS_MAIN(TestSpeechText)
+#include "tst_speechtext.moc"

@@ -32,7 +32,7 @@ QColor paletteColour(int i)
 
 } // namespace
 
-class AcsCharacterReaderTest : public QObject
+class TestAcsCharacterReader : public QObject
 {
     Q_OBJECT
 
@@ -245,5 +245,5 @@ private:
     QString m_path;
 };
 
-QTEST_GUILESS_MAIN(AcsCharacterReaderTest)
-#include "AcsCharacterReaderTest.moc"
+QTEST_GUILESS_MAIN(TestAcsCharacterReader)
+#include "tst_acscharacterreader.moc"

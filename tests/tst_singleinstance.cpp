@@ -46,7 +46,7 @@ int runReader(int argc, char *argv[])
 
 } // namespace
 
-class SingleInstanceTest : public QObject
+class TestSingleInstance : public QObject
 {
     Q_OBJECT
 
@@ -73,7 +73,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void SingleInstanceTest::init()
+void TestSingleInstance::init()
 {
     // A settings path of its own per test, so that no test meets another's reader, or a real one.
     m_dir = std::make_unique<QTemporaryDir>();
@@ -81,7 +81,7 @@ void SingleInstanceTest::init()
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("config")));
 }
 
-void SingleInstanceTest::cleanup()
+void TestSingleInstance::cleanup()
 {
     // A killed reader (or a failed test's) would leave its files in the shared temporary folder.
     const SingleInstance names(settingsPath());
@@ -90,7 +90,7 @@ void SingleInstanceTest::cleanup()
     m_dir.reset();
 }
 
-void SingleInstanceTest::startReader(QProcess &reader, const char *mode)
+void TestSingleInstance::startReader(QProcess &reader, const char *mode)
 {
     reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     reader.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), settingsPath()});
@@ -99,7 +99,7 @@ void SingleInstanceTest::startReader(QProcess &reader, const char *mode)
     QCOMPARE(reader.readLine(), QByteArray("held\n"));
 }
 
-void SingleInstanceTest::firstLaunchBecomesTheReader()
+void TestSingleInstance::firstLaunchBecomesTheReader()
 {
     SingleInstance first(settingsPath());
     QCOMPARE(first.start({}), Start::Running);
@@ -109,7 +109,7 @@ void SingleInstanceTest::firstLaunchBecomesTheReader()
     QVERIFY(first.serverName().contains(QStringLiteral("-%1-").arg(::getuid())));
 }
 
-void SingleInstanceTest::laterLaunchHandsItsBookOver_data()
+void TestSingleInstance::laterLaunchHandsItsBookOver_data()
 {
     QTest::addColumn<QString>("book");
     QTest::newRow("an absolute path") << QStringLiteral("/home/reader/books/alice.txt");
@@ -119,7 +119,7 @@ void SingleInstanceTest::laterLaunchHandsItsBookOver_data()
     QTest::newRow("a line break inside the name") << QStringLiteral("/tmp/two\nlines.txt");
 }
 
-void SingleInstanceTest::laterLaunchHandsItsBookOver()
+void TestSingleInstance::laterLaunchHandsItsBookOver()
 {
     QFETCH(QString, book);
     SingleInstance first(settingsPath());
@@ -141,7 +141,7 @@ void SingleInstanceTest::laterLaunchHandsItsBookOver()
     QVERIFY(QFile::exists(first.lockFilePath()));
 }
 
-void SingleInstanceTest::launchesWaitForDeliveryInOrder()
+void TestSingleInstance::launchesWaitForDeliveryInOrder()
 {
     // Launches answered while the main window is still being made are kept for it.
     SingleInstance first(settingsPath());
@@ -162,7 +162,7 @@ void SingleInstanceTest::launchesWaitForDeliveryInOrder()
         QCOMPARE(launched.at(i).at(0).toString(), books.at(i));
 }
 
-void SingleInstanceTest::leavingLetsTheNextLaunchRun()
+void TestSingleInstance::leavingLetsTheNextLaunchRun()
 {
     QString lockPath;
     QString socketPath;
@@ -183,7 +183,7 @@ void SingleInstanceTest::leavingLetsTheNextLaunchRun()
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
 }
 
-void SingleInstanceTest::deadReaderDoesNotBlock()
+void TestSingleInstance::deadReaderDoesNotBlock()
 {
     QProcess dead;
     startReader(dead, HoldThenDie);
@@ -207,7 +207,7 @@ void SingleInstanceTest::deadReaderDoesNotBlock()
     QCOMPARE(launched.at(0).at(0).toString(), QStringLiteral("/books/emma.txt"));
 }
 
-void SingleInstanceTest::readerThatDoesNotAnswerIsReported()
+void TestSingleInstance::readerThatDoesNotAnswerIsReported()
 {
     QProcess reader;
     startReader(reader, Serve);
@@ -234,7 +234,7 @@ void SingleInstanceTest::readerThatDoesNotAnswerIsReported()
     QVERIFY(reader.waitForFinished());
 }
 
-void SingleInstanceTest::lockHeldWithoutListener_data()
+void TestSingleInstance::lockHeldWithoutListener_data()
 {
     QTest::addColumn<int>("releaseAfterMs"); // -1: never
     QTest::addColumn<Start>("expected");
@@ -243,7 +243,7 @@ void SingleInstanceTest::lockHeldWithoutListener_data()
     QTest::newRow("holder never listens: the launch gives up") << -1 << Start::NoAnswer;
 }
 
-void SingleInstanceTest::lockHeldWithoutListener()
+void TestSingleInstance::lockHeldWithoutListener()
 {
     // A reader between taking the lock and listening, or one closing down, looks like this.
     QFETCH(int, releaseAfterMs);
@@ -257,7 +257,7 @@ void SingleInstanceTest::lockHeldWithoutListener()
     QCOMPARE(later.start(QStringLiteral("/books/alice.txt"), 1500ms), expected);
 }
 
-void SingleInstanceTest::settingsFilesMeet_data()
+void TestSingleInstance::settingsFilesMeet_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
@@ -274,7 +274,7 @@ void SingleInstanceTest::settingsFilesMeet_data()
                                                                     << "linked/Lexora.ini" << true;
 }
 
-void SingleInstanceTest::settingsFilesMeet()
+void TestSingleInstance::settingsFilesMeet()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
@@ -294,8 +294,8 @@ int main(int argc, char *argv[])
     if (argc == 3 && (qstrcmp(argv[1], HoldThenDie) == 0 || qstrcmp(argv[1], Serve) == 0))
         return runReader(argc, argv);
     QCoreApplication app(argc, argv);
-    SingleInstanceTest test;
+    TestSingleInstance test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "singleinstancetest.moc"
+#include "tst_singleinstance.moc"

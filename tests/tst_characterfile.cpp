@@ -41,7 +41,7 @@ qsizetype dataStart(const QByteArray &file)
 
 } // namespace
 
-class CharacterFileTest : public QObject
+class TestCharacterFile : public QObject
 {
     Q_OBJECT
 
@@ -268,5 +268,5 @@ private:
     QTemporaryDir m_dir;
 };
 
-QTEST_GUILESS_MAIN(CharacterFileTest)
-#include "CharacterFileTest.moc"
+QTEST_GUILESS_MAIN(TestCharacterFile)
+#include "tst_characterfile.moc"

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <unistd.h>
 
-class IniFileTest : public QObject
+class TestIniFile : public QObject
 {
     Q_OBJECT
 
@@ -35,34 +35,34 @@ private:
     QString m_path;
 };
 
-void IniFileTest::init()
+void TestIniFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_path = m_dir->filePath(QStringLiteral("Lexora.ini"));
 }
 
-void IniFileTest::cleanup()
+void TestIniFile::cleanup()
 {
     // Folders a row made read-only must be removable again.
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_dir.reset();
 }
 
-QByteArray IniFileTest::fileBytes() const
+QByteArray TestIniFile::fileBytes() const
 {
     QFile f(m_path);
     return f.open(QIODevice::ReadOnly) ? f.read(1 << 20) : QByteArray("<no file>");
 }
 
-void IniFileTest::setFileBytes(const QByteArray &bytes)
+void TestIniFile::setFileBytes(const QByteArray &bytes)
 {
     QFile f(m_path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-void IniFileTest::readText_data()
+void TestIniFile::readText_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("key");
@@ -95,7 +95,7 @@ void IniFileTest::readText_data()
                                                  << "d";
 }
 
-void IniFileTest::readText()
+void TestIniFile::readText()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, key);
@@ -107,7 +107,7 @@ void IniFileTest::readText()
     QCOMPARE(ini.ReadText(QStringLiteral("Main"), key, defaultValue), expected);
 }
 
-void IniFileTest::readNumber_data()
+void TestIniFile::readNumber_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("expected");
@@ -120,7 +120,7 @@ void IniFileTest::readNumber_data()
     QTest::newRow("empty value gives the default") << QByteArray("[Main]\nLeft=\n") << 385;
 }
 
-void IniFileTest::readNumber()
+void TestIniFile::readNumber()
 {
     QFETCH(QByteArray, file);
     QFETCH(int, expected);
@@ -128,7 +128,7 @@ void IniFileTest::readNumber()
     QCOMPARE(TIniFile(m_path).ReadNumber(QStringLiteral("Main"), QStringLiteral("Left"), 385), expected);
 }
 
-void IniFileTest::writeIsSeenAtOnceAndKeepsOtherLines()
+void TestIniFile::writeIsSeenAtOnceAndKeepsOtherLines()
 {
     setFileBytes("; kept\r\n[Other]\r\nLeft=9\r\n[Main]\r\nLeft=1\r\n");
     TIniFile ini(m_path);
@@ -142,7 +142,7 @@ void IniFileTest::writeIsSeenAtOnceAndKeepsOtherLines()
              QStringList{QStringLiteral("Lexora.ini")});
 }
 
-void IniFileTest::writeCreatesMissingFolder()
+void TestIniFile::writeCreatesMissingFolder()
 {
     m_path = m_dir->filePath(QStringLiteral("gone/deeper/Lexora.ini"));
     TIniFile ini(m_path);
@@ -150,7 +150,7 @@ void IniFileTest::writeCreatesMissingFolder()
     QCOMPARE(fileBytes(), QByteArray("[Main]\nFontHeight=-12\n"));
 }
 
-void IniFileTest::emptyKeyIsNoFailure()
+void TestIniFile::emptyKeyIsNoFailure()
 {
     // Saving with no book writes the reading position under an empty key: that must never fail,
     // not even where nothing can be written.
@@ -161,7 +161,7 @@ void IniFileTest::emptyKeyIsNoFailure()
     QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QString(), 1), 1);
 }
 
-void IniFileTest::refusedWrite_data()
+void TestIniFile::refusedWrite_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason");
@@ -176,7 +176,7 @@ void IniFileTest::refusedWrite_data()
                                       << "cannot create it: Permission denied";
 }
 
-void IniFileTest::refusedWrite()
+void TestIniFile::refusedWrite()
 {
     QFETCH(QString, how);
     QFETCH(QString, reason);
@@ -214,5 +214,5 @@ void IniFileTest::refusedWrite()
     QCOMPARE(QFileInfo(m_path).size(), existingSize);
 }
 
-QTEST_GUILESS_MAIN(IniFileTest)
-#include "inifiletest.moc"
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"

@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-class IniTextTest : public QObject
+class TestIniText : public QObject
 {
     Q_OBJECT
 
@@ -17,7 +17,7 @@ private slots:
     void writtenValueReadsBack();
 };
 
-void IniTextTest::value_data()
+void TestIniText::value_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("section");
@@ -76,7 +76,7 @@ void IniTextTest::value_data()
                                            << "Left" << false << "";
 }
 
-void IniTextTest::value()
+void TestIniText::value()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, section);
@@ -89,7 +89,7 @@ void IniTextTest::value()
         QCOMPARE(*v, expected);
 }
 
-void IniTextTest::withValue_data()
+void TestIniText::withValue_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("key");
@@ -140,7 +140,7 @@ void IniTextTest::withValue_data()
                                 << QByteArray("[Main]\nFontName=\xc3\x89l\xc3\xa9gant\n");
 }
 
-void IniTextTest::withValue()
+void TestIniText::withValue()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, key);
@@ -149,7 +149,7 @@ void IniTextTest::withValue()
     QCOMPARE(IniText::withValue(file, QStringLiteral("Main"), key, value), expected);
 }
 
-void IniTextTest::writtenValueReadsBack_data()
+void TestIniText::writtenValueReadsBack_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
@@ -172,7 +172,7 @@ void IniTextTest::writtenValueReadsBack_data()
                                                 << "3";
 }
 
-void IniTextTest::writtenValueReadsBack()
+void TestIniText::writtenValueReadsBack()
 {
     QFETCH(QString, key);
     QFETCH(QString, value);
@@ -184,5 +184,5 @@ void IniTextTest::writtenValueReadsBack()
     QCOMPARE(IniText::withValue(file, QStringLiteral("Main"), key, value), file);
 }
 
-QTEST_GUILESS_MAIN(IniTextTest)
-#include "initexttest.moc"
+QTEST_GUILESS_MAIN(TestIniText)
+#include "tst_initext.moc"

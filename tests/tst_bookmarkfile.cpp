@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class BookmarkFileTest : public QObject
+class TestBookmarkFile : public QObject
 {
     Q_OBJECT
 
@@ -62,33 +62,33 @@ QString messageOf(const std::function<void()> &action, bool *treeViewError = nul
 }
 } // namespace
 
-void BookmarkFileTest::init()
+void TestBookmarkFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_tree = std::make_unique<TLexoraTreeView>();
 }
 
-void BookmarkFileTest::cleanup()
+void TestBookmarkFile::cleanup()
 {
     m_tree.reset();
     m_dir.reset();
 }
 
-QByteArray BookmarkFileTest::bytesOf(const QString &name) const
+QByteArray TestBookmarkFile::bytesOf(const QString &name) const
 {
     QFile f(path(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
 }
 
-void BookmarkFileTest::writeFile(const QString &name, const QByteArray &bytes) const
+void TestBookmarkFile::writeFile(const QString &name, const QByteArray &bytes) const
 {
     QFile f(path(name));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-QString BookmarkFileTest::describe() const
+QString TestBookmarkFile::describe() const
 {
     QStringList parts;
     for (const BookmarkFormat::Entry &e : m_tree->entries())
@@ -96,7 +96,7 @@ QString BookmarkFileTest::describe() const
     return parts.join(QLatin1Char('|'));
 }
 
-void BookmarkFileTest::saveWritesTheTreeInPreOrder()
+void TestBookmarkFile::saveWritesTheTreeInPreOrder()
 {
     BookPlaceItem *one = m_tree->AddBookmark(nullptr, 152, QStringLiteral("CHAPTER 1"));
     m_tree->AddBookmark(nullptr, 780, QStringLiteral("CHAPTER 2"));
@@ -113,7 +113,7 @@ void BookmarkFileTest::saveWritesTheTreeInPreOrder()
              QStringList{QStringLiteral("tale.bmk")});
 }
 
-void BookmarkFileTest::loadRebuildsTheTree()
+void TestBookmarkFile::loadRebuildsTheTree()
 {
     writeFile(QStringLiteral("tale.bmk"), SpecExample);
     m_tree->AddBookmark(nullptr, 1, QStringLiteral("left over"));
@@ -135,7 +135,7 @@ void BookmarkFileTest::loadRebuildsTheTree()
     QVERIFY(!m_tree->HasChapters);
 }
 
-void BookmarkFileTest::failedLoadKeepsEarlierNodes_data()
+void TestBookmarkFile::failedLoadKeepsEarlierNodes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("kept");
@@ -152,7 +152,7 @@ void BookmarkFileTest::failedLoadKeepsEarlierNodes_data()
         << "'3x' is not a valid integer value" << false;
 }
 
-void BookmarkFileTest::failedLoadKeepsEarlierNodes()
+void TestBookmarkFile::failedLoadKeepsEarlierNodes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, kept);
@@ -171,14 +171,14 @@ void BookmarkFileTest::failedLoadKeepsEarlierNodes()
     QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), bytes); // reading never changes the file
 }
 
-void BookmarkFileTest::missingFileCannotBeOpened_data()
+void TestBookmarkFile::missingFileCannotBeOpened_data()
 {
     QTest::addColumn<bool>("hasChapters");
     QTest::newRow("chapters stay true") << true;
     QTest::newRow("chapters stay false") << false;
 }
 
-void BookmarkFileTest::missingFileCannotBeOpened()
+void TestBookmarkFile::missingFileCannotBeOpened()
 {
     QFETCH(bool, hasChapters);
     m_tree->HasChapters = hasChapters;
@@ -201,7 +201,7 @@ void BookmarkFileTest::missingFileCannotBeOpened()
     QCOMPARE(m_tree->HasChapters, hasChapters);
 }
 
-void BookmarkFileTest::fileThatCannotBeCreated()
+void TestBookmarkFile::fileThatCannotBeCreated()
 {
     m_tree->AddBookmark(nullptr, 5, QStringLiteral("A"));
     const QString inMissingFolder = path(QStringLiteral("no/such/tale.bmk"));
@@ -216,7 +216,7 @@ void BookmarkFileTest::fileThatCannotBeCreated()
     QVERIFY(QFileInfo(folder).isDir());
 }
 
-void BookmarkFileTest::damagedFileIsNotOverwrittenUnchanged()
+void TestBookmarkFile::damagedFileIsNotOverwrittenUnchanged()
 {
     const QByteArray damaged = "A\r\n1\r\nB\r\nbad\r\nC\r\n3\r\nD\r\n4\r\n";
     writeFile(QStringLiteral("tale.bmk"), damaged);
@@ -238,7 +238,7 @@ void BookmarkFileTest::damagedFileIsNotOverwrittenUnchanged()
     QCOMPARE(bytesOf(QStringLiteral("other.bmk")), QByteArray("A\r\n1\r\n"));
 }
 
-void BookmarkFileTest::damagedFileIsKeptWhenTheTreeChanges()
+void TestBookmarkFile::damagedFileIsKeptWhenTheTreeChanges()
 {
     const QByteArray damaged = "A\r\n1\r\n\t\t\tB\r\n2\r\nC\r\n3\r\n";
     writeFile(QStringLiteral("tale.bmk"), damaged);
@@ -257,7 +257,7 @@ void BookmarkFileTest::damagedFileIsKeptWhenTheTreeChanges()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 3);
 }
 
-void BookmarkFileTest::emptyFileReplacesTheChapterScan()
+void TestBookmarkFile::emptyFileReplacesTheChapterScan()
 {
     writeFile(QStringLiteral("tale.txt"), "Legal *END* x\nnext\nTitle\nCHAPTER I\nOne.\nCHAPTER II\nTwo.\n");
     TLexoraMemo memo;
@@ -272,7 +272,7 @@ void BookmarkFileTest::emptyFileReplacesTheChapterScan()
     QCOMPARE(memo.selStart(), 0); // the caret stays at the start when the file was read
 }
 
-void BookmarkFileTest::bookEncodingGoesToTheFile_data()
+void TestBookmarkFile::bookEncodingGoesToTheFile_data()
 {
     QTest::addColumn<QByteArray>("book");
     QTest::addColumn<QByteArray>("caption");
@@ -284,7 +284,7 @@ void BookmarkFileTest::bookEncodingGoesToTheFile_data()
                                        << QByteArray("\xc9t\xe9") << QByteArray("\x80");
 }
 
-void BookmarkFileTest::bookEncodingGoesToTheFile()
+void TestBookmarkFile::bookEncodingGoesToTheFile()
 {
     QFETCH(QByteArray, book);
     QFETCH(QByteArray, caption);
@@ -301,5 +301,5 @@ void BookmarkFileTest::bookEncodingGoesToTheFile()
     QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), caption + "\r\n2\r\n" + added + "\r\n3\r\n");
 }
 
-QTEST_MAIN(BookmarkFileTest)
-#include "bookmarkfiletest.moc"
+QTEST_MAIN(TestBookmarkFile)
+#include "tst_bookmarkfile.moc"

@@ -5,7 +5,7 @@
 
 // How a selected piece becomes the speech text: heading detection and rewrite, lower-casing, line
 // breaks and the speed tag.
-class SpeechPieceTest : public QObject
+class TestSpeechPiece : public QObject
 {
     Q_OBJECT
 
@@ -14,7 +14,7 @@ private slots:
     void speechText();
 };
 
-void SpeechPieceTest::speechText_data()
+void TestSpeechPiece::speechText_data()
 {
     QTest::addColumn<QString>("piece");
     QTest::addColumn<qint32>("speed");
@@ -43,7 +43,7 @@ void SpeechPieceTest::speechText_data()
         << QStringLiteral("CHAPter I") << 140 << false << QStringLiteral("\\spd=140\\chapter i");
 }
 
-void SpeechPieceTest::speechText()
+void TestSpeechPiece::speechText()
 {
     QFETCH(QString, piece);
     QFETCH(qint32, speed);
@@ -55,5 +55,5 @@ void SpeechPieceTest::speechText()
     QCOMPARE(SpeechPiece::speechText(speed, text), expected);
 }
 
-QTEST_GUILESS_MAIN(SpeechPieceTest)
-#include "speechpiecetest.moc"
+QTEST_GUILESS_MAIN(TestSpeechPiece)
+#include "tst_speechpiece.moc"

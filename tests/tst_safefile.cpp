@@ -48,7 +48,7 @@ QByteArray contents(const QString &path)
 
 } // namespace
 
-class SafeFileTest : public QObject
+class TestSafeFile : public QObject
 {
     Q_OBJECT
 
@@ -153,5 +153,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(SafeFileTest)
-#include "safefiletest.moc"
+QTEST_GUILESS_MAIN(TestSafeFile)
+#include "tst_safefile.moc"

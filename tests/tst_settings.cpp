@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class SettingsTest : public QObject
+class TestSettings : public QObject
 {
     Q_OBJECT
 
@@ -75,17 +75,17 @@ QString describe(const TLexoraTreeView *tree)
 }
 } // namespace
 
-void SettingsTest::initTestCase()
+void TestSettings::initTestCase()
 {
     ErrorBoundary::setReporterForTesting([this](const QString &text) { m_errors << text; });
 }
 
-void SettingsTest::cleanupTestCase()
+void TestSettings::cleanupTestCase()
 {
     ErrorBoundary::setReporterForTesting({});
 }
 
-void SettingsTest::init()
+void TestSettings::init()
 {
     m_config = std::make_unique<QTemporaryDir>();
     m_books = std::make_unique<QTemporaryDir>();
@@ -96,30 +96,30 @@ void SettingsTest::init()
     AgentReady = false;
 }
 
-void SettingsTest::cleanup()
+void TestSettings::cleanup()
 {
     m_books.reset();
     m_config.reset();
 }
 
-QByteArray SettingsTest::iniBytes() const
+QByteArray TestSettings::iniBytes() const
 {
     return readAll(iniPath());
 }
 
-void SettingsTest::writeIni(const QByteArray &bytes) const
+void TestSettings::writeIni(const QByteArray &bytes) const
 {
     writeFile(iniPath(), bytes);
 }
 
-void SettingsTest::writeFile(const QString &path, const QByteArray &bytes) const
+void TestSettings::writeFile(const QString &path, const QByteArray &bytes) const
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-QString SettingsTest::smallBook(const QString &name) const
+QString TestSettings::smallBook(const QString &name) const
 {
     // The header cut takes the marker's line and the one after it; chapters start at 11 and 27.
     writeFile(bookPath(name),
@@ -128,7 +128,7 @@ QString SettingsTest::smallBook(const QString &name) const
     return bookPath(name);
 }
 
-void SettingsTest::firstStartUsesDefaults()
+void TestSettings::firstStartUsesDefaults()
 {
     TMainForm form;
     QCOMPARE(form.LexoraMemo->font().family(), QStringLiteral("Courier"));
@@ -145,7 +145,7 @@ void SettingsTest::firstStartUsesDefaults()
     QVERIFY(!QFile::exists(iniPath())); // reading creates nothing
 }
 
-void SettingsTest::closeWritesTheNineKeysInOrder()
+void TestSettings::closeWritesTheNineKeysInOrder()
 {
     TMainForm form;
     form.FormClose();
@@ -155,7 +155,7 @@ void SettingsTest::closeWritesTheNineKeysInOrder()
     QVERIFY(m_errors.isEmpty());
 }
 
-void SettingsTest::numberKeyFallsBackToTheWindow_data()
+void TestSettings::numberKeyFallsBackToTheWindow_data()
 {
     QTest::addColumn<QByteArray>("left");
     QTest::addColumn<int>("expected");
@@ -171,7 +171,7 @@ void SettingsTest::numberKeyFallsBackToTheWindow_data()
     QTest::newRow("-2147483648 keeps the window's left edge") << QByteArray("-2147483648") << 41;
 }
 
-void SettingsTest::numberKeyFallsBackToTheWindow()
+void TestSettings::numberKeyFallsBackToTheWindow()
 {
     QFETCH(QByteArray, left);
     QFETCH(int, expected);
@@ -180,7 +180,7 @@ void SettingsTest::numberKeyFallsBackToTheWindow()
     QCOMPARE(form.x(), expected);
 }
 
-void SettingsTest::fontName_data()
+void TestSettings::fontName_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QString>("expected"); // "<view>": the face the view had before
@@ -193,7 +193,7 @@ void SettingsTest::fontName_data()
         << "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcd";
 }
 
-void SettingsTest::fontName()
+void TestSettings::fontName()
 {
     QFETCH(QByteArray, ini);
     QFETCH(QString, expected);
@@ -207,7 +207,7 @@ void SettingsTest::fontName()
              expected);
 }
 
-void SettingsTest::rememberedBook_data()
+void TestSettings::rememberedBook_data()
 {
     QTest::addColumn<QByteArray>("position");
     QTest::addColumn<int>("caret"); // -1: the end of the text
@@ -218,7 +218,7 @@ void SettingsTest::rememberedBook_data()
     QTest::newRow("position that is no number puts the caret at 1") << QByteArray("twelve") << 1;
 }
 
-void SettingsTest::rememberedBook()
+void TestSettings::rememberedBook()
 {
     QFETCH(QByteArray, position);
     QFETCH(int, caret);
@@ -240,14 +240,14 @@ void SettingsTest::rememberedBook()
     QCOMPARE(noBook.LexoraMemo->selStart(), 0);
 }
 
-void SettingsTest::startAndCloseWriteBackWhatWasRead_data()
+void TestSettings::startAndCloseWriteBackWhatWasRead_data()
 {
     QTest::addColumn<bool>("shown");
     QTest::newRow("window never shown") << false;
     QTest::newRow("window shown with a frame") << true;
 }
 
-void SettingsTest::startAndCloseWriteBackWhatWasRead()
+void TestSettings::startAndCloseWriteBackWhatWasRead()
 {
     QFETCH(bool, shown);
     const QByteArray book = smallBook(QStringLiteral("tale.txt")).toUtf8();
@@ -275,7 +275,7 @@ void SettingsTest::startAndCloseWriteBackWhatWasRead()
              QByteArray("CHAPTER 1\r\n11\r\nCHAPTER 2\r\n27\r\n"));
 }
 
-void SettingsTest::damagedValuesNeverHarmTheWindow_data()
+void TestSettings::damagedValuesNeverHarmTheWindow_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<int>("fontHeight");
@@ -291,7 +291,7 @@ void SettingsTest::damagedValuesNeverHarmTheWindow_data()
     QTest::newRow("binary junk") << QByteArray("\x00\xff[Main]\x00\nFontHeight\x00=\x01\n\xfe\xff", 28) << 10;
 }
 
-void SettingsTest::damagedValuesNeverHarmTheWindow()
+void TestSettings::damagedValuesNeverHarmTheWindow()
 {
     QFETCH(QByteArray, ini);
     QFETCH(int, fontHeight);
@@ -314,7 +314,7 @@ void SettingsTest::damagedValuesNeverHarmTheWindow()
              fontHeight);
 }
 
-void SettingsTest::twoBooksInOneRun()
+void TestSettings::twoBooksInOneRun()
 {
     const QString first = smallBook(QStringLiteral("first.txt"));
     const QString second = smallBook(QStringLiteral("second.txt"));
@@ -335,7 +335,7 @@ void SettingsTest::twoBooksInOneRun()
     QVERIFY(QFile::exists(bookPath(QStringLiteral("second.bmk"))));
 }
 
-void SettingsTest::unwritableSettingsAtClose()
+void TestSettings::unwritableSettingsAtClose()
 {
     QVERIFY(QDir(m_config->path()).mkdir(QStringLiteral("Lexora.ini")));
     TMainForm form;
@@ -352,7 +352,7 @@ void SettingsTest::unwritableSettingsAtClose()
     QVERIFY(!form.isVisible());
 }
 
-void SettingsTest::damagedBookmarkFileAtStart()
+void TestSettings::damagedBookmarkFileAtStart()
 {
     const QByteArray book = smallBook(QStringLiteral("tale.txt")).toUtf8();
     const QString bmk = bookPath(QStringLiteral("tale.bmk"));
@@ -380,7 +380,7 @@ void SettingsTest::damagedBookmarkFileAtStart()
     QCOMPARE(readAll(bmk + QStringLiteral(".bak")), damaged);
 }
 
-void SettingsTest::sharedBookComesBack_data()
+void TestSettings::sharedBookComesBack_data()
 {
     QTest::addColumn<QString>("source");
     const QString folder = qEnvironmentVariable("LEXORA_BOOKS");
@@ -390,7 +390,7 @@ void SettingsTest::sharedBookComesBack_data()
         QTest::newRow(qPrintable(name)) << QDir(folder).filePath(name);
 }
 
-void SettingsTest::sharedBookComesBack()
+void TestSettings::sharedBookComesBack()
 {
     QFETCH(QString, source);
     const QString book = bookPath(QFileInfo(source).fileName());
@@ -425,7 +425,7 @@ void SettingsTest::sharedBookComesBack()
     QCOMPARE(iniBytes(), ini);
 }
 
-void SettingsTest::rememberedBookThatDoesNotOpen_data()
+void TestSettings::rememberedBookThatDoesNotOpen_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
@@ -437,7 +437,7 @@ void SettingsTest::rememberedBookThatDoesNotOpen_data()
                                          << "larger than 64 MB";
 }
 
-void SettingsTest::rememberedBookThatDoesNotOpen()
+void TestSettings::rememberedBookThatDoesNotOpen()
 {
     QFETCH(QString, name);
     QFETCH(QString, reason);
@@ -464,7 +464,7 @@ void SettingsTest::rememberedBookThatDoesNotOpen()
     QCOMPARE(m_errors.size(), 1);
 }
 
-void SettingsTest::windowOffEveryScreen()
+void TestSettings::windowOffEveryScreen()
 {
     writeIni("[Main]\nLeft=-30000\nTop=25000\nWidth=600\nHeight=400\n");
     TMainForm form;
@@ -480,5 +480,5 @@ void SettingsTest::windowOffEveryScreen()
     QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QStringLiteral("Top"), 0), 25000);
 }
 
-QTEST_MAIN(SettingsTest)
-#include "settingstest.moc"
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"

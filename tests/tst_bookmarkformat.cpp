@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bookmark file's bytes: writing, the line and indentation rules, and every way a read stops.
-#include "contents/BookmarkFormat.h"
 #include "common/LexoraError.h"
+#include "contents/BookmarkFormat.h"
 
 #include <QTest>
 
@@ -12,7 +12,7 @@ using TextEncoding::Encoding;
 Q_DECLARE_METATYPE(TextEncoding::Encoding)
 Q_DECLARE_METATYPE(BookmarkFormat::Fault::Kind)
 
-class BookmarkFormatTest : public QObject
+class TestBookmarkFormat : public QObject
 {
     Q_OBJECT
 
@@ -59,7 +59,7 @@ const QString SpecEntries =
 
 } // namespace
 
-void BookmarkFormatTest::write_data()
+void TestBookmarkFormat::write_data()
 {
     QTest::addColumn<QString>("entries");
     QTest::addColumn<QByteArray>("expected");
@@ -71,14 +71,14 @@ void BookmarkFormatTest::write_data()
     QTest::newRow("empty caption") << "1::7" << QByteArray("\t\r\n7\r\n");
 }
 
-void BookmarkFormatTest::write()
+void TestBookmarkFormat::write()
 {
     QFETCH(QString, entries);
     QFETCH(QByteArray, expected);
     QCOMPARE(BookmarkFormat::write(entriesOf(entries), Encoding::Utf8), expected);
 }
 
-void BookmarkFormatTest::splitLines_data()
+void TestBookmarkFormat::splitLines_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
@@ -97,7 +97,7 @@ void BookmarkFormatTest::splitLines_data()
     QTest::newRow("NUL first gives nothing") << QByteArray("\0a\r\n", 4) << QStringList{};
 }
 
-void BookmarkFormatTest::splitLines()
+void TestBookmarkFormat::splitLines()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
@@ -107,7 +107,7 @@ void BookmarkFormatTest::splitLines()
     QCOMPARE(got, lines);
 }
 
-void BookmarkFormatTest::skipIndent_data()
+void TestBookmarkFormat::skipIndent_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("count");
@@ -122,7 +122,7 @@ void BookmarkFormatTest::skipIndent_data()
     QTest::newRow("other blanks are not indentation") << "\vx" << 0 << "\vx";
 }
 
-void BookmarkFormatTest::skipIndent()
+void TestBookmarkFormat::skipIndent()
 {
     QFETCH(QString, text);
     QFETCH(int, count);
@@ -132,7 +132,7 @@ void BookmarkFormatTest::skipIndent()
     QCOMPARE(got, count);
 }
 
-void BookmarkFormatTest::read_data()
+void TestBookmarkFormat::read_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("entries");
@@ -209,7 +209,7 @@ void BookmarkFormatTest::read_data()
                                  << QString::fromLatin1("'\x01\x02' is not a valid integer value");
 }
 
-void BookmarkFormatTest::read()
+void TestBookmarkFormat::read()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, entries);
@@ -223,7 +223,7 @@ void BookmarkFormatTest::read()
     QCOMPARE(r.fault.message, message);
 }
 
-void BookmarkFormatTest::captionEncoding_data()
+void TestBookmarkFormat::captionEncoding_data()
 {
     QTest::addColumn<Encoding>("encoding");
     QTest::addColumn<QString>("caption");
@@ -244,7 +244,7 @@ void BookmarkFormatTest::captionEncoding_data()
         << QByteArray("\xe4\xb9\xa6\xe7\xad\xbe \xf0\x9f\x98\x80") << QString::fromUtf8("书签 😀");
 }
 
-void BookmarkFormatTest::captionEncoding()
+void TestBookmarkFormat::captionEncoding()
 {
     QFETCH(Encoding, encoding);
     QFETCH(QString, caption);
@@ -257,7 +257,7 @@ void BookmarkFormatTest::captionEncoding()
     QCOMPARE(r.entries[0].caption, readBack);
 }
 
-void BookmarkFormatTest::roundTrip()
+void TestBookmarkFormat::roundTrip()
 {
     // A deep and wide tree, captions with odd characters; what a save writes reads back the same.
     QVector<Entry> tree;
@@ -284,7 +284,7 @@ void BookmarkFormatTest::roundTrip()
     QCOMPARE(describe(back.entries), QStringLiteral("0:A:1|0:padded:2|1:two  lines here:3|0:Z:4"));
 }
 
-void BookmarkFormatTest::faultRaisesItsKind()
+void TestBookmarkFormat::faultRaisesItsKind()
 {
     try {
         BookmarkFormat::raise(Fault{Fault::TooDeep, QStringLiteral("TreeView Error")});
@@ -302,5 +302,5 @@ void BookmarkFormatTest::faultRaisesItsKind()
     }
 }
 
-QTEST_GUILESS_MAIN(BookmarkFormatTest)
-#include "bookmarkformattest.moc"
+QTEST_GUILESS_MAIN(TestBookmarkFormat)
+#include "tst_bookmarkformat.moc"

@@ -50,7 +50,7 @@ QByteArray samples16(const QList<qint16> &values)
 
 } // namespace
 
-class WaveSoundTest : public QObject
+class TestWaveSound : public QObject
 {
     Q_OBJECT
 
@@ -135,5 +135,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(WaveSoundTest)
-#include "WaveSoundTest.moc"
+QTEST_GUILESS_MAIN(TestWaveSound)
+#include "tst_wavesound.moc"

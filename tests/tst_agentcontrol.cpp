@@ -122,7 +122,7 @@ enum class Command { ReadFromCaretPopup, ReadFromCaretMenu, Read, Pause, Hide };
 
 Q_DECLARE_METATYPE(Command)
 
-class AgentControlTest : public QObject
+class TestAgentControl : public QObject
 {
     Q_OBJECT
 
@@ -706,5 +706,5 @@ private:
     int m_speaks = -1;
 };
 
-QTEST_MAIN(AgentControlTest)
-#include "AgentControlTest.moc"
+QTEST_MAIN(TestAgentControl)
+#include "tst_agentcontrol.moc"

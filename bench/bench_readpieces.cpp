@@ -3,7 +3,7 @@
 // real book, and of a book about ten times larger made by repeating it. The cost of a piece must
 // not grow with the book or with the caret's distance from the start.
 //
-// Usage: readpiecesbench [runs | book.txt]   (default: lesmis.txt in $LEXORA_BOOKS or the shared books
+// Usage: bench_readpieces [runs | book.txt]   (default: lesmis.txt in $LEXORA_BOOKS or the shared books
 // folder)
 
 #include "BenchTable.h"

@@ -2,7 +2,7 @@
 // Prints how long the settings file takes to read the nine keys a start reads and to write the
 // nine keys a close writes, for a new file and for one that remembers many books.
 //
-// Usage: settingsbench [runs]
+// Usage: bench_settings [runs]
 #include "BenchTable.h"
 
 #include "common/IniFile.h"

@@ -36,7 +36,7 @@ QVector<float> asFloats(const QByteArray &bytes, const QAudioFormat &f)
 
 } // namespace
 
-class PcmConverterTest : public QObject
+class TestPcmConverter : public QObject
 {
     Q_OBJECT
 
@@ -85,5 +85,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PcmConverterTest)
-#include "PcmConverterTest.moc"
+QTEST_GUILESS_MAIN(TestPcmConverter)
+#include "tst_pcmconverter.moc"
