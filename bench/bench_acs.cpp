@@ -4,11 +4,11 @@
 // test-only writer. Prints the time to open it, to compose its first frame, to decode every image,
 // and the heap the open character holds before and after its images are decoded; then the same
 // through the character loader (what Select Agent does): load time, heap, first picture.
-#include "../tests/acs/AcsTestWriter.h"
 #include "BenchTable.h"
 #include "speech/agent/character/FramePlayback.h"
 #include "speech/agent/formats/CharacterFile.h"
 #include "speech/agent/formats/acs/AcsCharacter.h"
+#include "tests/support/AcsTestWriter.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The about box: what it shows, and that it stays open beside the main window until OK, Enter or
 // its close button hides it.
-#include "DialogDriver.h"
 #include "dialogs/UAboutBox.h"
+#include "tests/support/DialogDriver.h"
 
 #include <QFrame>
 #include <QLabel>

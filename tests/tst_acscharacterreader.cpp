@@ -2,7 +2,7 @@
 // Loading version 2 character files through the character loader: what the character looks and
 // sounds like, the animations that stand in for the ones a character lacks, pictures decoded only
 // when first shown, and the platform's other kinds of file refused with a message naming them.
-#include "AcsTestCharacters.h"
+#include "tests/support/AcsTestCharacters.h"
 
 #include "common/LexoraError.h"
 #include "speech/agent/formats/AcsCharacterReader.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The agent control and its character collection: connecting on demand, loading and unloading by
 // identifier, events passed on through the event loop, and the character's window on the desktop.
-#include "AcsTestCharacters.h"
-#include "FakeSpeech.h"
-#include "TestCharacters.h"
+#include "tests/support/AcsTestCharacters.h"
+#include "tests/support/FakeSpeech.h"
+#include "tests/support/TestCharacters.h"
 
 #include "common/LexoraError.h"
 #include "speech/agent/agent/TAgent.h"

@@ -3,13 +3,13 @@
 // call and fails where a row says: the start-up and its download offer, the reading commands with
 // their guarded and unguarded steps, the chain on completion, the agent's events, Select Agent,
 // and the reload and unload.
-#include "TestCharacters.h"
+#include "tests/support/FakeCharacter.h"
+#include "tests/support/MainFormFixture.h"
+#include "tests/support/TestCharacters.h"
 
-#include "app/ErrorBoundary.h"
 #include "app/Lexora.h"
 #include "app/MessageBoxes.h"
 #include "book/LexoraMemo.h"
-#include "common/LexoraError.h"
 #include "common/StringFns.h"
 #include "speech/agent/agent/TAgent.h"
 
@@ -17,101 +17,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <functional>
-#include <map>
 
 namespace {
-
-// What the fake character and collection were asked, and which calls fail.
-struct Script {
-    QStringList log;
-    QStringList failing; // entries as they appear in the log, e.g. "Show(false)", "Load"
-    bool visible = true;
-
-    void call(const QString &entry, const QString &failKey = QString())
-    {
-        log << entry;
-        if (failing.contains(entry) || (!failKey.isEmpty() && failing.contains(failKey)))
-            throw LexoraError(QStringLiteral("fake failure of ") + entry);
-    }
-};
-
-Script *script = nullptr;
-
-class FakeCharacter : public AgentCharacter
-{
-public:
-    void setAutoPopupMenu(bool on) override
-    {
-        script->call(QStringLiteral("AutoPopupMenu(%1)").arg(on ? "true" : "false"));
-    }
-    AgentRequestPtr Show(bool fast) override
-    {
-        script->call(QStringLiteral("Show(%1)").arg(fast ? "true" : "false"));
-        return std::make_shared<AgentRequest>();
-    }
-    AgentRequestPtr Hide() override
-    {
-        script->call(QStringLiteral("Hide()"));
-        return std::make_shared<AgentRequest>();
-    }
-    AgentRequestPtr Play(const QString &animation) override
-    {
-        script->call(QStringLiteral("Play(%1)").arg(animation));
-        return std::make_shared<AgentRequest>();
-    }
-    AgentRequestPtr Speak(const QString &text, const QString &url) override
-    {
-        script->call(QStringLiteral("Speak(%1,%2)").arg(text, url), QStringLiteral("Speak"));
-        return std::make_shared<AgentRequest>();
-    }
-    bool Visible() const override
-    {
-        script->call(QStringLiteral("Visible"));
-        return script->visible;
-    }
-};
-
-class FakeCharacters : public AgentCharacters
-{
-public:
-    AgentRequestPtr Load(const QString &id, const QString &key) override
-    {
-        script->call(QStringLiteral("Load(%1,%2)").arg(id, key), QStringLiteral("Load"));
-        m_loaded[id] = std::make_unique<FakeCharacter>();
-        return std::make_shared<AgentRequest>();
-    }
-    AgentCharacter *Character(const QString &id) override
-    {
-        script->call(QStringLiteral("Character(%1)").arg(id), QStringLiteral("Character"));
-        const auto it = m_loaded.find(id);
-        if (it == m_loaded.end())
-            throw LexoraError(QStringLiteral("not loaded"));
-        return it->second.get();
-    }
-    void Unload(const QString &id) override
-    {
-        script->call(QStringLiteral("Unload(%1)").arg(id), QStringLiteral("Unload"));
-        m_loaded.erase(id);
-    }
-
-    // For the checks: these neither log nor fail.
-    QStringList loadedIds() const
-    {
-        QStringList ids;
-        for (const auto &entry : m_loaded)
-            ids << entry.first;
-        return ids;
-    }
-    AgentCharacter *find(const QString &id) const
-    {
-        const auto it = m_loaded.find(id);
-        return it == m_loaded.end() ? nullptr : it->second.get();
-    }
-
-private:
-    std::map<QString, std::unique_ptr<FakeCharacter>> m_loaded;
-};
 
 const QString puppet = QStringLiteral("/chars/owl.acs");
 const QString other = QStringLiteral("/chars/cat.acs");
@@ -129,10 +36,9 @@ class TestAgentControl : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_config.isValid());
-        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-        TAgent::setCharactersFactoryForTesting([](TAgent &) { return std::make_unique<FakeCharacters>(); });
-        ErrorBoundary::setReporterForTesting([this](const QString &text) { m_errors << text; });
+        m_fixture = std::make_unique<MainFormFixture>();
+        QVERIFY(m_fixture->isValid());
+        TAgent::setCharactersFactoryForTesting(fakeFactory());
         MessageBoxes::setAskerForTesting([this](QMessageBox::Icon icon, const QString &caption,
                                                 const QString &text, QMessageBox::StandardButtons buttons,
                                                 const QString &details) {
@@ -150,9 +56,9 @@ private slots:
     {
         m_realForm.reset();
         TAgent::setCharactersFactoryForTesting({});
-        ErrorBoundary::setReporterForTesting({});
         MessageBoxes::setAskerForTesting({});
         setShellOpenerForTesting({});
+        m_fixture.reset();
     }
 
     void init()
@@ -161,9 +67,8 @@ private slots:
         Character = nullptr;
         SpeakRequest.reset();
         AgentReady = false;
-        m_script = Script();
-        script = &m_script;
-        m_errors.clear();
+        m_script = CharacterScript();
+        m_fixture->takeErrors();
         m_questions.clear();
         m_details.clear();
         m_opened.clear();
@@ -173,11 +78,7 @@ private slots:
         m_form->LexoraMemo->setSelStart(0);
     }
 
-    void cleanup()
-    {
-        m_form.reset();
-        script = nullptr;
-    }
+    void cleanup() { m_form.reset(); }
 
     void startUp_data()
     {
@@ -243,7 +144,7 @@ private slots:
         if (helpOpened)
             QVERIFY2(m_opened.at(0).endsWith(QLatin1String("help.htm#speaking-character")),
                      qPrintable(m_opened.at(0)));
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fixture->errors().isEmpty());
     }
 
     void startUpWithTheRealComponent_data() { badCharacterFiles(); }
@@ -263,7 +164,7 @@ private slots:
         QVERIFY(!AgentReady);
         QVERIFY(!Character);
         QVERIFY(!form.ReadFromCaretMenuItem->isEnabled());
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fixture->errors().isEmpty());
     }
 
     void shutdownIsAttachedByTheStartUp()
@@ -336,7 +237,7 @@ private slots:
         // The log's head is the command's own calls; ReadNextPiece's speech follows.
         QCOMPARE(m_script.log.mid(0, log.size()), log);
         const QStringList rest = m_script.log.mid(log.size());
-        QCOMPARE(m_errors.size(), error ? 1 : 0);
+        QCOMPARE(m_fixture->errors().size(), error ? 1 : 0);
         if (forgetsSpeech) {
             QVERIFY(!SpeakRequest);
         } else if (reads && speaks && !error) {
@@ -354,7 +255,7 @@ private slots:
     {
         // The Agent menu's Read From Caret stays enabled after a failed start-up.
         trigger(Command::ReadFromCaretMenu);
-        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(m_fixture->errors().size(), 1);
         QVERIFY(m_script.log.isEmpty());
         QVERIFY(!SpeakRequest);
     }
@@ -419,7 +320,7 @@ private slots:
 
         emit m_form->Agent->RequestComplete(completed);
 
-        QCOMPARE(m_errors.size(), error ? 1 : 0);
+        QCOMPARE(m_fixture->errors().size(), error ? 1 : 0);
         if (continues) {
             QCOMPARE(memo->selStart(), 10);
             if (readNextPieceSpeaks()) {
@@ -544,7 +445,7 @@ private slots:
         QCOMPARE(PuppetFile, after);
         QCOMPARE(characters.loadedIds(), loaded);
         QCOMPARE(Character.data(), characters.find(characterOf));
-        QCOMPARE(m_errors, error.isEmpty() ? QStringList() : QStringList{error});
+        QCOMPARE(m_fixture->errors(), error.isEmpty() ? QStringList() : QStringList{error});
         // Select Agent neither starts reading, nor ends it, nor makes the start-up's state.
         QCOMPARE(SpeakRequest, speech);
         QVERIFY(!AgentReady);
@@ -562,8 +463,9 @@ private slots:
         PuppetFile = puppet;
         form.OpenDialogAgent = [file] { return file; };
         form.SelectAgentMenuItem->trigger();
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors.at(0).contains(file) && m_errors.at(0).contains(cause), qPrintable(m_errors.at(0)));
+        QCOMPARE(m_fixture->errors().size(), 1);
+        QVERIFY2(m_fixture->errors().at(0).contains(file) && m_fixture->errors().at(0).contains(cause),
+                 qPrintable(m_fixture->errors().at(0)));
         QCOMPARE(PuppetFile, puppet);
         QVERIFY(!Character);
     }
@@ -603,6 +505,12 @@ private:
             .arg(int(QMessageBox::Yes | QMessageBox::No));
     }
 
+    // Every agent's collection plays from the one script the test sets up.
+    TAgent::CharactersFactory fakeFactory()
+    {
+        return [this](TAgent &) { return std::make_unique<FakeCharacters>(m_script); };
+    }
+
     FakeCharacters &fakeCharacters() { return dynamic_cast<FakeCharacters &>(m_form->Agent->Characters()); }
 
     // A main window whose agent has the real character collection, which reads the files. One
@@ -613,8 +521,7 @@ private:
         if (!m_realForm) {
             TAgent::setCharactersFactoryForTesting({});
             m_realForm = std::make_unique<TMainForm>();
-            TAgent::setCharactersFactoryForTesting(
-                [](TAgent &) { return std::make_unique<FakeCharacters>(); });
+            TAgent::setCharactersFactoryForTesting(fakeFactory());
         }
         m_realForm->ReadFromCaretMenuItem->setEnabled(true);
         return *m_realForm;
@@ -626,10 +533,10 @@ private:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("cause");
         const auto write = [this](const QString &name, const QByteArray &bytes) {
-            return TestCharacters::write(m_files.filePath(name), bytes);
+            return TestCharacters::write(m_fixture->filePath(name), bytes);
         };
         QTest::newRow("a file that is not there")
-            << m_files.filePath(QStringLiteral("nothere.acs")) << "does not exist";
+            << m_fixture->filePath(QStringLiteral("nothere.acs")) << "does not exist";
         QTest::newRow("an empty file") << write(QStringLiteral("empty.acs"), QByteArray()) << "is empty";
         QTest::newRow("a foreign file")
             << write(QStringLiteral("book.acs"), QByteArrayLiteral("Once upon a time.\r\n"))
@@ -672,10 +579,9 @@ private:
     bool readNextPieceSpeaks()
     {
         if (m_speaks < 0) {
-            Script saved = m_script;
-            Script probe;
-            script = &probe;
-            FakeCharacter character;
+            const CharacterScript saved = m_script;
+            m_script = CharacterScript();
+            FakeCharacter character(m_script);
             QPointer<AgentCharacter> savedCharacter = Character;
             AgentRequestPtr savedRequest = SpeakRequest;
             Character = &character;
@@ -683,22 +589,19 @@ private:
                 m_form->ReadNextPiece();
             } catch (const std::exception &) {
             }
-            m_speaks = probe.log.filter(QStringLiteral("Speak(")).isEmpty() ? 0 : 1;
+            m_speaks = m_script.log.filter(QStringLiteral("Speak(")).isEmpty() ? 0 : 1;
             Character = savedCharacter;
             SpeakRequest = savedRequest;
             m_form->LexoraMemo->setSelStart(0);
-            script = &m_script;
             m_script = saved;
         }
         return m_speaks == 1;
     }
 
-    QTemporaryDir m_config;
-    QTemporaryDir m_files;
-    Script m_script;
+    std::unique_ptr<MainFormFixture> m_fixture;
+    CharacterScript m_script;
     std::unique_ptr<TMainForm> m_form;
     std::unique_ptr<TMainForm> m_realForm;
-    QStringList m_errors;
     QStringList m_questions;
     QStringList m_details;
     QStringList m_opened;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loading character files: a good file gives the character it describes; every damaged or foreign
 // file is refused with a message that names the file and says what is wrong.
-#include "TestCharacters.h"
+#include "tests/support/TestCharacters.h"
 
 #include "common/LexoraError.h"
 #include "speech/agent/formats/CharacterFile.h"

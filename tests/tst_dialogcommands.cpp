@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands that work through the dialogs: Add BookMark files the note under the
 // node that precedes the caret, Change Speed sets the speech speed, About shows one box.
-#include "DialogDriver.h"
-#include "app/ErrorBoundary.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/MainFormFixture.h"
+
 #include "app/Lexora.h"
 #include "book/LexoraMemo.h"
 #include "contents/LexoraTreeView.h"
@@ -11,12 +12,10 @@
 #include "dialogs/UAboutBox.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 using DialogDriver::whenActive;
@@ -25,10 +24,8 @@ class TestDialogCommands : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<MainFormFixture> m_fixture;
     TMainForm *m_form = nullptr;
-    QStringList m_errors;
-    QString m_oldCwd;
 
     // A book of three chapters; "Night falls" is a bookmark inside the second one. In absolute
     // order: 0 CHAPTER 1, 1 CHAPTER 2, 2 Night falls, 3 CHAPTER 3.
@@ -41,7 +38,7 @@ class TestDialogCommands : public QObject
                 bytes += "A line of the story that goes on.\n";
             bytes += "\n";
         }
-        const QString path = m_dir->filePath(QStringLiteral("tale.txt"));
+        const QString path = m_fixture->filePath(QStringLiteral("tale.txt"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -77,12 +74,8 @@ class TestDialogCommands : public QObject
 private slots:
     void init()
     {
-        m_dir = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
-        m_oldCwd = QDir::currentPath();
-        QDir::setCurrent(m_dir->path());
-        m_errors.clear();
-        ErrorBoundary::setReporterForTesting([this](const QString &text) { m_errors << text; });
+        m_fixture = std::make_unique<MainFormFixture>();
+        QVERIFY(m_fixture->isValid());
         // As at program start: the main window, then the three dialogs.
         m_form = new TMainForm;
         InsertBookmarkName = new TInsertBookmarkName(m_form);
@@ -97,9 +90,7 @@ private slots:
         InsertBookmarkName = nullptr;
         SpeedDialog = nullptr;
         AboutBox = nullptr;
-        ErrorBoundary::setReporterForTesting({});
-        QDir::setCurrent(m_oldCwd);
-        delete m_dir;
+        m_fixture.reset();
     }
 
     void addBookMarkFilesUnderThePrecedingNode_data()
@@ -143,7 +134,7 @@ private slots:
 
         addBookmark(note, ending);
 
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fixture->errors().isEmpty());
         // The window's focus child: it gets the keyboard when the window manager activates the main
         // window again after the dialog, which the headless platform does not do.
         QCOMPARE(m_form->focusWidget(), tree);
@@ -182,7 +173,7 @@ private slots:
         whenActive(InsertBookmarkName, [] { DialogDriver::closeFromTitleBar(InsertBookmarkName); });
         m_form->AddBookMarkMenuItem2->trigger();
         QCOMPARE(tree->nodeCount(), 6);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fixture->errors().isEmpty());
     }
 
     void withoutChaptersBookmarksGoToTheTopLevel()
@@ -199,7 +190,7 @@ private slots:
         QCOMPARE(m_form->TreeView->nodeAt(1)->text(0), QStringLiteral("second"));
         QCOMPARE(m_form->TreeView->nodeAt(1)->place.Position, 30);
         QCOMPARE(m_form->TreeView->selectedNode(), nullptr);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fixture->errors().isEmpty());
     }
 
     void everyNodeDeletedReportsInvalidIndex()
@@ -212,7 +203,7 @@ private slots:
         }
         putCaretInTheText(10);
         addBookmark(QStringLiteral("Storm"));
-        QCOMPARE(m_errors, QStringList{QStringLiteral("Invalid index.")});
+        QCOMPARE(m_fixture->errors(), QStringList{QStringLiteral("Invalid index.")});
         QCOMPARE(tree->nodeCount(), 0);
         // The failure skips the step that would move the focus to the tree.
         QCOMPARE(m_form->focusWidget(), m_form->LexoraMemo);
@@ -238,7 +229,7 @@ private slots:
         m_form->ChangeSpeedMenuItem->trigger();
         QCOMPARE(shown, 142);
         QCOMPARE(m_form->SpeechSpeed, 142);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fixture->errors().isEmpty());
     }
 
     void aboutTwiceShowsOneBoxInFront()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real speech engine (libespeak-ng): audio of a plausible length, words in order and in the
 // right places, the speed honoured, cancelling, and a spoken piece completing with no sound card.
-#include "TestCharacters.h"
+#include "tests/support/TestCharacters.h"
 
 #include "speech/agent/base/AgentClock.h"
 #include "speech/agent/character/SpeakingCharacter.h"

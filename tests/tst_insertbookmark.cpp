@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bookmark note dialog: its frame, the note it hands back for each way of ending it, the text
 // it keeps between showings, and where the focus goes.
-#include "DialogDriver.h"
 #include "dialogs/InsertBookmark.h"
+#include "tests/support/DialogDriver.h"
 
 #include <QLabel>
 #include <QLineEdit>

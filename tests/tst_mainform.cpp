@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's book commands: open, tree click, delete, contents, and what is saved when.
-#include "app/ErrorBoundary.h"
+#include "tests/support/MainFormFixture.h"
+
 #include "app/Lexora.h"
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
@@ -10,7 +11,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 
@@ -18,10 +18,8 @@ class TestMainForm : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<MainFormFixture> m_fixture;
     TMainForm *m_form = nullptr;
-    QStringList m_errors;
-    QString m_oldCwd;
 
     QString writeBook(const QString &name, int chapters)
     {
@@ -32,7 +30,7 @@ class TestMainForm : public QObject
                 bytes += "A line of the story that goes on.\n";
             bytes += "\n";
         }
-        const QString path = m_dir->filePath(name);
+        const QString path = m_fixture->filePath(name);
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
@@ -54,12 +52,8 @@ class TestMainForm : public QObject
 private slots:
     void init()
     {
-        m_dir = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
-        m_oldCwd = QDir::currentPath();
-        QDir::setCurrent(m_dir->path());
-        m_errors.clear();
-        ErrorBoundary::setReporterForTesting([this](const QString &text) { m_errors << text; });
+        m_fixture = std::make_unique<MainFormFixture>();
+        QVERIFY(m_fixture->isValid());
         m_form = new TMainForm;
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form));
@@ -67,10 +61,8 @@ private slots:
     void cleanup()
     {
         delete m_form;
-        ErrorBoundary::setReporterForTesting({});
         setShellOpenerForTesting({});
-        QDir::setCurrent(m_oldCwd);
-        delete m_dir;
+        m_fixture.reset();
     }
 
     void startsEmptyWithTheMenus()
@@ -89,7 +81,7 @@ private slots:
     void treeClickPutsTheChapterAtTheTop()
     {
         openBook(writeBook(QStringLiteral("tale.txt"), 5));
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fixture->errors().isEmpty());
         QCOMPARE(m_form->TreeView->nodeCount(), 5);
         BookPlaceItem *third = m_form->TreeView->nodeAt(2);
         m_form->TreeView->setSelectedNode(third);
@@ -107,38 +99,38 @@ private slots:
         m_form->LexoraMemo->setSelStart(4);
         emit m_form->TreeView->Click();
         QCOMPARE(m_form->LexoraMemo->selStart(), 4);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fixture->errors().isEmpty());
     }
 
     void failedOpenKeepsTheShownBookCurrent()
     {
         const QString tale = writeBook(QStringLiteral("tale.txt"), 2);
         openBook(tale);
-        openBook(m_dir->filePath(QStringLiteral("gone.txt")));
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY(m_errors.first().contains(QStringLiteral("gone.txt")));
-        QVERIFY(m_errors.first().endsWith(QLatin1Char('.')));
+        openBook(m_fixture->filePath(QStringLiteral("gone.txt")));
+        QCOMPARE(m_fixture->errors().size(), 1);
+        QVERIFY(m_fixture->errors().first().contains(QStringLiteral("gone.txt")));
+        QVERIFY(m_fixture->errors().first().endsWith(QLatin1Char('.')));
         QCOMPARE(m_form->LexoraMemo->FileName, tale);
         QCOMPARE(m_form->TreeView->nodeCount(), 2);
-        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("gone.bmk"))));
+        QVERIFY(!QFile::exists(m_fixture->filePath(QStringLiteral("gone.bmk"))));
     }
 
     void cancelledOpenChangesNothing()
     {
         const QString tale = writeBook(QStringLiteral("tale.txt"), 3);
         openBook(tale);
-        const QByteArray savedTree = readAll(m_dir->filePath(QStringLiteral("tale.bmk")));
+        const QByteArray savedTree = readAll(m_fixture->filePath(QStringLiteral("tale.bmk")));
         m_form->TreeView->DeleteNode(m_form->TreeView->nodeAt(0));
         m_form->TreeView->setSelectedNode(m_form->TreeView->nodeAt(1));
         m_form->LexoraMemo->setSelStart(200);
         m_form->OpenDialog = [] { return QString(); };
         m_form->OpenBookMenuItem->trigger();
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fixture->errors().isEmpty());
         // Not reloaded, not saved: the unsaved deletion, the selection and the caret are as they were.
         QCOMPARE(m_form->TreeView->nodeCount(), 2);
         QCOMPARE(m_form->TreeView->selectedNode(), m_form->TreeView->nodeAt(1));
         QCOMPARE(m_form->LexoraMemo->selStart(), 200);
-        QCOMPARE(readAll(m_dir->filePath(QStringLiteral("tale.bmk"))), savedTree);
+        QCOMPARE(readAll(m_fixture->filePath(QStringLiteral("tale.bmk"))), savedTree);
         QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), 1);
     }
 
@@ -156,12 +148,12 @@ private slots:
         QCOMPARE(m_form->TreeView->nodeCount(), 6);
 
         openBook(other);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fixture->errors().isEmpty());
         QCOMPARE(m_form->TreeView->nodeCount(), 2);
         QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), third + 40);
 
         openBook(tale);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fixture->errors().isEmpty());
         QCOMPARE(m_form->LexoraMemo->selStart(), third + 40);
         QCOMPARE(m_form->TreeView->nodeCount(), 6);
         QCOMPARE(m_form->TreeView->nodeAt(3)->text(0), QStringLiteral("mine"));
@@ -174,14 +166,14 @@ private slots:
         const QString other = writeBook(QStringLiteral("other.txt"), 3);
         openBook(tale);
         // A folder where the bookmark file goes cannot be replaced by it.
-        const QString bookmarks = m_dir->filePath(QStringLiteral("tale.bmk"));
+        const QString bookmarks = m_fixture->filePath(QStringLiteral("tale.bmk"));
         QVERIFY(QFile::remove(bookmarks));
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("tale.bmk")));
+        QVERIFY(QDir(m_fixture->path()).mkdir(QStringLiteral("tale.bmk")));
         m_form->TreeView->AddBookmark(nullptr, 30, QStringLiteral("mine"));
         openBook(other);
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors.first().startsWith(QStringLiteral("Cannot create file ") + bookmarks),
-                 qPrintable(m_errors.first()));
+        QCOMPARE(m_fixture->errors().size(), 1);
+        QVERIFY2(m_fixture->errors().first().startsWith(QStringLiteral("Cannot create file ") + bookmarks),
+                 qPrintable(m_fixture->errors().first()));
         QCOMPARE(m_form->LexoraMemo->FileName, tale);
         QCOMPARE(m_form->TreeView->nodeCount(), 3);
     }
@@ -209,25 +201,25 @@ private slots:
         // No help.htm in the current folder: the shipped copy stands in.
         QVERIFY2(opened.endsWith(QStringLiteral("/help.htm")), qPrintable(opened));
         QVERIFY(QFile::exists(opened));
-        QFile local(m_dir->filePath(QStringLiteral("help.htm")));
+        QFile local(m_fixture->filePath(QStringLiteral("help.htm")));
         QVERIFY(local.open(QIODevice::WriteOnly));
         local.close();
         m_form->ContentsMenuItem->trigger();
-        QCOMPARE(opened, m_dir->filePath(QStringLiteral("help.htm")));
-        QVERIFY(m_errors.isEmpty());
+        QCOMPARE(opened, m_fixture->filePath(QStringLiteral("help.htm")));
+        QVERIFY(m_fixture->errors().isEmpty());
         // When no application takes it, the user is told where the document is.
         setShellOpenerForTesting([](const QString &) { return false; });
         m_form->ContentsMenuItem->trigger();
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors.first().contains(m_dir->filePath(QStringLiteral("help.htm"))),
-                 qPrintable(m_errors.first()));
+        QCOMPARE(m_fixture->errors().size(), 1);
+        QVERIFY2(m_fixture->errors().first().contains(m_fixture->filePath(QStringLiteral("help.htm"))),
+                 qPrintable(m_fixture->errors().first()));
     }
 
     void closingWithoutABookWritesNoBookmarkFile()
     {
         m_form->close();
-        QVERIFY(m_errors.isEmpty());
-        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral(".bmk"))));
+        QVERIFY(m_fixture->errors().isEmpty());
+        QVERIFY(!QFile::exists(m_fixture->filePath(QStringLiteral(".bmk"))));
     }
 };
 

@@ -1,41 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/support/FakeCharacter.h"
+#include "tests/support/MainFormFixture.h"
+
 #include "app/ErrorBoundary.h"
 #include "app/Lexora.h"
 #include "book/LexoraMemo.h"
-#include "common/LexoraError.h"
 
-#include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-// Stands in for the speaking character: records what it is asked to speak and hands back a fresh
-// request each time, or fails the call when told to.
-class RecordingCharacter : public AgentCharacter
-{
-public:
-    QStringList spoken;
-    QStringList urls;
-    AgentRequestPtr lastRequest;
-    QString failure;
-
-    void setAutoPopupMenu(bool) override {}
-    AgentRequestPtr Show(bool) override { return std::make_shared<AgentRequest>(); }
-    AgentRequestPtr Hide() override { return std::make_shared<AgentRequest>(); }
-    AgentRequestPtr Play(const QString &) override { return std::make_shared<AgentRequest>(); }
-    AgentRequestPtr Speak(const QString &text, const QString &url) override
-    {
-        if (!failure.isEmpty())
-            throw LexoraError(failure);
-        spoken << text;
-        urls << url;
-        lastRequest = std::make_shared<AgentRequest>();
-        return lastRequest;
-    }
-    bool Visible() const override { return true; }
-};
-
-} // namespace
 
 // ReadNextPiece on a headless main window: what it selects, what it hands to the character and
 // where it says the next piece starts.
@@ -45,6 +16,7 @@ class TestReadPieces : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void piece_data();
@@ -56,22 +28,28 @@ private slots:
 private:
     void setText(const QString &text, qint32 caret);
 
-    QTemporaryDir m_config;
+    std::unique_ptr<MainFormFixture> m_fixture;
+    CharacterScript m_script;
     std::unique_ptr<TMainForm> m_form;
-    std::unique_ptr<RecordingCharacter> m_character;
+    std::unique_ptr<FakeCharacter> m_character;
 };
 
 void TestReadPieces::initTestCase()
 {
-    QVERIFY(m_config.isValid());
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-    ErrorBoundary::setReporterForTesting([](const QString &text) { QFAIL(qPrintable(text)); });
+    m_fixture = std::make_unique<MainFormFixture>();
+    QVERIFY(m_fixture->isValid());
+}
+
+void TestReadPieces::cleanupTestCase()
+{
+    m_fixture.reset();
 }
 
 void TestReadPieces::init()
 {
     m_form = std::make_unique<TMainForm>();
-    m_character = std::make_unique<RecordingCharacter>();
+    m_script = CharacterScript();
+    m_character = std::make_unique<FakeCharacter>(m_script);
     Character = m_character.get();
     SpeakRequest.reset();
 }
@@ -82,6 +60,8 @@ void TestReadPieces::cleanup()
     SpeakRequest.reset();
     m_character.reset();
     m_form.reset();
+    // No step of a reading may fail unless the test makes it fail, and then takes the message.
+    QCOMPARE(m_fixture->takeErrors(), QStringList());
 }
 
 void TestReadPieces::setText(const QString &text, qint32 caret)
@@ -214,21 +194,20 @@ void TestReadPieces::failedSpeakKeepsSelectionAndRequest()
     QFETCH(bool, characterLoaded);
     QFETCH(QString, message);
 
-    if (characterLoaded)
-        m_character->failure = QStringLiteral("No speech engine");
-    else
+    if (characterLoaded) {
+        m_script.failing = QStringList{QStringLiteral("Speak")};
+        m_script.failure = QStringLiteral("No speech engine");
+    } else {
         Character = nullptr;
+    }
     const AgentRequestPtr previous = std::make_shared<AgentRequest>();
     SpeakRequest = previous;
     setText(QStringLiteral("Hi. There.\r\r"), 0);
 
-    QStringList reported;
-    ErrorBoundary::setReporterForTesting([&reported](const QString &text) { reported << text; });
     const bool succeeded = ErrorBoundary::run(m_form.get(), [this] { m_form->ReadNextPiece(); });
-    ErrorBoundary::setReporterForTesting([](const QString &text) { QFAIL(qPrintable(text)); });
 
     QVERIFY(!succeeded);
-    QCOMPARE(reported, QStringList{message});
+    QCOMPARE(m_fixture->takeErrors(), QStringList{message});
     QCOMPARE(m_form->LexoraMemo->selStart(), 0);
     QCOMPARE(m_form->LexoraMemo->selText(), QStringLiteral("Hi"));
     QCOMPARE(m_form->LexoraMemo->NextReadPos, 3);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file through the main window: what a start reads, what a close writes and in which
 // order, the reading positions, and the saves that must not lose anything.
-#include "app/ErrorBoundary.h"
+#include "tests/support/MainFormFixture.h"
+
 #include "app/Lexora.h"
 #include "book/BookText.h"
 #include "book/LexoraMemo.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestSettings : public QObject
@@ -21,8 +21,6 @@ class TestSettings : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void firstStartUsesDefaults();
@@ -47,16 +45,14 @@ private slots:
     void windowOffEveryScreen();
 
 private:
-    QString iniPath() const { return m_config->filePath(QStringLiteral("Lexora.ini")); }
-    QString bookPath(const QString &name) const { return m_books->filePath(name); }
+    QString iniPath() const { return m_fixture->configPath() + QStringLiteral("/Lexora.ini"); }
+    QString bookPath(const QString &name) const { return m_fixture->filePath(name); }
     QByteArray iniBytes() const;
     void writeIni(const QByteArray &bytes) const;
     void writeFile(const QString &path, const QByteArray &bytes) const;
     QString smallBook(const QString &name) const;
 
-    std::unique_ptr<QTemporaryDir> m_config;
-    std::unique_ptr<QTemporaryDir> m_books;
-    QStringList m_errors;
+    std::unique_ptr<MainFormFixture> m_fixture;
 };
 
 namespace {
@@ -75,31 +71,17 @@ QString describe(const TLexoraTreeView *tree)
 }
 } // namespace
 
-void TestSettings::initTestCase()
-{
-    ErrorBoundary::setReporterForTesting([this](const QString &text) { m_errors << text; });
-}
-
-void TestSettings::cleanupTestCase()
-{
-    ErrorBoundary::setReporterForTesting({});
-}
-
 void TestSettings::init()
 {
-    m_config = std::make_unique<QTemporaryDir>();
-    m_books = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_config->isValid() && m_books->isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
-    m_errors.clear();
+    m_fixture = std::make_unique<MainFormFixture>();
+    QVERIFY(m_fixture->isValid());
     PuppetFile.clear();
     AgentReady = false;
 }
 
 void TestSettings::cleanup()
 {
-    m_books.reset();
-    m_config.reset();
+    m_fixture.reset();
 }
 
 QByteArray TestSettings::iniBytes() const
@@ -152,7 +134,7 @@ void TestSettings::closeWritesTheNineKeysInOrder()
     // Without a book there is no reading position to write.
     QCOMPARE(iniBytes(), QByteArray("[Main]\nFontHeight=10\nFontName=Courier\nLeftPanelWidth=385\nFileName=\n"
                                     "Height=550\nPuppet=\nLeft=41\nWidth=812\nTop=69\n"));
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_fixture->errors().isEmpty());
 }
 
 void TestSettings::numberKeyFallsBackToTheWindow_data()
@@ -268,7 +250,7 @@ void TestSettings::startAndCloseWriteBackWhatWasRead()
     QVERIFY(form.close() || !shown);
     if (!shown)
         form.FormClose();
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_fixture->errors().isEmpty());
     QCOMPARE(iniBytes(), ini);
     // The book got its bookmark file, from the chapter scan.
     QCOMPARE(readAll(bookPath(QStringLiteral("tale.bmk"))),
@@ -308,7 +290,7 @@ void TestSettings::damagedValuesNeverHarmTheWindow()
     // The stored font height itself is kept as it was.
     QCOMPARE(form.LexoraMemo->logicalFontHeight(), fontHeight);
     QVERIFY(form.close());
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_fixture->errors().isEmpty());
     // Written in a form that reads back, the lowest value included.
     QCOMPARE(TIniFile(iniPath()).ReadNumber(QStringLiteral("Main"), QStringLiteral("FontHeight"), 0),
              fontHeight);
@@ -337,18 +319,18 @@ void TestSettings::twoBooksInOneRun()
 
 void TestSettings::unwritableSettingsAtClose()
 {
-    QVERIFY(QDir(m_config->path()).mkdir(QStringLiteral("Lexora.ini")));
+    QVERIFY(QDir(m_fixture->configPath()).mkdir(QStringLiteral("Lexora.ini")));
     TMainForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QString message = QStringLiteral("Unable to write to ") + iniPath() +
                             QStringLiteral(": cannot read it: it is a folder.");
     QVERIFY(!form.close());
-    QCOMPARE(m_errors, QStringList{message});
+    QCOMPARE(m_fixture->errors(), QStringList{message});
     QVERIFY(form.isVisible());
     // The user has seen why; closing again ends the program, showing the failure once more.
     QVERIFY(form.close());
-    QCOMPARE(m_errors, QStringList({message, message}));
+    QCOMPARE(m_fixture->errors(), QStringList({message, message}));
     QVERIFY(!form.isVisible());
 }
 
@@ -362,9 +344,10 @@ void TestSettings::damagedBookmarkFileAtStart()
     {
         TMainForm form;
         QCoreApplication::processEvents();
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors[0].startsWith(QStringLiteral("The bookmark file ") + bmk), qPrintable(m_errors[0]));
-        QVERIFY(m_errors[0].contains(QStringLiteral("'27x' is not a valid integer value")));
+        QCOMPARE(m_fixture->errors().size(), 1);
+        QVERIFY2(m_fixture->errors()[0].startsWith(QStringLiteral("The bookmark file ") + bmk),
+                 qPrintable(m_fixture->errors()[0]));
+        QVERIFY(m_fixture->errors()[0].contains(QStringLiteral("'27x' is not a valid integer value")));
         QCOMPARE(describe(form.TreeView), QStringLiteral("0:CHAPTER 1:11"));
         QCOMPARE(form.LexoraMemo->selStart(), 9); // the place in the book is not lost
         form.FormClose();
@@ -441,7 +424,7 @@ void TestSettings::rememberedBookThatDoesNotOpen()
 {
     QFETCH(QString, name);
     QFETCH(QString, reason);
-    QDir(m_books->path()).mkdir(QStringLiteral("folder"));
+    QDir(m_fixture->path()).mkdir(QStringLiteral("folder"));
     QFile huge(bookPath(QStringLiteral("huge.txt")));
     QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(BookText::MaxBookBytes + 1)); // sparse
     huge.close();
@@ -449,11 +432,11 @@ void TestSettings::rememberedBookThatDoesNotOpen()
     writeIni("[Main]\nFileName=" + path.toUtf8() + "\n");
     TMainForm form;
     // Said once the window is up, naming the file and the reason.
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_fixture->errors().isEmpty());
     form.show();
-    QTRY_COMPARE(m_errors.size(), 1);
-    QVERIFY2(m_errors.first().contains(path) && m_errors.first().contains(reason),
-             qPrintable(m_errors.first()));
+    QTRY_COMPARE(m_fixture->errors().size(), 1);
+    QVERIFY2(m_fixture->errors().first().contains(path) && m_fixture->errors().first().contains(reason),
+             qPrintable(m_fixture->errors().first()));
     QVERIFY(form.LexoraMemo->wholeText().isEmpty());
     // The book stays remembered, and no position or bookmark file is written for it.
     QVERIFY(form.close());
@@ -461,7 +444,7 @@ void TestSettings::rememberedBookThatDoesNotOpen()
              path);
     QCOMPARE(TIniFile(iniPath()).ReadText(QStringLiteral("Main"), path, QStringLiteral("none")),
              QStringLiteral("none"));
-    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_fixture->errors().size(), 1);
 }
 
 void TestSettings::windowOffEveryScreen()

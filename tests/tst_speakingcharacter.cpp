@@ -5,9 +5,9 @@
 // Characters of version 2 files play their own animations (or what stands in for them), return
 // animations and exit branches, speak in their own voice with their mouth overlays, and play their
 // frame sounds.
-#include "AcsTestCharacters.h"
-#include "FakeSpeech.h"
-#include "TestCharacters.h"
+#include "tests/support/AcsTestCharacters.h"
+#include "tests/support/FakeSpeech.h"
+#include "tests/support/TestCharacters.h"
 
 #include "speech/agent/character/SpeakingCharacter.h"
 #include "speech/agent/formats/CharacterFile.h"

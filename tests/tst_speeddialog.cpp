@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The speed dialog: its frame, how keys and clicks move the bar within 100 to 250, and where the
 // bar stands after each way of ending the dialog.
-#include "DialogDriver.h"
 #include "dialogs/SpeedUnit.h"
+#include "tests/support/DialogDriver.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading synthetic version 2 character files back, and damaged variants of them.
-#include "AcsTestWriter.h"
 #include "speech/agent/formats/acs/AcsCharacter.h"
 #include "speech/agent/formats/acs/AcsError.h"
 #include "speech/agent/formats/acs/AcsFileKind.h"
 #include "speech/agent/formats/acs/AcsTypes.h"
+#include "tests/support/AcsTestWriter.h"
 
 #include <QFile>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Expanding the compressed data of character files: hand-made bit streams for each kind of code.
-#include "AcsTestWriter.h"
 #include "speech/agent/formats/acs/AcsCompression.h"
+#include "tests/support/AcsTestWriter.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzzer's seed corpus with the test-only character writer: make_seeds <folder>.
-#include "../acs/AcsTestWriter.h"
+#include "tests/support/AcsTestWriter.h"
 
 #include <QDir>
 #include <QFile>

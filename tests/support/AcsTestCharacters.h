@@ -2,14 +2,14 @@
 #pragma once
 
 // Version 2 character files for the tests of the character loader and what plays its characters,
-// made by the test-only writer from its sample character (tests/acs/AcsTestWriter.h): a 24 x 20
+// made by the test-only writer from its sample character (tests/support/AcsTestWriter.h): a 24 x 20
 // character with a voice of 170 words a minute at 120 Hz, a balloon of its own, and the
 // animations "Show" (two frames, 120 and 300 ms, the first with sound 0), "Read" (two frames of
 // 100 ms, return animation "ReadReturn"), "ReadReturn" (300 ms), "Idle" (frames of 100 ms with
 // branches and exit branches; the state "IdlingLevel1") and "Speak" (one frame with mouth
 // overlays; the state "Speaking").
 
-#include "acs/AcsTestWriter.h"
+#include "tests/support/AcsTestWriter.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AcsTestWriter.h"
+#include "tests/support/AcsTestWriter.h"
 
 #include <QHash>
 #include <QtEndian>

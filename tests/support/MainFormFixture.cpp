@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/support/MainFormFixture.h"
+
+#include "app/ErrorBoundary.h"
+
+#include <QDir>
+#include <QFile>
+#include <utility>
+
+MainFormFixture::MainFormFixture()
+    : m_previousCurrent(QDir::currentPath()), m_previousConfig(qgetenv("XDG_CONFIG_HOME")),
+      m_hadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+{
+    if (!m_dir.isValid())
+        return;
+    QDir().mkpath(configPath());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configPath()));
+    QDir::setCurrent(m_dir.path());
+    ErrorBoundary::setReporterForTesting([this](const QString &text) { m_errors << text; });
+}
+
+MainFormFixture::~MainFormFixture()
+{
+    ErrorBoundary::setReporterForTesting({});
+    QDir::setCurrent(m_previousCurrent);
+    if (m_hadConfig)
+        qputenv("XDG_CONFIG_HOME", m_previousConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+QString MainFormFixture::configPath() const
+{
+    return m_dir.filePath(QStringLiteral("config"));
+}
+
+QStringList MainFormFixture::takeErrors()
+{
+    return std::exchange(m_errors, {});
+}
