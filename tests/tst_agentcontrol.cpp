@@ -224,9 +224,6 @@ private slots:
         QFETCH(bool, reads);
         QFETCH(bool, forgetsSpeech);
         QFETCH(bool, error);
-        const bool speaks = readNextPieceSpeaks();
-        if (failing.contains(QLatin1String("Speak")) && !speaks)
-            QSKIP("ReadNextPiece does not speak yet");
         startedUp();
         const AgentRequestPtr before = std::make_shared<AgentRequest>();
         SpeakRequest = before;
@@ -240,7 +237,7 @@ private slots:
         QCOMPARE(m_fixture->errors().size(), error ? 1 : 0);
         if (forgetsSpeech) {
             QVERIFY(!SpeakRequest);
-        } else if (reads && speaks && !error) {
+        } else if (reads && !error) {
             QCOMPARE(rest.size(), 1);
             QVERIFY(rest.at(0).startsWith(QLatin1String("Speak(\\spd=140\\one piece,)")));
             QVERIFY(SpeakRequest && SpeakRequest != before);
@@ -262,8 +259,6 @@ private slots:
 
     void pauseThenReadSpeaksThePieceAgain()
     {
-        if (!readNextPieceSpeaks())
-            QSKIP("ReadNextPiece does not speak yet");
         startedUp();
         m_form->LexoraMemo->setSelStart(11);
         trigger(Command::ReadFromCaretPopup);
@@ -323,10 +318,8 @@ private slots:
         QCOMPARE(m_fixture->errors().size(), error ? 1 : 0);
         if (continues) {
             QCOMPARE(memo->selStart(), 10);
-            if (readNextPieceSpeaks()) {
-                QCOMPARE(m_script.log.filter(QStringLiteral("Speak(")).size(), 1);
-                QVERIFY(SpeakRequest != current);
-            }
+            QCOMPARE(m_script.log.filter(QStringLiteral("Speak(")).size(), 1);
+            QVERIFY(SpeakRequest != current);
         } else {
             QCOMPARE(memo->selStart(), 0);
             QCOMPARE(memo->selLength(), 9);
@@ -574,30 +567,6 @@ private:
         }
     }
 
-    // Whether ReadNextPiece hands its piece to the character yet; checks that need the speech
-    // are skipped until it does.
-    bool readNextPieceSpeaks()
-    {
-        if (m_speaks < 0) {
-            const CharacterScript saved = m_script;
-            m_script = CharacterScript();
-            FakeCharacter character(m_script);
-            QPointer<AgentCharacter> savedCharacter = Character;
-            AgentRequestPtr savedRequest = SpeakRequest;
-            Character = &character;
-            try {
-                m_form->ReadNextPiece();
-            } catch (const std::exception &) {
-            }
-            m_speaks = m_script.log.filter(QStringLiteral("Speak(")).isEmpty() ? 0 : 1;
-            Character = savedCharacter;
-            SpeakRequest = savedRequest;
-            m_form->LexoraMemo->setSelStart(0);
-            m_script = saved;
-        }
-        return m_speaks == 1;
-    }
-
     std::unique_ptr<MainFormFixture> m_fixture;
     CharacterScript m_script;
     std::unique_ptr<TMainForm> m_form;
@@ -606,7 +575,6 @@ private:
     QStringList m_details;
     QStringList m_opened;
     QMessageBox::StandardButton m_answer = QMessageBox::No;
-    int m_speaks = -1;
 };
 
 QTEST_MAIN(TestAgentControl)
