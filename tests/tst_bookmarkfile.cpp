@@ -42,9 +42,9 @@ private:
 };
 
 namespace {
-const QByteArray SpecExample =
+const QByteArray SampleFile =
     "CHAPTER 1\r\n152\r\n\tDuel at dawn\r\n231\r\n\t\tSecond look\r\n240\r\nCHAPTER 2\r\n780\r\n";
-const QString SpecEntries =
+const QString SampleEntries =
     QStringLiteral("0:CHAPTER 1:152|1:Duel at dawn:231|2:Second look:240|0:CHAPTER 2:780");
 
 QString messageOf(const std::function<void()> &action, bool *treeViewError = nullptr)
@@ -103,7 +103,7 @@ void TestBookmarkFile::saveWritesTheTreeInPreOrder()
     BookPlaceItem *duel = m_tree->AddBookmark(one, 231, QStringLiteral("Duel at dawn"));
     m_tree->AddBookmark(duel, 240, QStringLiteral("Second look"));
     m_tree->SaveToFile(path(QStringLiteral("tale.bmk")));
-    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), SpecExample);
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), SampleFile);
 
     // An empty tree empties the file; no temporary file stays behind.
     m_tree->clearNodes();
@@ -115,10 +115,10 @@ void TestBookmarkFile::saveWritesTheTreeInPreOrder()
 
 void TestBookmarkFile::loadRebuildsTheTree()
 {
-    writeFile(QStringLiteral("tale.bmk"), SpecExample);
+    writeFile(QStringLiteral("tale.bmk"), SampleFile);
     m_tree->AddBookmark(nullptr, 1, QStringLiteral("left over"));
     m_tree->LoadFromFile(path(QStringLiteral("tale.bmk")));
-    QCOMPARE(describe(), SpecEntries);
+    QCOMPARE(describe(), SampleEntries);
     QVERIFY(m_tree->HasChapters);
     QCOMPARE(m_tree->nodeCount(), 4);
     QCOMPARE(m_tree->nodeAt(2)->place.Position, 240);
@@ -143,8 +143,8 @@ void TestBookmarkFile::failedLoadKeepsEarlierNodes_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("treeViewError");
 
-    QTest::newRow("odd number of lines") << SpecExample + "\r\n"
-                                         << SpecEntries << true << "List index out of bounds (9)" << false;
+    QTest::newRow("odd number of lines") << SampleFile + "\r\n"
+                                         << SampleEntries << true << "List index out of bounds (9)" << false;
     QTest::newRow("entry two levels too deep") << QByteArray("A\r\n1\r\n\t\t\tCHAPTER 3\r\n3\r\nB\r\n2\r\n")
                                                << "0:A:1" << true << "TreeView Error" << true;
     QTest::newRow("position that is not an integer")
@@ -220,8 +220,8 @@ void TestBookmarkFile::damagedFileIsNotOverwrittenUnchanged()
 {
     const QByteArray damaged = "A\r\n1\r\nB\r\nbad\r\nC\r\n3\r\nD\r\n4\r\n";
     writeFile(QStringLiteral("tale.bmk"), damaged);
-    QVERIFY(messageOf([&] { m_tree->LoadFromFile(path(QStringLiteral("tale.bmk"))); }) !=
-            QLatin1String("<no failure>"));
+    QCOMPARE_NE(messageOf([&] { m_tree->LoadFromFile(path(QStringLiteral("tale.bmk"))); }),
+                QStringLiteral("<no failure>"));
     QCOMPARE(m_tree->damagedFile(), QFileInfo(path(QStringLiteral("tale.bmk"))).absoluteFilePath());
     // Saves that follow (Open Book, Save Book settings, close) leave the file alone...
     m_tree->SaveToFile(path(QStringLiteral("tale.bmk")));

@@ -52,9 +52,9 @@ QVector<Entry> entriesOf(const QString &description)
     return out;
 }
 
-const QByteArray SpecExample =
+const QByteArray SampleFile =
     "CHAPTER 1\r\n152\r\n\tDuel at dawn\r\n231\r\n\t\tSecond look\r\n240\r\nCHAPTER 2\r\n780\r\n";
-const QString SpecEntries =
+const QString SampleEntries =
     QStringLiteral("0:CHAPTER 1:152|1:Duel at dawn:231|2:Second look:240|0:CHAPTER 2:780");
 
 } // namespace
@@ -64,7 +64,7 @@ void TestBookmarkFormat::write_data()
     QTest::addColumn<QString>("entries");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("two chapters with nested bookmarks") << SpecEntries << SpecExample;
+    QTest::newRow("two chapters with nested bookmarks") << SampleEntries << SampleFile;
     QTest::newRow("no nodes give an empty file") << QString() << QByteArray();
     QTest::newRow("negative position with its minus sign") << "0:Before:-5" << QByteArray("Before\r\n-5\r\n");
     QTest::newRow("largest position") << "0:End:2147483647" << QByteArray("End\r\n2147483647\r\n");
@@ -141,15 +141,15 @@ void TestBookmarkFormat::read_data()
     QTest::addColumn<QString>("message");
 
     const auto ok = Fault::None;
-    QTest::newRow("two chapters with nested bookmarks") << SpecExample << SpecEntries << true << ok << "";
+    QTest::newRow("two chapters with nested bookmarks") << SampleFile << SampleEntries << true << ok << "";
     QTest::newRow("empty file gives no nodes and no chapters") << QByteArray() << "" << false << ok << "";
     QTest::newRow("spaces as indentation, one per level")
         << QByteArray(
                "CHAPTER 1\r\n152\r\n Duel at dawn\r\n231\r\n  Second look\r\n240\r\nCHAPTER 2\r\n780\r\n")
-        << SpecEntries << true << ok << "";
+        << SampleEntries << true << ok << "";
     QTest::newRow("lone LF and lone CR line ends")
         << QByteArray("CHAPTER 1\n152\r\tDuel at dawn\r231\n\t\tSecond look\r\n240\nCHAPTER 2\r780")
-        << SpecEntries << true << ok << "";
+        << SampleEntries << true << ok << "";
     QTest::newRow("first entry is top-level whatever its indentation")
         << QByteArray("\t\tA\r\n1\r\n\tB\r\n2\r\n") << "0:A:1|1:B:2" << false << ok << "";
     QTest::newRow("shallower entry climbs to its level")
@@ -170,8 +170,8 @@ void TestBookmarkFormat::read_data()
 
     const auto odd = Fault::OddLineCount;
     QTest::newRow("extra empty line at the end")
-        << SpecExample + "\r\n"
-        << SpecEntries << true << odd << "List index out of bounds (9)";
+        << SampleFile + "\r\n"
+        << SampleEntries << true << odd << "List index out of bounds (9)";
     QTest::newRow("caption without position line still counts for chapters")
         << QByteArray("A\r\n1\r\nCHAPTER 9\r\n") << "0:A:1" << true << odd << "List index out of bounds (3)";
     QTest::newRow("NUL in the middle of an entry") << QByteArray("A\r\n1\r\nB\r\n2\0"

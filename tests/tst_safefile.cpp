@@ -94,7 +94,8 @@ private slots:
     {
         QDir dir(m_dir.path());
         QFile f(dir.filePath(QStringLiteral("book.txt")));
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("text") == 4);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write("text"), 4);
         f.close();
         QVERIFY(QFile::link(f.fileName(), dir.filePath(QStringLiteral("link.txt"))));
         for (const QString &name : {QStringLiteral("book.txt"), QStringLiteral("link.txt")}) {

@@ -245,7 +245,7 @@ void TestSettings::startAndCloseWriteBackWhatWasRead()
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.frameGeometry(), QRect(120, 90, 700, 480));
-        QVERIFY(form.frameGeometry() != form.geometry()); // the platform drew a frame around it
+        QCOMPARE_NE(form.frameGeometry(), form.geometry()); // the platform drew a frame around it
     }
     QVERIFY(form.close() || !shown);
     if (!shown)

@@ -105,7 +105,7 @@ private slots:
         const AgentRequestPtr speak = c.Speak(QStringLiteral("\\spd=200\\one two"), QString());
         const AgentRequestPtr back = c.Play(QStringLiteral("ReadReturn"));
         QVERIFY(m_completed.isEmpty());
-        QVERIFY(c.Visible() == false); // nothing has run inside the calls
+        QCOMPARE(c.Visible(), false); // nothing has run inside the calls
 
         runFor(290);
         QCOMPARE(m_completed.size(), 0); // still showing (300 ms)
@@ -190,8 +190,8 @@ private slots:
         QCOMPARE(c.balloonWordLength(), 3);
         runFor(300);
         QCOMPARE(c.balloonWordStart(), 8);
-        runFor(280);                      // 890 ms of 900
-        QVERIFY(m_completed.size() == 1); // only the Show
+        runFor(280);                     // 890 ms of 900
+        QCOMPARE(m_completed.size(), 1); // only the Show
         runFor(20);
         QCOMPARE(m_completed.size(), 2);
         QCOMPARE(c.currentMouth(), -1);

@@ -10,8 +10,13 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using namespace AcsTestWriter;
+
+// Damages a good file in place; the layout says where its parts lie.
+using Damage = std::function<void(QByteArray &file, const Layout &layout)>;
+Q_DECLARE_METATYPE(Damage)
 
 namespace {
 
@@ -333,74 +338,55 @@ private slots:
     // Damage that leaves nothing to play is refused with a message naming the file and the part.
     void refusesDamagedFiles_data()
     {
-        QTest::addColumn<int>("damage");
+        QTest::addColumn<Damage>("damage");
         QTest::addColumn<QString>("message");
         QTest::newRow("shorter than the header")
-            << 0 << QStringLiteral("is 20 bytes, shorter than its header");
-        QTest::newRow("cut in half") << 1 << QStringLiteral("lies past the end of the file");
+            << Damage([](QByteArray &file, const Layout &) { file.truncate(20); })
+            << QStringLiteral("is 20 bytes, shorter than its header");
+        QTest::newRow("cut in half") << Damage([](QByteArray &file, const Layout &) {
+            file.truncate(file.size() / 2);
+        }) << QStringLiteral("lies past the end of the file");
         QTest::newRow("character information past the end")
-            << 2 << QStringLiteral("the character information (byte 4000000");
-        QTest::newRow("animation list of huge size") << 3 << QStringLiteral("the animation list (byte");
-        QTest::newRow("animation count too large") << 4 << QStringLiteral("the animation list at byte");
-        QTest::newRow("image count too large") << 5 << QStringLiteral("the image list at byte");
-        QTest::newRow("sound count too large") << 6 << QStringLiteral("the sound list at byte");
-        QTest::newRow("more than 256 colours") << 7 << QStringLiteral("counts 300 colours");
-        QTest::newRow("animation name longer than its list")
-            << 8 << QStringLiteral("an animation name at byte");
-        QTest::newRow("every animation damaged")
-            << 9 << QStringLiteral("none of its 5 animations can be read");
-        QTest::newRow("character of zero width") << 10 << QStringLiteral("its character is 0×20 pixels");
-        QTest::newRow("character of huge size") << 11 << QStringLiteral("its character is 60000×20 pixels");
-        QTest::newRow("palette count past its block") << 12 << QStringLiteral("the colour table at byte");
+            << Damage([](QByteArray &file, const Layout &) { putU32(file, 4, 4000000); })
+            << QStringLiteral("the character information (byte 4000000");
+        QTest::newRow("animation list of huge size")
+            << Damage([](QByteArray &file, const Layout &) { putU32(file, 16, 0xFFFFFFFF); })
+            << QStringLiteral("the animation list (byte");
+        QTest::newRow("animation count too large")
+            << Damage([](QByteArray &file, const Layout &l) { putU32(file, l.animationList, 0x10000000); })
+            << QStringLiteral("the animation list at byte");
+        QTest::newRow("image count too large")
+            << Damage([](QByteArray &file, const Layout &l) { putU32(file, l.imageList, 0xFFFFFFFF); })
+            << QStringLiteral("the image list at byte");
+        QTest::newRow("sound count too large")
+            << Damage([](QByteArray &file, const Layout &l) { putU32(file, l.soundList, 1000); })
+            << QStringLiteral("the sound list at byte");
+        QTest::newRow("more than 256 colours")
+            << Damage([](QByteArray &file, const Layout &l) { putU32(file, l.paletteCount, 300); })
+            << QStringLiteral("counts 300 colours");
+        QTest::newRow("animation name longer than its list") << Damage([](QByteArray &file, const Layout &l) {
+            putU32(file, l.animationList + 4, 0x7FFFFFFF);
+        }) << QStringLiteral("an animation name at byte");
+        QTest::newRow("every animation damaged") << Damage([](QByteArray &file, const Layout &l) {
+            for (qsizetype at : l.animationFrameCounts)
+                putU16(file, at, 0xFFFF);
+        }) << QStringLiteral("none of its 5 animations can be read");
+        QTest::newRow("character of zero width") << Damage([](QByteArray &file, const Layout &l) {
+            putU16(file, l.characterInfo + 4 + 8 + 16, 0);
+        }) << QStringLiteral("its character is 0×20 pixels");
+        QTest::newRow("character of huge size") << Damage([](QByteArray &file, const Layout &l) {
+            putU16(file, l.characterInfo + 4 + 8 + 16, 60000);
+        }) << QStringLiteral("its character is 60000×20 pixels");
+        QTest::newRow("palette count past its block") << Damage([](QByteArray &file, const Layout &l) {
+            putU32(file, 8, quint32(l.paletteCount - l.characterInfo + 100));
+        }) << QStringLiteral("the colour table at byte");
     }
     void refusesDamagedFiles()
     {
-        QFETCH(int, damage);
+        QFETCH(Damage, damage);
         QFETCH(QString, message);
         QByteArray file = m_file;
-        const Layout &l = m_layout;
-        switch (damage) {
-        case 0:
-            file.truncate(20);
-            break;
-        case 1:
-            file.truncate(file.size() / 2);
-            break;
-        case 2:
-            putU32(file, 4, 4000000);
-            break;
-        case 3:
-            putU32(file, 16, 0xFFFFFFFF);
-            break;
-        case 4:
-            putU32(file, l.animationList, 0x10000000);
-            break;
-        case 5:
-            putU32(file, l.imageList, 0xFFFFFFFF);
-            break;
-        case 6:
-            putU32(file, l.soundList, 1000);
-            break;
-        case 7:
-            putU32(file, l.paletteCount, 300);
-            break;
-        case 8:
-            putU32(file, l.animationList + 4, 0x7FFFFFFF);
-            break;
-        case 9:
-            for (qsizetype at : l.animationFrameCounts)
-                putU16(file, at, 0xFFFF);
-            break;
-        case 10:
-            putU16(file, l.characterInfo + 4 + 8 + 16, 0);
-            break;
-        case 11:
-            putU16(file, l.characterInfo + 4 + 8 + 16, 60000);
-            break;
-        case 12:
-            putU32(file, 8, quint32(l.paletteCount - l.characterInfo + 100));
-            break;
-        }
+        damage(file, m_layout);
         try {
             AcsCharacter c(file, fileName);
             QFAIL("a damaged file was read");
@@ -414,70 +400,50 @@ private slots:
     // Damage confined to a part costs only that part; the rest of the character still works.
     void keepsWhatDamageSpares_data()
     {
-        QTest::addColumn<int>("damage");
+        QTest::addColumn<Damage>("damage");
         QTest::addColumn<QString>("warning");
         QTest::newRow("one animation's frame count too large")
-            << 0 << QStringLiteral("left out the animation \"Read\": the frame list at byte");
-        QTest::newRow("image block past the end") << 1 << QStringLiteral("left out image 0: image 0 (byte");
-        QTest::newRow("image pixel size past its block")
-            << 2 << QStringLiteral("left out image 1: an image's pixels");
-        QTest::newRow("sound past the end") << 3 << QStringLiteral("left out sound 1: sound 1 (byte");
+            << Damage(
+                   [](QByteArray &file, const Layout &l) { putU16(file, l.animationFrameCounts[1], 0x8000); })
+            << QStringLiteral("left out the animation \"Read\": the frame list at byte");
+        QTest::newRow("image block past the end")
+            << Damage([](QByteArray &file, const Layout &l) { putU32(file, l.imageList + 4, 0x7FFFFFF0); })
+            << QStringLiteral("left out image 0: image 0 (byte");
+        QTest::newRow("image pixel size past its block") << Damage([](QByteArray &file, const Layout &l) {
+            putU32(file, l.imagePixels[1] - 4, 0x00FFFFFF);
+        }) << QStringLiteral("left out image 1: an image's pixels");
+        QTest::newRow("sound past the end") << Damage([](QByteArray &file, const Layout &l) {
+            putU32(file, l.soundList + 4 + 12, quint32(file.size()));
+        }) << QStringLiteral("left out sound 1: sound 1 (byte");
         QTest::newRow("tray icon larger than the file")
-            << 4 << QStringLiteral("left out the states after the first 0");
-        QTest::newRow("names block past the end")
-            << 5 << QStringLiteral("left out some of the character's names");
-        QTest::newRow("region counting too many rectangles")
-            << 6 << QStringLiteral("left out the region of image 0");
+            << Damage([](QByteArray &file, const Layout &l) { putU32(file, l.trayIconFlag + 1, 0x7FFFFFFF); })
+            << QStringLiteral("left out the states after the first 0");
+        QTest::newRow("names block past the end") << Damage([](QByteArray &file, const Layout &l) {
+            putU32(file, l.characterInfo + 4, quint32(file.size() - 2));
+        }) << QStringLiteral("left out some of the character's names");
+        QTest::newRow("region counting too many rectangles") << Damage([](QByteArray &file, const Layout &l) {
+            putU32(file, l.imageRegions[0] + 8 + 8, 0x10000000);
+        }) << QStringLiteral("left out the region of image 0");
         QTest::newRow("uncompressed image shorter than its rows")
-            << 7 << QStringLiteral("image 0 has 4 bytes of pixels");
+            << Damage([](QByteArray &file, const Layout &l) { putU32(file, l.imagePixels[0] - 4, 4); })
+            << QStringLiteral("image 0 has 4 bytes of pixels");
         QTest::newRow("region said to be 16 MB (found by fuzzing: expanded anew for every frame)")
-            << 8 << QStringLiteral("said to be 16777152 bytes");
+            << Damage(
+                   [](QByteArray &file, const Layout &l) { putU32(file, l.imageRegions[0] + 4, 16777152); })
+            << QStringLiteral("said to be 16777152 bytes");
         QTest::newRow("image larger than any character")
-            << 9 << QStringLiteral("left out image 0 of 5000×6 pixels");
+            << Damage([](QByteArray &file, const Layout &l) { putU16(file, l.images[0] + 1, 5000); })
+            << QStringLiteral("left out image 0 of 5000×6 pixels");
         QTest::newRow("region larger than its compressed bytes can expand to")
-            << 10 << QStringLiteral("compressed bytes cannot expand to 900000");
+            << Damage([](QByteArray &file, const Layout &l) { putU32(file, l.imageRegions[1] + 4, 900000); })
+            << QStringLiteral("compressed bytes cannot expand to 900000");
     }
     void keepsWhatDamageSpares()
     {
-        QFETCH(int, damage);
+        QFETCH(Damage, damage);
         QFETCH(QString, warning);
         QByteArray file = m_file;
-        const Layout &l = m_layout;
-        switch (damage) {
-        case 0:
-            putU16(file, l.animationFrameCounts[1], 0x8000);
-            break;
-        case 1:
-            putU32(file, l.imageList + 4, 0x7FFFFFF0);
-            break;
-        case 2:
-            putU32(file, l.imagePixels[1] - 4, 0x00FFFFFF);
-            break;
-        case 3:
-            putU32(file, l.soundList + 4 + 12, quint32(file.size()));
-            break;
-        case 4:
-            putU32(file, l.trayIconFlag + 1, 0x7FFFFFFF);
-            break;
-        case 5:
-            putU32(file, l.characterInfo + 4, quint32(file.size() - 2));
-            break;
-        case 6:
-            putU32(file, l.imageRegions[0] + 8 + 8, 0x10000000);
-            break;
-        case 7:
-            putU32(file, l.imagePixels[0] - 4, 4);
-            break;
-        case 8:
-            putU32(file, l.imageRegions[0] + 4, 16777152);
-            break;
-        case 9:
-            putU16(file, l.images[0] + 1, 5000);
-            break;
-        case 10:
-            putU32(file, l.imageRegions[1] + 4, 900000);
-            break;
-        }
+        damage(file, m_layout);
         const AcsCharacter c(file, fileName);
         touchEverything(c);
         QVERIFY(!c.animationNames().isEmpty());
