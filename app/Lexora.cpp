@@ -8,6 +8,7 @@
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
 #include "common/LexoraError.h"
+#include "common/RecentBooks.h"
 #include "common/StringFns.h"
 #include "contents/LexoraTreeView.h"
 #include "dialogs/InsertBookmark.h"
@@ -23,11 +24,13 @@
 #include <QFontDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -137,6 +140,16 @@ void TMainForm::createLayout()
     setTabOrder(LexoraMemo, TreeView);
     LexoraMemo->setFocus();
     connect(TreeView, &TLexoraTreeView::Click, this, ErrorBoundary::guarded(this, &TMainForm::TreeViewClick));
+
+    // The place is shown once the caret has settled: the reading chain and CharsAt move it and back.
+    m_placeLabel = new QLabel(this);
+    m_placeLabel->setObjectName(QStringLiteral("placeLabel"));
+    statusBar()->addPermanentWidget(m_placeLabel);
+    auto *placeTimer = new QTimer(this);
+    placeTimer->setSingleShot(true);
+    placeTimer->setInterval(50);
+    connect(placeTimer, &QTimer::timeout, this, &TMainForm::showPlace);
+    connect(LexoraMemo, &QPlainTextEdit::cursorPositionChanged, placeTimer, qOverload<>(&QTimer::start));
 }
 
 QAction *TMainForm::addCommand(QMenu *menu, const QString &caption, const char *objectName,
@@ -168,6 +181,7 @@ void TMainForm::createMenus()
     file->addSeparator()->setObjectName(QStringLiteral("N2"));
     ExitMenuClick =
         addCommand(file, QStringLiteral("E&xit"), "ExitMenuClick", &TMainForm::ExitMenuClickClick);
+    createRecentBooksMenu(file);
 
     QMenu *agent = menuBar()->addMenu(QStringLiteral("&Agent"));
     AgentMenuItem = agent->menuAction();
@@ -400,6 +414,7 @@ void TMainForm::openBook(const QString &path)
     if (AgentReady && !PuppetFile.isEmpty())
         characterReload();
     SaveBooksettingsMenuItemClick();
+    RecentBooks(*IniFile).add(path);
 }
 
 void TMainForm::SaveBooksettingsMenuItemClick()
@@ -418,6 +433,7 @@ void TMainForm::ChangeFontMenuItemClick()
     m_fontDialogFont = chosen;
     const qreal points = chosen.pointSizeF() > 0 ? chosen.pointSizeF() : chosen.pixelSize() * 72.0 / 96.0;
     LexoraMemo->setViewFont(chosen, FontHeight::fromPoints(points));
+    m_chosenFontHeight = LexoraMemo->logicalFontHeight();
 }
 
 void TMainForm::DeleteMenuItemClick()

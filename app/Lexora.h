@@ -12,6 +12,7 @@
 
 class FindBar;
 class QAction;
+class QLabel;
 class QFrame;
 class QMenu;
 class QSplitter;
@@ -139,16 +140,39 @@ public:
     void showFindBar();
     void findNext();
     void findPrevious();
+    // Zoom steps the text size (what "FontHeight" stores); Normal Size goes back to the size last
+    // chosen in Change Font (or read at start-up). Full Screen toggles; Escape also leaves it, and
+    // the settings keep the normal window's place and size.
+    QAction *zoomInAction = nullptr;
+    QAction *zoomOutAction = nullptr;
+    QAction *normalSizeAction = nullptr;
+    QAction *fullScreenAction = nullptr;
+    void zoomIn();
+    void zoomOut();
+    void normalSize();
+    void toggleFullScreen();
+
+    // File > Recent Books (app/RecentBooksMenu.cpp), after the File menu's own items: the last ten
+    // books opened, newest first; a book that is gone is taken off the list with a message.
+    QMenu *recentBooksMenu = nullptr;
+    void fillRecentBooksMenu();
+    void openRecentBook(const QString &path);
+
+    // The status bar (app/ViewCommands.cpp): the chapter the caret is in and the place in the book.
+    void showPlace();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void createLayout();
     void createMenus();
     void createViewMenu();
+    void createRecentBooksMenu(QMenu *file);
+    void createZoomAndScreenCommands();
     QAction *addCommand(QMenu *menu, const QString &caption, const char *objectName,
                         void (TMainForm::*handler)());
 
@@ -167,7 +191,10 @@ private:
 
     QFont m_fontDialogFont;
     bool m_closeFailed = false;
-    std::optional<QPoint> m_storedPos;      // stored position of a window brought onto a screen
+    std::optional<QPoint> m_storedPos;  // stored position of a window brought onto a screen
+    std::optional<QRect> m_normalFrame; // place and outer size before full screen
+    int m_chosenFontHeight = 0;         // the size Normal Size goes back to
+    QLabel *m_placeLabel = nullptr;
     QPoint m_shownPos;                      // where it was brought
     std::optional<QSize> m_outerSizeWanted; // outer size asked for, kept until the frame is known
     QSize m_frameApplied;                   // frame width and height when it was last applied
@@ -184,4 +211,3 @@ extern bool AgentReady;                    // the character start-up completed
 AgentCharacter &loadedCharacter();
 
 extern TMainForm *MainForm;
-

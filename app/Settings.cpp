@@ -39,6 +39,7 @@ void TMainForm::LoadSettings()
     setOuterSize(
         QSize(IniFile->ReadNumber(Main, QStringLiteral("Width"), outerSize().width()), outerSize().height()));
     bringOntoScreen();
+    m_chosenFontHeight = LexoraMemo->logicalFontHeight();
 }
 
 void TMainForm::bringOntoScreen()
@@ -72,6 +73,8 @@ void TMainForm::bringOntoScreen()
 
 QPoint TMainForm::storedPosition() const
 {
+    if (isFullScreen() && m_normalFrame)
+        return m_normalFrame->topLeft();
     // Until the user moves a window that was brought onto a screen, its stored place stays.
     if (m_storedPos && pos() == m_shownPos)
         return *m_storedPos;
@@ -84,10 +87,12 @@ void TMainForm::SaveSettings()
     IniFile->WriteText(Main, QStringLiteral("FontName"), LexoraMemo->font().family());
     IniFile->WriteNumber(Main, QStringLiteral("LeftPanelWidth"), leftPanelWidth());
     IniFile->WriteText(Main, QStringLiteral("FileName"), LexoraMemo->FileName);
-    IniFile->WriteNumber(Main, QStringLiteral("Height"), outerSize().height());
+    // Full screen is not a size to come back to.
+    const QSize size = isFullScreen() && m_normalFrame ? m_normalFrame->size() : outerSize();
+    IniFile->WriteNumber(Main, QStringLiteral("Height"), size.height());
     IniFile->WriteText(Main, QStringLiteral("Puppet"), PuppetFile);
     const QPoint position = storedPosition();
     IniFile->WriteNumber(Main, QStringLiteral("Left"), position.x());
-    IniFile->WriteNumber(Main, QStringLiteral("Width"), outerSize().width());
+    IniFile->WriteNumber(Main, QStringLiteral("Width"), size.width());
     IniFile->WriteNumber(Main, QStringLiteral("Top"), position.y());
 }

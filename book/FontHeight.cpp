@@ -29,4 +29,17 @@ int fromPoints(qreal points)
     return -int(std::lround(points * 96.0 / 72.0));
 }
 
+int zoomed(int h, int steps)
+{
+    if (h == 0)
+        return 0;
+    const int sign = h < 0 ? -1 : 1;
+    int pixels = qBound(MinZoomPixels, qAbs(h), MaxPixels);
+    for (; steps > 0; --steps)
+        pixels = qMin(MaxPixels, qMax(pixels + 1, (pixels * 11 + 5) / 10));
+    for (; steps < 0; ++steps)
+        pixels = qMax(MinZoomPixels, qMin(pixels - 1, (pixels * 10 + 5) / 11));
+    return sign * pixels;
+}
+
 } // namespace FontHeight

@@ -17,4 +17,10 @@ QFont apply(QFont font, int h);
 // Logical height of a font chosen at the given point size, at 96 dots per inch.
 int fromPoints(qreal points);
 
+// The logical height steps zoom steps larger (smaller for negative steps): about a tenth of the
+// size a step, at least a pixel, kept in the same convention (sign) and between MinZoomPixels and
+// MaxPixels. 0 (no size) stays 0.
+int zoomed(int h, int steps);
+constexpr int MinZoomPixels = 4;
+
 } // namespace FontHeight

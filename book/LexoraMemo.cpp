@@ -13,6 +13,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QThread>
+#include <QWheelEvent>
 
 TLexoraMemo::TLexoraMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -313,6 +314,24 @@ void TLexoraMemo::setViewFont(const QFont &f, int logicalHeight)
 {
     m_fontHeight = logicalHeight;
     setFont(FontHeight::apply(f, logicalHeight));
+}
+
+void TLexoraMemo::zoomBy(int steps)
+{
+    setLogicalFontHeight(FontHeight::zoomed(m_fontHeight, steps));
+}
+
+void TLexoraMemo::wheelEvent(QWheelEvent *event)
+{
+    // The view's own Ctrl+wheel zoom would change the font without the height the settings store.
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int delta = event->angleDelta().y();
+        if (delta != 0)
+            zoomBy(delta > 0 ? 1 : -1);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::wheelEvent(event);
 }
 
 void TLexoraMemo::contextMenuEvent(QContextMenuEvent *event)

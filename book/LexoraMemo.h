@@ -73,11 +73,14 @@ public:
     void setLogicalFontHeight(int height);
     // Gives the view a whole font and the logical height it is to be stored with.
     void setViewFont(const QFont &font, int logicalHeight);
+    // Text size steps larger (smaller for negative steps); Ctrl with the mouse wheel does the same.
+    void zoomBy(int steps);
 
     void setPopupMenu(QMenu *menu) { m_popupMenu = menu; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     // Texts from this size on are laid out off the GUI thread.

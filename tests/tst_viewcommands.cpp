@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading comfort in the main window: zoom, full screen, recent books and the place in the status bar.
+#include "app/Lexora.h"
+#include "book/FontHeight.h"
+#include "book/LexoraMemo.h"
+#include "common/IniFile.h"
+#include "common/RecentBooks.h"
+#include "contents/LexoraTreeView.h"
+#include "tests/support/MainFormFixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <memory>
+
+class TestViewCommands : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MainFormFixture> m_fixture;
+    std::unique_ptr<TMainForm> m_form;
+
+    QString writeBook(const QString &name, int chapters)
+    {
+        QByteArray bytes = "Legal header\n*END*THE SMALL PRINT*END*\n\nA TALE\n\n";
+        for (int c = 1; c <= chapters; ++c) {
+            bytes += "CHAPTER " + QByteArray::number(c) + "\n\n";
+            for (int line = 0; line < 20; ++line)
+                bytes += "A line of the story that goes on.\n";
+        }
+        const QString path = m_fixture->filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<MainFormFixture>();
+        m_form = std::make_unique<TMainForm>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        m_fixture.reset();
+    }
+
+    void zoomed_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("a pixel height grows by a tenth") << -13 << 1 << -14;
+        QTest::newRow("a cell height stays a cell height") << 10 << 1 << 11;
+        QTest::newRow("large sizes step by a tenth") << -40 << 1 << -44;
+        QTest::newRow("smaller") << -13 << -1 << -12;
+        QTest::newRow("never below the smallest") << -4 << -3 << -4;
+        QTest::newRow("never above the largest") << -FontHeight::MaxPixels << 2 << -FontHeight::MaxPixels;
+        QTest::newRow("no size stays no size") << 0 << 1 << 0;
+    }
+    void zoomed()
+    {
+        QFETCH(int, height);
+        QFETCH(int, steps);
+        QFETCH(int, expected);
+        QCOMPARE(FontHeight::zoomed(height, steps), expected);
+    }
+
+    void zoomStepsTheStoredSizeAndNormalSizeGoesBack()
+    {
+        TLexoraMemo *memo = m_form->LexoraMemo;
+        const int start = memo->logicalFontHeight();
+        QTest::keyClick(memo, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(memo->logicalFontHeight(), FontHeight::zoomed(start, 1));
+        QTest::keyClick(memo, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(memo->logicalFontHeight(), FontHeight::zoomed(start, 2));
+        QTest::keyClick(memo, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(memo->logicalFontHeight(), FontHeight::zoomed(FontHeight::zoomed(start, 2), -3));
+        QTest::keyClick(memo, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(memo->logicalFontHeight(), start);
+        // What is saved is the zoomed size.
+        m_form->zoomIn();
+        QVERIFY(m_form->close());
+        QCOMPARE(TIniFile(m_fixture->configPath() + QStringLiteral("/Lexora.ini"))
+                     .ReadNumber(QStringLiteral("Main"), QStringLiteral("FontHeight"), 0),
+                 FontHeight::zoomed(start, 1));
+    }
+
+    void fullScreenKeepsTheNormalWindowInTheSettings()
+    {
+        const QPoint place = m_form->pos();
+        const QSize size = m_form->outerSize();
+        m_form->fullScreenAction->trigger();
+        QTRY_VERIFY(m_form->isFullScreen());
+        QVERIFY(m_form->fullScreenAction->isChecked());
+        m_form->SaveSettings();
+        const TIniFile ini(m_fixture->configPath() + QStringLiteral("/Lexora.ini"));
+        QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QStringLiteral("Left"), -1), place.x());
+        QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QStringLiteral("Width"), -1), size.width());
+        QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QStringLiteral("Height"), -1), size.height());
+        // Escape, when nothing in the window wants it, leaves full screen.
+        QTest::keyClick(m_form->LexoraMemo, Qt::Key_Escape);
+        QTRY_VERIFY(!m_form->isFullScreen());
+        QVERIFY(!m_form->fullScreenAction->isChecked());
+    }
+
+    void recentBooksNewestFirstAndAGoneBookTakenOff()
+    {
+        const QString first = writeBook(QStringLiteral("first.txt"), 2);
+        const QString second = writeBook(QStringLiteral("second.txt"), 3);
+        m_form->openBook(first);
+        m_form->openBook(second);
+        m_form->recentBooksMenu->popup({0, 0});
+        m_form->fillRecentBooksMenu();
+        const QList<QAction *> items = m_form->recentBooksMenu->actions();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0)->text(), QStringLiteral("&1 second.txt"));
+        QCOMPARE(items.at(1)->text(), QStringLiteral("&2 first.txt"));
+        m_form->recentBooksMenu->hide();
+        items.at(1)->trigger();
+        QCOMPARE(m_form->LexoraMemo->FileName, first);
+        QVERIFY(m_fixture->errors().isEmpty());
+        QCOMPARE(RecentBooks(*m_form->IniFile).books(), (QStringList{first, second}));
+    }
+
+    void aGoneRecentBookIsReported()
+    {
+        const QString gone = m_fixture->filePath(QStringLiteral("gone.txt"));
+        RecentBooks(*m_form->IniFile).add(gone);
+        m_form->fillRecentBooksMenu();
+        m_form->recentBooksMenu->actions().at(0)->trigger();
+        QCOMPARE(m_fixture->errors().size(), 1);
+        QVERIFY2(m_fixture->errors().first().contains(QStringLiteral("gone.txt")),
+                 qPrintable(m_fixture->errors().first()));
+        QVERIFY(RecentBooks(*m_form->IniFile).books().isEmpty());
+    }
+
+    void statusBarShowsTheChapterAndThePlace()
+    {
+        m_form->openBook(writeBook(QStringLiteral("tale.txt"), 4));
+        const auto *label = m_form->findChild<QLabel *>(QStringLiteral("placeLabel"));
+        QVERIFY(label);
+        const qint32 third = m_form->TreeView->nodeAt(2)->place.Position;
+        m_form->LexoraMemo->setSelStart(third + 5);
+        const int percent = int(qint64(third + 5) * 100 / m_form->LexoraMemo->wholeText().size());
+        QTRY_COMPARE(label->text(), QStringLiteral("CHAPTER 3 \u2014 %1%").arg(percent));
+    }
+};
+
+QTEST_MAIN(TestViewCommands)
+#include "tst_viewcommands.moc"
