@@ -45,9 +45,9 @@ public:
     // Bookmark file (format in contents/BookmarkFormat.h); captions in the encoding of the book.
     // SaveToFile writes atomically: a failed save leaves the previous file whole. It throws "Cannot
     // create file %s" when the file cannot be created and "Cannot write file %s" when writing it
-    // fails, each followed by the reason. A file whose read failed is protected: while the tree is still what was read from it,
-    // saving leaves the file untouched; once the tree differs, the damaged file is kept beside the
-    // new one under BookmarkFormat::backupName.
+    // fails, each followed by the reason. A file whose read failed is protected: while the tree is still what
+    // was read from it, saving leaves the file untouched; once the tree differs, the damaged file is kept
+    // beside the new one under BookmarkFormat::backupName.
     void SaveToFile(const QString &fileName, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
     // Throws "Cannot open file %s: reason" (HasChapters unchanged) or the read's own failure, keeping the
     // nodes read before it.

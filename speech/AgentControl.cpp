@@ -36,7 +36,6 @@ QString reasonOf(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
-
 // The speaking character is part of the program here, so the offer to get it leads to the help
 // document's section on the character and speech set-up, found as Help > Contents finds the
 // document.

@@ -6,7 +6,6 @@
 #include "book/LexoraMemo.h"
 #include "speech/SpeechPiece.h"
 
-
 namespace {
 
 // Forward search from start to the end of the text; -1 when there is no match. The search stops at
