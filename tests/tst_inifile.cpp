@@ -203,13 +203,14 @@ void TestIniFile::refusedWrite()
     const QByteArray existing = fileBytes().left(64);
     const qint64 existingSize = QFileInfo(m_path).size();
     TIniFile ini(m_path);
+    QString message;
     try {
         ini.WriteNumber(QStringLiteral("Main"), QStringLiteral("Left"), 41);
-        QFAIL("the write was not refused");
     } catch (const LexoraError &e) {
-        // The fixed text first, then why.
-        QCOMPARE(e.message(), QStringLiteral("Unable to write to %1: %2").arg(m_path, reason));
+        message = e.message();
     }
+    // The fixed text first, then why.
+    QCOMPARE(message, QStringLiteral("Unable to write to %1: %2").arg(m_path, reason));
     QCOMPARE(fileBytes().left(64), existing);
     QCOMPARE(QFileInfo(m_path).size(), existingSize);
 }

@@ -118,7 +118,7 @@ private slots:
     {
         QCOMPARE(showAndEnd(QStringLiteral("Here the hero sleeps"), QStringLiteral("Escape")),
                  int(QDialog::Rejected));
-        whenActive(m_dialog, [this] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+        whenActive(m_dialog, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
         QCOMPARE(m_dialog->exec(), int(QDialog::Accepted));
         QCOMPARE(m_dialog->BookmarkName, QStringLiteral("Here the hero sleeps"));
     }

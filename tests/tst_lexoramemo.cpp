@@ -258,7 +258,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("length");
         QTest::newRow("a million letters on one line") << QByteArray(1000000, 'a') << 1000000;
-        QTest::newRow("a megabyte of NUL bytes") << QByteArray(1024 * 1024, '\0') << 1024 * 1024;
+        QTest::newRow("a megabyte of NUL bytes") << QByteArray(qsizetype(1024) * 1024, '\0') << 1024 * 1024;
     }
     void aLineWithoutBreaksLoadsQuickly()
     {

@@ -85,7 +85,7 @@ private slots:
 
         QFile file;
         QString why;
-        QVERIFY(!SafeFile::openForReading(file, dir.filePath(path), 1024 * 1024, &why));
+        QVERIFY(!SafeFile::openForReading(file, dir.filePath(path), qint64(1024) * 1024, &why));
         QCOMPARE(why, reason);
         QVERIFY(!file.isOpen());
     }
@@ -133,7 +133,7 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("kept.bmk"));
         const QByteArray previous(1000, 'p');
         QCOMPARE(SafeFile::replace(path, previous), QString());
-        const QByteArray larger(200 * 1024, 'n');
+        const QByteArray larger(qsizetype(200) * 1024, 'n');
         QString why;
         {
             const FileSizeLimit full{rlim_t(sizeLimit)};
