@@ -158,7 +158,8 @@ public:
     void fillRecentBooksMenu();
     void openRecentBook(const QString &path);
 
-    // The status bar (app/ViewCommands.cpp): the chapter the caret is in and the place in the book.
+    // The status bar (app/ViewCommands.cpp): the chapter the caret is in and the place in the book;
+    // the tree selects that chapter too, unless it has the keyboard.
     void showPlace();
 
 protected:

@@ -108,8 +108,14 @@ void TMainForm::showPlace()
     const qsizetype length = LexoraMemo->wholeText().size();
     QString chapter;
     try {
-        if (const QTreeWidgetItem *node = TreeView->ChapterAt(caret))
+        if (QTreeWidgetItem *node = TreeView->ChapterAt(caret)) {
             chapter = node->text(0);
+            // The contents follow the reader, but never take the keyboard or move under the user.
+            if (!TreeView->hasFocus() && TreeView->selectedNode() != node) {
+                TreeView->setSelectedNode(node);
+                TreeView->scrollToItem(node);
+            }
+        }
     } catch (const std::exception &) {
         // A tree with chapters that were all deleted has no chapter to name.
     }

@@ -21,22 +21,6 @@ class TestMainForm : public QObject
     std::unique_ptr<MainFormFixture> m_fixture;
     TMainForm *m_form = nullptr;
 
-    QString writeBook(const QString &name, int chapters)
-    {
-        QByteArray bytes = "Legal header\n*END*THE SMALL PRINT*END*\n\nA TALE\n\n";
-        for (int c = 1; c <= chapters; ++c) {
-            bytes += "CHAPTER " + QByteArray::number(c) + "\n\n";
-            for (int line = 0; line < 60; ++line)
-                bytes += "A line of the story that goes on.\n";
-            bytes += "\n";
-        }
-        const QString path = m_fixture->filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return path;
-    }
-
     static QByteArray readAll(const QString &path)
     {
         QFile f(path);
@@ -80,7 +64,7 @@ private slots:
 
     void treeClickPutsTheChapterAtTheTop()
     {
-        openBook(writeBook(QStringLiteral("tale.txt"), 5));
+        openBook(m_fixture->writeBook(QStringLiteral("tale.txt"), 5));
         QVERIFY(m_fixture->errors().isEmpty());
         QCOMPARE(m_form->TreeView->nodeCount(), 5);
         BookPlaceItem *third = m_form->TreeView->nodeAt(2);
@@ -104,7 +88,7 @@ private slots:
 
     void failedOpenKeepsTheShownBookCurrent()
     {
-        const QString tale = writeBook(QStringLiteral("tale.txt"), 2);
+        const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
         openBook(tale);
         openBook(m_fixture->filePath(QStringLiteral("gone.txt")));
         QCOMPARE(m_fixture->errors().size(), 1);
@@ -117,7 +101,7 @@ private slots:
 
     void cancelledOpenChangesNothing()
     {
-        const QString tale = writeBook(QStringLiteral("tale.txt"), 3);
+        const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 3);
         openBook(tale);
         const QByteArray savedTree = readAll(m_fixture->filePath(QStringLiteral("tale.bmk")));
         m_form->TreeView->DeleteNode(m_form->TreeView->nodeAt(0));
@@ -136,8 +120,8 @@ private slots:
 
     void switchingBooksKeepsBothBooksState()
     {
-        const QString tale = writeBook(QStringLiteral("tale.txt"), 5);
-        const QString other = writeBook(QStringLiteral("other.txt"), 2);
+        const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 5);
+        const QString other = m_fixture->writeBook(QStringLiteral("other.txt"), 2);
         openBook(tale);
         // A new book opens at its first place, not at the end the chapter scan leaves.
         QCOMPARE(m_form->LexoraMemo->selStart(), 1);
@@ -162,8 +146,8 @@ private slots:
 
     void aFailedSaveKeepsTheShownBook()
     {
-        const QString tale = writeBook(QStringLiteral("tale.txt"), 2);
-        const QString other = writeBook(QStringLiteral("other.txt"), 3);
+        const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
+        const QString other = m_fixture->writeBook(QStringLiteral("other.txt"), 3);
         openBook(tale);
         // A folder where the bookmark file goes cannot be replaced by it.
         const QString bookmarks = m_fixture->filePath(QStringLiteral("tale.bmk"));
@@ -180,7 +164,7 @@ private slots:
 
     void deleteRemovesTheSelectedNodeOnly()
     {
-        openBook(writeBook(QStringLiteral("tale.txt"), 3));
+        openBook(m_fixture->writeBook(QStringLiteral("tale.txt"), 3));
         m_form->TreeView->setSelectedNode(nullptr);
         m_form->DeleteMenuItem->trigger();
         QCOMPARE(m_form->TreeView->nodeCount(), 3);

@@ -22,21 +22,6 @@ class TestViewCommands : public QObject
     std::unique_ptr<MainFormFixture> m_fixture;
     std::unique_ptr<TMainForm> m_form;
 
-    QString writeBook(const QString &name, int chapters)
-    {
-        QByteArray bytes = "Legal header\n*END*THE SMALL PRINT*END*\n\nA TALE\n\n";
-        for (int c = 1; c <= chapters; ++c) {
-            bytes += "CHAPTER " + QByteArray::number(c) + "\n\n";
-            for (int line = 0; line < 20; ++line)
-                bytes += "A line of the story that goes on.\n";
-        }
-        const QString path = m_fixture->filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return path;
-    }
-
 private slots:
     void init()
     {
@@ -114,8 +99,8 @@ private slots:
 
     void recentBooksNewestFirstAndAGoneBookTakenOff()
     {
-        const QString first = writeBook(QStringLiteral("first.txt"), 2);
-        const QString second = writeBook(QStringLiteral("second.txt"), 3);
+        const QString first = m_fixture->writeBook(QStringLiteral("first.txt"), 2);
+        const QString second = m_fixture->writeBook(QStringLiteral("second.txt"), 3);
         m_form->openBook(first);
         m_form->openBook(second);
         m_form->recentBooksMenu->popup({0, 0});
@@ -145,13 +130,16 @@ private slots:
 
     void statusBarShowsTheChapterAndThePlace()
     {
-        m_form->openBook(writeBook(QStringLiteral("tale.txt"), 4));
+        m_form->openBook(m_fixture->writeBook(QStringLiteral("tale.txt"), 4));
         const auto *label = m_form->findChild<QLabel *>(QStringLiteral("placeLabel"));
         QVERIFY(label);
         const qint32 third = m_form->TreeView->nodeAt(2)->place.Position;
         m_form->LexoraMemo->setSelStart(third + 5);
         const int percent = int(qint64(third + 5) * 100 / m_form->LexoraMemo->wholeText().size());
         QTRY_COMPARE(label->text(), QStringLiteral("CHAPTER 3 \u2014 %1%").arg(percent));
+        // The contents follow, without taking the keyboard from the text.
+        QCOMPARE(m_form->TreeView->selectedNode(), m_form->TreeView->nodeAt(2));
+        QVERIFY(!m_form->TreeView->hasFocus());
     }
 };
 

@@ -38,3 +38,19 @@ QStringList MainFormFixture::takeErrors()
 {
     return std::exchange(m_errors, {});
 }
+
+QString MainFormFixture::writeBook(const QString &name, int chapters) const
+{
+    QByteArray bytes = "Legal header\n*END*THE SMALL PRINT*END*\n\nA TALE\n\n";
+    for (int c = 1; c <= chapters; ++c) {
+        bytes += "CHAPTER " + QByteArray::number(c) + "\n\n";
+        for (int line = 0; line < 60; ++line)
+            bytes += "A line of the story that goes on.\n";
+        bytes += "\n";
+    }
+    const QString path = filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}

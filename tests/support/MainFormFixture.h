@@ -25,6 +25,10 @@ public:
     // The settings folder; it exists, so that a test can put a settings file there first.
     QString configPath() const;
 
+    // Writes a small book into the folder: a legal header, then chapters "CHAPTER 1" to
+    // "CHAPTER chapters" of sixty lines each. Returns its path.
+    QString writeBook(const QString &name, int chapters) const;
+
     // The messages the error box would have shown, in order.
     const QStringList &errors() const { return m_errors; }
     QStringList takeErrors();
