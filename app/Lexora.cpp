@@ -242,7 +242,7 @@ void TMainForm::setLeftPanelWidth(int panelWidth)
 
 QSize TMainForm::largestWindowSize() const
 {
-    // Like the original platform, a window is never made larger than the whole desktop (but a
+    // A window is never made larger than the whole desktop (but a
     // 4096-pixel square is always allowed): a damaged file must not ask for gigabytes of window.
     QSize limit(4096, 4096);
     if (const QScreen *s = screen())
