@@ -59,9 +59,11 @@ bool TLexoraMemo::LoadBook()
             // Cutting the string before it reaches the document gives the same text and positions
             // as cutting inside the view, at a fraction of the cost on large books.
             BookText::cutHeader(text);
-            wrap = wrapModeFor(text);
-            if (text.size() >= BackgroundBuildChars)
+            // A smaller book goes through setBookText, which picks its wrap mode itself.
+            if (text.size() >= BackgroundBuildChars) {
+                wrap = wrapModeFor(text);
                 built = buildDocument(text, viewFont, wrap, guiThread);
+            }
         });
         if (built) {
             useWrapMode(wrap, [&] { adoptDocument(built, text); });
