@@ -5,6 +5,11 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstring>
+
 namespace {
 
 QByteArray le16(quint16 v)
@@ -48,6 +53,136 @@ QByteArray samples16(const QList<qint16> &values)
     return b;
 }
 
+// libsndfile writes the compressed test sounds into memory, so no file is left behind.
+struct MemoryFile {
+    QByteArray bytes;
+    sf_count_t position = 0;
+};
+
+sf_count_t fileLength(void *file)
+{
+    return static_cast<MemoryFile *>(file)->bytes.size();
+}
+
+sf_count_t seekFile(sf_count_t offset, int whence, void *file)
+{
+    auto *f = static_cast<MemoryFile *>(file);
+    const sf_count_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->position : f->bytes.size();
+    f->position = from + offset;
+    return f->position;
+}
+
+sf_count_t readFile(void *to, sf_count_t count, void *file)
+{
+    auto *f = static_cast<MemoryFile *>(file);
+    const sf_count_t n = qMax<sf_count_t>(0, qMin<sf_count_t>(count, f->bytes.size() - f->position));
+    memcpy(to, f->bytes.constData() + f->position, size_t(n));
+    f->position += n;
+    return n;
+}
+
+sf_count_t writeFile(const void *from, sf_count_t count, void *file)
+{
+    auto *f = static_cast<MemoryFile *>(file);
+    if (f->position + count > f->bytes.size())
+        f->bytes.resize(f->position + count);
+    memcpy(f->bytes.data() + f->position, from, size_t(count));
+    f->position += count;
+    return count;
+}
+
+sf_count_t tellFile(void *file)
+{
+    return static_cast<MemoryFile *>(file)->position;
+}
+
+constexpr int sineFrames = 3000;
+
+// A 440 Hz sine at a fair loudness on the first channel and at half of it on the second, so a mix
+// that drops or doubles a channel shows.
+qint16 sine(int channel, int frame, int rate)
+{
+    const double amplitude = channel == 0 ? 12000.0 : 6000.0;
+    return qint16(std::lround(amplitude * std::sin(2.0 * M_PI * 440.0 * frame / rate)));
+}
+
+// What the decoder should give for the sine: the channels' mean.
+double mixedSine(int channels, int frame, int rate)
+{
+    double sum = 0;
+    for (int c = 0; c < channels; ++c)
+        sum += sine(c, frame, rate);
+    return sum / channels;
+}
+
+QByteArray encodedSine(int coding, int channels, int rate)
+{
+    MemoryFile file;
+    SF_VIRTUAL_IO io{fileLength, seekFile, readFile, writeFile, tellFile};
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | coding;
+    SNDFILE *sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (!sound)
+        qFatal("libsndfile cannot write the test sound: %s", sf_strerror(nullptr));
+    QVector<short> interleaved;
+    for (int i = 0; i < sineFrames; ++i)
+        for (int c = 0; c < channels; ++c)
+            interleaved.append(sine(c, i, rate));
+    sf_writef_short(sound, interleaved.constData(), sineFrames);
+    sf_close(sound);
+    return file.bytes;
+}
+
+// Where a chunk's body starts in a file libsndfile wrote.
+qsizetype chunkBody(const QByteArray &wave, const char *id)
+{
+    return wave.indexOf(id, 12) + 8;
+}
+
+quint16 formatField(const QByteArray &wave, int offset)
+{
+    return qFromLittleEndian<quint16>(wave.constData() + chunkBody(wave, "fmt ") + offset);
+}
+
+constexpr int channelsField = 2;
+constexpr int blockAlignField = 12;
+constexpr int samplesPerBlockField = 18;
+
+QByteArray withU16(QByteArray wave, qsizetype at, quint16 value)
+{
+    qToLittleEndian(value, wave.data() + at);
+    return wave;
+}
+
+QByteArray withU32(QByteArray wave, qsizetype at, quint32 value)
+{
+    qToLittleEndian(value, wave.data() + at);
+    return wave;
+}
+
+QByteArray withFormatField(const QByteArray &wave, int offset, quint16 value)
+{
+    return withU16(wave, chunkBody(wave, "fmt ") + offset, value);
+}
+
+// The file up to the given number of blocks into its samples.
+QByteArray cutAtBlocks(const QByteArray &wave, double blocks)
+{
+    return wave.left(chunkBody(wave, "data") + qsizetype(blocks * formatField(wave, blockAlignField)));
+}
+
+QByteArray msMono()
+{
+    return encodedSine(SF_FORMAT_MS_ADPCM, 1, 11025);
+}
+
+QByteArray imaStereo()
+{
+    return encodedSine(SF_FORMAT_IMA_ADPCM, 2, 22050);
+}
+
 } // namespace
 
 class TestWaveSound : public QObject
@@ -73,16 +208,50 @@ private slots:
         QTest::newRow("a cut file keeps the samples it has")
             << riff(format(1, 1, 8000, 16) + chunk("data", samples16({7, 8, 9}), 1000)) << 8000
             << QList<qint16>{7, 8, 9} << QString();
+        QTest::newRow("four channels are mixed too")
+            << riff(format(1, 4, 8000, 16) + chunk("data", samples16({100, 200, 300, 400}))) << 8000
+            << QList<qint16>{250} << QString();
         QTest::newRow("not a wave file")
             << QByteArray("RIFX....WAVEfmt ") << 0 << QList<qint16>{} << "not a RIFF WAVE file";
-        QTest::newRow("compressed samples") << riff(format(2, 1, 8000, 4) + chunk("data", "xx")) << 0
-                                            << QList<qint16>{} << "not 8 or 16-bit PCM";
+        QTest::newRow("a format tag no decoder knows")
+            << riff(format(0x7777, 1, 8000, 16) + chunk("data", "xx")) << 0 << QList<qint16>{}
+            << "cannot be decoded";
+        QTest::newRow("ADPCM without the block details of its format")
+            << riff(format(2, 1, 8000, 4) + chunk("data", "xx")) << 0 << QList<qint16>{}
+            << "cannot be decoded";
         QTest::newRow("no samples") << riff(format(1, 1, 8000, 16)) << 0 << QList<qint16>{} << "no samples";
+        QTest::newRow("an empty data chunk")
+            << riff(format(1, 1, 8000, 16) + chunk("data", "")) << 0 << QList<qint16>{} << "no whole samples";
+        QTest::newRow("half a 16-bit sample") << riff(format(1, 1, 8000, 16) + chunk("data", "x")) << 0
+                                              << QList<qint16>{} << "no whole samples";
+        QTest::newRow("zero channels")
+            << riff(format(1, 0, 8000, 16) + chunk("data", "xx")) << 0 << QList<qint16>{} << "no channels";
         QTest::newRow("an impossible rate") << riff(format(1, 1, 0xFFFFFFFF, 16) + chunk("data", "xx")) << 0
                                             << QList<qint16>{} << "out of range";
         QTest::newRow("a chunk said to be huge ends the search")
             << riff(chunk("JUNK", "x", 0xFFFFFFF0) + format(1, 1, 8000, 16)) << 0 << QList<qint16>{}
             << "no format";
+        QTest::newRow("ADPCM cut inside its format")
+            << msMono().left(30) << 0 << QList<qint16>{} << "no format";
+        QTest::newRow("ADPCM cut inside its first block")
+            << cutAtBlocks(imaStereo(), 0.5) << 0 << QList<qint16>{} << "no whole samples";
+        QTest::newRow("an ADPCM data size said to be huge over less than a block")
+            << withU32(cutAtBlocks(msMono(), 0.5), chunkBody(msMono(), "data") - 4, 0xFFFFFFF0) << 0
+            << QList<qint16>{} << "no whole samples";
+        QTest::newRow("an ADPCM block align of zero")
+            << withFormatField(msMono(), blockAlignField, 0) << 0 << QList<qint16>{} << "cannot be decoded";
+        QTest::newRow("an ADPCM block align smaller than a block's header")
+            << withFormatField(msMono(), blockAlignField, 6) << 0 << QList<qint16>{} << "cannot be decoded";
+        QTest::newRow("an ADPCM block align that does not hold its samples per block")
+            << withFormatField(imaStereo(), blockAlignField, 0xFFFF) << 0 << QList<qint16>{}
+            << "cannot be decoded";
+        QTest::newRow("ADPCM with zero samples per block")
+            << withFormatField(imaStereo(), samplesPerBlockField, 0) << 0 << QList<qint16>{}
+            << "cannot be decoded";
+        QTest::newRow("ADPCM with zero channels")
+            << withFormatField(msMono(), channelsField, 0) << 0 << QList<qint16>{} << "no channels";
+        QTest::newRow("ADPCM with more channels than its coding allows")
+            << withFormatField(msMono(), channelsField, 3) << 0 << QList<qint16>{} << "cannot be decoded";
     }
 
     void decodes()
@@ -107,6 +276,70 @@ private slots:
         const QByteArray data(qsizetype(8000) * (WaveSound::maxSeconds + 5), '\x90');
         const WaveSound::Decoded d = WaveSound::decode(riff(format(1, 1, 8000, 8) + chunk("data", data)));
         QCOMPARE(d.samples.size(), 8000 * WaveSound::maxSeconds);
+    }
+
+    // The compressed sounds most character files hold, written by libsndfile from a known sine.
+    void decodesAdpcm_data()
+    {
+        QTest::addColumn<QByteArray>("wave");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("rate");
+        const QByteArray ms = msMono();
+        QTest::newRow("Microsoft ADPCM, mono") << ms << 1 << 11025;
+        QTest::newRow("Microsoft ADPCM, stereo mixed")
+            << encodedSine(SF_FORMAT_MS_ADPCM, 2, 22050) << 2 << 22050;
+        QTest::newRow("IMA ADPCM, mono") << encodedSine(SF_FORMAT_IMA_ADPCM, 1, 8000) << 1 << 8000;
+        QTest::newRow("IMA ADPCM, stereo mixed") << imaStereo() << 2 << 22050;
+        QTest::newRow("sample counts said to be huge in the RIFF and fact chunks are not believed")
+            << withU32(withU32(ms, 4, 0xFFFFFFF0), chunkBody(ms, "fact"), 0xFFFFFFF0) << 1 << 11025;
+    }
+
+    void decodesAdpcm()
+    {
+        QFETCH(QByteArray, wave);
+        QFETCH(int, channels);
+        QFETCH(int, rate);
+        const WaveSound::Decoded d = WaveSound::decode(wave);
+        QVERIFY2(d.problem.isEmpty(), qPrintable(d.problem));
+        QCOMPARE(d.sampleRate, rate);
+        // The last block is filled out past the sine's end.
+        QVERIFY2(d.samples.size() >= sineFrames &&
+                     d.samples.size() < sineFrames + formatField(wave, samplesPerBlockField),
+                 qPrintable(QString::number(d.samples.size())));
+        double error = 0;
+        double signal = 0;
+        for (int i = 0; i < sineFrames; ++i) {
+            const double expected = mixedSine(channels, i, rate);
+            error += std::pow(d.samples.at(i) - expected, 2);
+            signal += expected * expected;
+        }
+        // 4-bit ADPCM follows a steady sine to within a few percent once its step size has settled.
+        const double ratio = std::sqrt(error / signal);
+        QVERIFY2(ratio < 0.1, qPrintable(QStringLiteral("error %1 of the signal").arg(ratio)));
+    }
+
+    void keepsWholeBlocksOfACutAdpcmFile_data()
+    {
+        QTest::addColumn<QByteArray>("wave");
+        QTest::addColumn<QByteArray>("cut");
+        const QByteArray ms = msMono();
+        const QByteArray ima = imaStereo();
+        QTest::newRow("Microsoft ADPCM cut inside its second block") << ms << cutAtBlocks(ms, 1.5);
+        QTest::newRow("IMA ADPCM cut inside its second block") << ima << cutAtBlocks(ima, 1.5);
+        QTest::newRow("a data size said to be huge over a block and a half")
+            << ima << withU32(cutAtBlocks(ima, 1.5), chunkBody(ima, "data") - 4, 0xFFFFFFF0);
+    }
+
+    void keepsWholeBlocksOfACutAdpcmFile()
+    {
+        QFETCH(QByteArray, wave);
+        QFETCH(QByteArray, cut);
+        const WaveSound::Decoded whole = WaveSound::decode(wave);
+        const WaveSound::Decoded d = WaveSound::decode(cut);
+        QVERIFY2(d.problem.isEmpty(), qPrintable(d.problem));
+        const int block = formatField(wave, samplesPerBlockField);
+        QCOMPARE(d.samples.size(), block);
+        QCOMPARE(d.samples, whole.samples.first(block));
     }
 
     void resamples_data()

@@ -3,10 +3,15 @@
 
 #include <QtEndian>
 
-namespace {
+#include <sndfile.h>
 
-constexpr quint16 pcmFormat = 1;
-constexpr quint16 extensibleFormat = 0xFFFE;
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace {
 
 quint16 u16(QByteArrayView b, qsizetype at)
 {
@@ -25,66 +30,152 @@ WaveSound::Decoded failed(const QString &problem)
     return d;
 }
 
+// What the file's own chunks say, read before libsndfile is given the bytes: its refusals are
+// terse, and a cut file's last block must be known to leave it out.
+struct Header {
+    quint16 channels = 0;
+    quint32 rate = 0;
+    quint16 blockAlign = 0;
+    quint16 samplesPerBlock = 0; // only in the longer format chunk of block-coded sounds
+    QByteArrayView data;         // the samples' bytes that are really there
+    bool haveFormat = false;
+    bool haveData = false;
+};
+
+Header readHeader(QByteArrayView wave)
+{
+    // The RIFF size may be wrong in old files; the chunks are read up to the end of the bytes.
+    Header h;
+    qsizetype at = 12;
+    while (at + 8 <= wave.size() && !(h.haveFormat && h.haveData)) {
+        const QByteArrayView id = wave.sliced(at, 4);
+        const qint64 size = u32(wave, at + 4);
+        const qsizetype body = at + 8;
+        const qsizetype available = qsizetype(qMin<qint64>(size, wave.size() - body));
+        if (id == "fmt " && available >= 16) {
+            h.channels = u16(wave, body + 2);
+            h.rate = u32(wave, body + 4);
+            h.blockAlign = u16(wave, body + 12);
+            if (available >= 20)
+                h.samplesPerBlock = u16(wave, body + 18);
+            h.haveFormat = true;
+        } else if (id == "data") {
+            h.data = wave.sliced(body, available); // a cut file keeps what it has
+            h.haveData = true;
+        }
+        at = body + qsizetype(qMin<qint64>(size + (size & 1), wave.size() - body));
+    }
+    return h;
+}
+
+// libsndfile reads the sound through these, from the bytes given and never past them.
+struct MemoryFile {
+    QByteArrayView bytes;
+    sf_count_t position = 0;
+};
+
+sf_count_t fileLength(void *file)
+{
+    return static_cast<MemoryFile *>(file)->bytes.size();
+}
+
+sf_count_t seekFile(sf_count_t offset, int whence, void *file)
+{
+    auto *f = static_cast<MemoryFile *>(file);
+    sf_count_t from = 0;
+    if (whence == SEEK_CUR)
+        from = f->position;
+    else if (whence == SEEK_END)
+        from = f->bytes.size();
+    // Offsets come from the file's own sizes; like a real file's, the position may pass the end but
+    // never goes before the start, and the sum must not overflow.
+    if (offset < -from || offset > std::numeric_limits<sf_count_t>::max() - from)
+        return -1;
+    f->position = from + offset;
+    return f->position;
+}
+
+sf_count_t readFile(void *to, sf_count_t count, void *file)
+{
+    auto *f = static_cast<MemoryFile *>(file);
+    const sf_count_t n = qMin<sf_count_t>(count, f->bytes.size() - f->position);
+    if (n <= 0)
+        return 0;
+    memcpy(to, f->bytes.data() + f->position, size_t(n));
+    f->position += n;
+    return n;
+}
+
+sf_count_t refuseWrite(const void * /*from*/, sf_count_t /*count*/, void * /*file*/)
+{
+    return 0;
+}
+
+sf_count_t tellFile(void *file)
+{
+    return static_cast<MemoryFile *>(file)->position;
+}
+
+struct SoundCloser {
+    void operator()(SNDFILE *sound) const { sf_close(sound); }
+};
+using OpenSound = std::unique_ptr<SNDFILE, SoundCloser>;
+
 } // namespace
 
 WaveSound::Decoded WaveSound::decode(QByteArrayView wave)
 {
     if (wave.size() < 12 || !wave.startsWith("RIFF") || wave.sliced(8, 4) != "WAVE")
         return failed(QStringLiteral("it is not a RIFF WAVE file"));
-    // The RIFF size may be wrong in old files; the chunks are read up to the end of the bytes.
-    quint16 format = 0;
-    quint16 channels = 0;
-    quint32 rate = 0;
-    quint16 bits = 0;
-    QByteArrayView data;
-    bool haveFormat = false;
-    bool haveData = false;
-    qsizetype at = 12;
-    while (at + 8 <= wave.size() && !(haveFormat && haveData)) {
-        const QByteArrayView id = wave.sliced(at, 4);
-        const qint64 size = u32(wave, at + 4);
-        const qsizetype body = at + 8;
-        const qsizetype available = qsizetype(qMin<qint64>(size, wave.size() - body));
-        if (id == "fmt " && available >= 16) {
-            format = u16(wave, body);
-            channels = u16(wave, body + 2);
-            rate = u32(wave, body + 4);
-            bits = u16(wave, body + 14);
-            haveFormat = true;
-        } else if (id == "data") {
-            data = wave.sliced(body, available); // a cut file keeps what it has
-            haveData = true;
-        }
-        at = body + qsizetype(qMin<qint64>(size + (size & 1), wave.size() - body));
-    }
-    if (!haveFormat)
+    const Header h = readHeader(wave);
+    if (!h.haveFormat)
         return failed(QStringLiteral("it has no format"));
-    if (!haveData)
+    if (!h.haveData)
         return failed(QStringLiteral("it has no samples"));
-    if ((format != pcmFormat && format != extensibleFormat) || (bits != 8 && bits != 16) || channels < 1 ||
-        channels > 2)
-        return failed(QStringLiteral("it is not 8 or 16-bit PCM of one or two channels (format %1, %2 bits, "
-                                     "%3 channels)")
-                          .arg(format)
-                          .arg(bits)
-                          .arg(channels));
-    if (rate < minRate || rate > maxRate)
-        return failed(QStringLiteral("its sample rate %1 Hz is out of range").arg(rate));
+    if (h.channels < 1)
+        return failed(QStringLiteral("it has no channels"));
+    if (h.rate < minRate || h.rate > maxRate)
+        return failed(QStringLiteral("its sample rate %1 Hz is out of range").arg(h.rate));
 
-    const int bytesPerSample = bits / 8;
-    const qsizetype frameBytes = qsizetype(bytesPerSample) * channels;
-    const qsizetype frames = qMin<qsizetype>(data.size() / frameBytes, qsizetype(rate) * maxSeconds);
+    MemoryFile file{wave};
+    SF_VIRTUAL_IO io{fileLength, seekFile, readFile, refuseWrite, tellFile};
+    SF_INFO info{};
+    const OpenSound sound(sf_open_virtual(&io, SFM_READ, &info, &file));
+    if (!sound)
+        return failed(
+            QStringLiteral("its samples cannot be decoded: %1").arg(QString::fromUtf8(sf_strerror(nullptr))));
+    if (info.channels < 1)
+        return failed(QStringLiteral("it has no channels"));
+    // Float samples beyond full scale would wrap around into loud noise.
+    sf_command(sound.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+
+    qint64 frames = qMin<qint64>(info.frames, qint64(h.rate) * maxSeconds);
+    // libsndfile counts a last IMA ADPCM block that the file cuts short and fills its missing part
+    // with what the block before left in its buffer, so only the whole blocks are read.
+    const int coding = info.format & SF_FORMAT_SUBMASK;
+    if ((coding == SF_FORMAT_IMA_ADPCM || coding == SF_FORMAT_MS_ADPCM) && h.blockAlign > 0)
+        frames = qMin<qint64>(frames, qint64(h.data.size() / h.blockAlign) * h.samplesPerBlock);
+
     Decoded d;
-    d.sampleRate = int(rate);
-    d.samples.resize(frames);
-    for (qsizetype i = 0; i < frames; ++i) {
-        int sum = 0;
-        for (int c = 0; c < channels; ++c) {
-            const qsizetype p = i * frameBytes + qsizetype(c) * bytesPerSample;
-            sum += bits == 8 ? (int(uchar(data[p])) - 128) * 256 : int(qint16(u16(data, p)));
+    d.samples.reserve(qsizetype(qMax<qint64>(frames, 0)));
+    std::array<short, 8192> buffer{};
+    const int channels = info.channels;
+    const sf_count_t framesPerRead = sf_count_t(buffer.size()) / channels;
+    while (d.samples.size() < frames) {
+        const sf_count_t wanted = qMin<sf_count_t>(framesPerRead, frames - d.samples.size());
+        const sf_count_t got = sf_readf_short(sound.get(), buffer.data(), wanted);
+        if (got <= 0)
+            break; // a damaged file keeps what came before the damage
+        for (sf_count_t i = 0; i < got; ++i) {
+            int sum = 0;
+            for (int c = 0; c < channels; ++c)
+                sum += buffer[size_t(i * channels + c)];
+            d.samples.append(qint16(sum / channels));
         }
-        d.samples[i] = qint16(sum / channels);
     }
+    if (d.samples.isEmpty())
+        return failed(QStringLiteral("it has no whole samples"));
+    d.sampleRate = int(h.rate);
     return d;
 }
 

@@ -5,9 +5,10 @@
 #include <QString>
 #include <QVector>
 
-// The sounds characters play with their frames: RIFF WAVE files of PCM samples, turned into the
-// mono signed 16-bit samples of the speech audio. Every size is checked against the bytes given;
-// a file that is not such a sound gives a problem and no samples, and a very long one is cut.
+// The sounds characters play with their frames: RIFF WAVE files of PCM or ADPCM samples (decoded by
+// libsndfile), turned into the mono signed 16-bit samples of the speech audio. Every size is checked
+// against the bytes given; a file that is not such a sound gives a problem and no samples, and a very
+// long one is cut.
 namespace WaveSound {
 
 struct Decoded {
@@ -20,7 +21,9 @@ constexpr int maxSeconds = 30;
 constexpr int minRate = 1000;
 constexpr int maxRate = 192000;
 
-// Decodes 8-bit (unsigned) or 16-bit PCM of one or two channels; two channels are mixed.
+// Decodes any WAVE coding libsndfile reads: 8-bit (unsigned) or 16-bit PCM, Microsoft or IMA ADPCM
+// and the rest. The channels are mixed. A cut file keeps the samples (of ADPCM, the whole blocks) it
+// holds; one that holds none gives a problem.
 Decoded decode(QByteArrayView wave);
 
 // The samples at toRate, by linear interpolation.
