@@ -196,7 +196,36 @@ private slots:
         WordBalloon *balloon = windowOf()->balloon();
         QTRY_VERIFY(balloon->isVisible());
         QCOMPARE(balloon->shownText(), QStringLiteral("hello wide world"));
-        QVERIFY(balloon->y() + balloon->height() <= windowOf()->y()); // above the character
+        // Above the character's visible pixels.
+        QVERIFY(balloon->y() + balloon->height() <= windowOf()->y() + windowOf()->mask().boundingRect().y());
+    }
+
+    void balloonKeepsClearOfTheCharacter()
+    {
+        SpeakingCharacter &c = load();
+        c.Show(true);
+        CharacterWindow *window = windowOf();
+        QTRY_VERIFY(window->isVisible());
+        WordBalloon *balloon = window->balloon();
+        const QRect screen = window->screen()->availableGeometry();
+        const auto clear = [&] {
+            const QRect figure = window->mask().boundingRect().translated(window->geometry().topLeft());
+            return screen.contains(balloon->geometry()) && !balloon->geometry().intersects(figure);
+        };
+        // One line first, so that the balloon has to grow to four where it stands.
+        m_engine->samplesPerWord = 50;
+        c.Speak(QStringLiteral("hello"), QString());
+        QTRY_VERIFY(balloon->isVisible());
+        const QString fourLines = QStringLiteral("balloon ").repeated(30).trimmed();
+        c.Speak(fourLines, QString());
+        m_clock->advanceMs(100);
+        QTRY_COMPARE(balloon->text(), fourLines);
+        QCOMPARE(balloon->shownText().count(QLatin1Char('\n')), 3);
+        QVERIFY(clear());
+        // No room above at the top of the screen.
+        window->move(screen.topLeft());
+        QTRY_COMPARE(balloon->placement().side, BalloonSide::Right);
+        QVERIFY(clear());
     }
 
     void genuineCharacterOnTheDesktop()

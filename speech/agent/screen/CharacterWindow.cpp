@@ -79,8 +79,15 @@ void CharacterWindow::updateLook()
 {
     if (!m_character)
         return;
-    setMask(maskFor(m_character->currentFrame(), m_character->currentMouth()));
+    const QRegion mask = maskFor(m_character->currentFrame(), m_character->currentMouth());
+    setMask(mask);
     update();
+    // A pose that reaches further out (or no longer does) moves the balloon clear of it.
+    if (mask.boundingRect() != m_visible) {
+        m_visible = mask.boundingRect();
+        if (m_balloon->isVisible())
+            placeBalloon();
+    }
 }
 
 QRegion CharacterWindow::maskFor(const CharacterFrame *frame, int mouth)
@@ -185,5 +192,10 @@ void CharacterWindow::updateBalloon()
 
 void CharacterWindow::placeBalloon()
 {
-    m_balloon->placeBeside(frameGeometry());
+    // The screen that shows the character's visible middle, should its window straddle two.
+    QScreen *on = QGuiApplication::screenAt(m_visible.translated(geometry().topLeft()).center());
+    if (!on)
+        on = screen();
+    const QRect area = on ? on->availableGeometry() : QRect(0, 0, 800, 600);
+    m_balloon->pointAt(area, geometry(), m_visible);
 }

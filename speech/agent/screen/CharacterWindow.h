@@ -47,6 +47,8 @@ private:
     std::unique_ptr<WordBalloon> m_balloon;
     QMenu *m_ownMenu = nullptr;
     QCache<quint64, QRegion> m_masks{qsizetype(64) * 1024}; // cost: rectangles
+    // The box of the current picture's visible pixels, which the balloon keeps clear of.
+    QRect m_visible;
     bool m_placed = false;
     bool m_pressed = false;
     bool m_dragging = false;

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -13,9 +12,8 @@ constexpr int defaultTextWidth = 260;
 constexpr int defaultLines = 4;
 constexpr int maxTextWidth = 640;
 constexpr int padding = 10;
-constexpr int tailHeight = 14;
 constexpr int radius = 12;
-constexpr int gap = 2;
+constexpr qreal tailHalfWidth = 9;
 const QColor paper(255, 253, 240);
 const QColor ink(40, 40, 48);
 const QColor marker(255, 214, 102);
@@ -146,75 +144,87 @@ void WordBalloon::relayout()
     m_lines = layoutPage(m_pageStart);
     const QFontMetrics metrics(font());
     const int lineCount = qMax(1, int(m_lines.size()));
-    setFixedSize(m_textWidth + 2 * padding, lineCount * metrics.lineSpacing() + 2 * padding + tailHeight);
-    updateShape();
+    m_body = QSize(m_textWidth + 2 * padding, lineCount * metrics.lineSpacing() + 2 * padding);
+    place();
+}
+
+void WordBalloon::pointAt(const QRect &area, const QRect &character, const QRect &visible)
+{
+    m_pointed = true;
+    m_area = area;
+    m_character = character;
+    m_visible = visible;
+    place();
+}
+
+void WordBalloon::place()
+{
+    if (m_pointed) {
+        m_placement = placeBalloon(m_area, m_character, m_visible, m_body);
+    } else {
+        // Not yet by a character: the tail points down, as above one.
+        m_placement = BalloonPlacement();
+        m_placement.body = QRect(QPoint(), m_body);
+        m_placement.window = m_placement.body.adjusted(0, 0, 0, BalloonPlacement::tailLength);
+        m_placement.tailBase = QPoint(BalloonPlacement::tailInset, m_body.height());
+        m_placement.tailTip = m_placement.tailBase + QPoint(0, BalloonPlacement::tailLength);
+    }
+    setFixedSize(m_placement.window.size());
+    if (m_pointed)
+        move(m_placement.window.topLeft());
+    setMask(QRegion(outline(0).toFillPolygon().toPolygon()));
     update();
 }
 
-void WordBalloon::placeBeside(const QRect &character)
+QPainterPath WordBalloon::outline(qreal inset) const
 {
-    QScreen *screen = QGuiApplication::screenAt(character.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    // Above the character with the tail pointing down at its head, or below it when there is no
-    // room above; always inside the screen.
-    m_tailDown = character.top() - height() - gap >= area.top();
-    int y = m_tailDown ? character.top() - height() - gap : character.bottom() + gap;
-    int x = character.center().x() - width() / 2;
-    x = qBound(area.left(), x, qMax(area.left(), area.right() - width()));
-    y = qBound(area.top(), y, qMax(area.top(), area.bottom() - height()));
-    m_tailX = qBound(radius + 12, character.center().x() - x, width() - radius - 12);
-    move(x, y);
-    updateShape();
-    update();
-}
-
-void WordBalloon::updateShape()
-{
-    const int bodyTop = m_tailDown ? 0 : tailHeight;
-    const QRect body(0, bodyTop, width(), height() - tailHeight);
+    const QPoint origin = m_placement.window.topLeft();
+    const QRectF body = QRectF(m_placement.body.translated(-origin)).adjusted(inset, inset, -inset, -inset);
+    const QPointF base = m_placement.tailBase - origin;
+    const QPointF tip = m_placement.tailTip - origin;
+    // Out from the body towards the character, and along the body's edge.
+    QPointF out;
+    switch (m_placement.side) {
+    case BalloonSide::Above:
+        out = QPointF(0, 1);
+        break;
+    case BalloonSide::Below:
+        out = QPointF(0, -1);
+        break;
+    case BalloonSide::Right:
+        out = QPointF(-1, 0);
+        break;
+    case BalloonSide::Left:
+        out = QPointF(1, 0);
+        break;
+    }
+    const QPointF along(qAbs(out.y()), qAbs(out.x()));
+    // The base starts a pixel inside the body, so that the two join without a seam.
+    const QPolygonF tail{base - out - along * tailHalfWidth, base - out + along * tailHalfWidth,
+                         tip - out * inset};
     QPainterPath path;
     path.addRoundedRect(body, radius, radius);
-    QPolygon tail;
-    if (m_tailDown)
-        tail << QPoint(m_tailX - 9, body.bottom() - 1) << QPoint(m_tailX + 9, body.bottom() - 1)
-             << QPoint(m_tailX + 2, height());
-    else
-        tail << QPoint(m_tailX - 9, body.top() + 1) << QPoint(m_tailX + 9, body.top() + 1)
-             << QPoint(m_tailX + 2, 0);
     path.addPolygon(tail);
-    setMask(QRegion(path.toFillPolygon().toPolygon()).united(QRegion(tail)));
+    path.closeSubpath();
+    return path.simplified();
 }
 
 void WordBalloon::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int bodyTop = m_tailDown ? 0 : tailHeight;
-    const QRectF body(0.5, bodyTop + 0.5, width() - 1.0, height() - tailHeight - 1.0);
-    QPainterPath path;
-    path.addRoundedRect(body, radius, radius);
-    QPolygonF tail;
-    if (m_tailDown)
-        tail << QPointF(m_tailX - 9, body.bottom() - 1) << QPointF(m_tailX + 9, body.bottom() - 1)
-             << QPointF(m_tailX + 2, height() - 0.5);
-    else
-        tail << QPointF(m_tailX - 9, body.top() + 1) << QPointF(m_tailX + 9, body.top() + 1)
-             << QPointF(m_tailX + 2, 0.5);
-    path.addPolygon(tail);
-    path = path.simplified();
     p.fillRect(rect(), m_border);
     p.setPen(QPen(m_border, 1.5));
     p.setBrush(m_paper);
-    p.drawPath(path);
+    p.drawPath(outline(0.5));
 
     const QFontMetrics metrics(font());
     const int space = metrics.horizontalAdvance(QLatin1Char(' '));
-    p.setClipRect(body.toRect().adjusted(padding - 2, padding - 2, -padding + 2, -padding + 2));
-    int y = bodyTop + padding;
+    const QRect body = m_placement.body.translated(-m_placement.window.topLeft());
+    p.setClipRect(body.adjusted(padding - 2, padding - 2, -padding + 2, -padding + 2));
+    int y = body.y() + padding;
     for (const Line &line : std::as_const(m_lines)) {
-        int x = padding;
+        int x = body.x() + padding;
         for (int i = line.firstWord; i < line.endWord; ++i) {
             const Word &w = m_words.at(i);
             const QString word = m_text.mid(w.start, w.end - w.start);

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "speech/agent/character/CharacterDefinition.h"
+#include "speech/agent/screen/BalloonPlacement.h"
 
+#include <QPainterPath>
 #include <QWidget>
 
 // The balloon beside the character that shows the text being spoken, a few lines at a time, with
@@ -22,8 +24,11 @@ public:
     void setText(const QString &text);
     // The word being spoken, by its place in the text; a negative start marks none.
     void setWord(int start, int length);
-    // Places the balloon next to the character's window, inside the screen that holds it.
-    void placeBeside(const QRect &character);
+    // Places the balloon by the character, clear of its visible pixels (visible, in the
+    // coordinates of its window character) and inside area, the available geometry of the screen
+    // it is on; see placeBalloon(). The balloon stays placed by them as its lines grow or shrink.
+    void pointAt(const QRect &area, const QRect &character, const QRect &visible);
+    const BalloonPlacement &placement() const { return m_placement; }
 
     QString text() const { return m_text; }
     // The text shown now (the current page).
@@ -43,7 +48,10 @@ private:
     };
     QVector<Line> layoutPage(int firstWord) const;
     void relayout();
-    void updateShape();
+    void place();
+    // The body with its tail in the balloon's own coordinates, pulled in by inset pixels so that a
+    // pen twice as wide stays inside the window's shape.
+    QPainterPath outline(qreal inset) const;
 
     BalloonStyle m_style;
     QColor m_paper;
@@ -56,6 +64,10 @@ private:
     int m_current = -1;
     int m_pageStart = 0;
     QVector<Line> m_lines;
-    bool m_tailDown = true;
-    int m_tailX = 40;
+    QSize m_body;
+    bool m_pointed = false;
+    QRect m_area;
+    QRect m_character;
+    QRect m_visible;
+    BalloonPlacement m_placement;
 };
