@@ -191,6 +191,7 @@ void TMainForm::createMenus()
                                      &TMainForm::SelectAgentMenuItemClick);
     ChangeSpeedMenuItem = addCommand(agent, QStringLiteral("&Change Speed"), "ChangeSpeedMenuItem",
                                      &TMainForm::ChangeSpeedMenuItemClick);
+    createReadAloudCommands(agent);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     HelpMenuItem = help->menuAction();

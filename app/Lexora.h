@@ -127,6 +127,13 @@ public:
     void AgentRequestComplete(const AgentRequestPtr &request);
     void AgentShutdown();
     void characterStartUp();
+    // Agent menu items after the character's own ones (speech/AgentControl.cpp): Pause and Continue
+    // do what the character's Pause and Read do; Stop also silences the speech at once. Each has a
+    // function key, as has Read From Caret; none takes the keyboard from the text.
+    QAction *pauseAction = nullptr;
+    QAction *continueAction = nullptr;
+    QAction *stopAction = nullptr;
+    void stopReading();
     void characterReload();
     void characterUnload();
 
@@ -172,6 +179,7 @@ private:
     void createLayout();
     void createMenus();
     void createViewMenu();
+    void createReadAloudCommands(QMenu *agent);
     void createRecentBooksMenu(QMenu *file);
     void createZoomAndScreenCommands();
     QAction *addCommand(QMenu *menu, const QString &caption, const char *objectName,

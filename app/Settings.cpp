@@ -6,17 +6,29 @@
 #include "common/IniFile.h"
 #include "common/StringFns.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <limits>
 
 namespace {
 const QString Main = QStringLiteral("Main");
+
+// On a first run the reader has a voice out of the box: the character it ships.
+QString firstRunPuppet(const QString &settingsPath)
+{
+    if (QFileInfo::exists(settingsPath) || shippedDataDir().isEmpty())
+        return QString();
+    const QString shipped = shippedDataDir() + QStringLiteral("/characters/Lexi.acs");
+    return QFileInfo(shipped).isFile() ? shipped : QString();
 }
+} // namespace
 
 void TMainForm::LoadSettings()
 {
-    IniFile = std::make_unique<TIniFile>(GetWindowsDir() + QStringLiteral("/Lexora.ini"));
+    const QString settingsPath = GetWindowsDir() + QStringLiteral("/Lexora.ini");
+    const QString defaultPuppet = firstRunPuppet(settingsPath);
+    IniFile = std::make_unique<TIniFile>(settingsPath);
     // Each key is applied before the next is read: the defaults of "Left", "Top" and "Width" are the
     // window's values at the moment they are read.
     LexoraMemo->setLogicalFontHeight(IniFile->ReadNumber(Main, QStringLiteral("FontHeight"), 10));
@@ -32,7 +44,7 @@ void TMainForm::LoadSettings()
     setLeftPanelWidth(IniFile->ReadNumber(Main, QStringLiteral("LeftPanelWidth"), 385));
     setOuterSize(QSize(outerSize().width(), IniFile->ReadNumber(Main, QStringLiteral("Height"), 550)));
     LexoraMemo->FileName = IniFile->ReadText(Main, QStringLiteral("FileName"), QString());
-    PuppetFile = IniFile->ReadText(Main, QStringLiteral("Puppet"), QString());
+    PuppetFile = IniFile->ReadText(Main, QStringLiteral("Puppet"), defaultPuppet);
     // For a window, pos() is the frame's position, the one the file stores.
     move(IniFile->ReadNumber(Main, QStringLiteral("Left"), x()), y());
     move(x(), IniFile->ReadNumber(Main, QStringLiteral("Top"), y()));

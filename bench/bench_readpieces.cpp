@@ -29,6 +29,7 @@ public:
     AgentRequestPtr Play(const QString &) override { return m_request; }
     AgentRequestPtr Speak(const QString &, const QString &) override { return m_request; }
     bool Visible() const override { return true; }
+    void StopSpeaking() override {}
 
 private:
     AgentRequestPtr m_request = std::make_shared<AgentRequest>();

@@ -142,8 +142,8 @@ QString configFor(QTemporaryDir &dir, const QString &name, const QString &book, 
         ini.WriteNumber(QStringLiteral("Main"), book, position);
         ini.WriteText(QStringLiteral("Main"), QStringLiteral("FileName"), book);
     }
-    if (!character.isEmpty())
-        ini.WriteText(QStringLiteral("Main"), QStringLiteral("Puppet"), character);
+    // Written even when empty: without a settings file the reader would load its own character.
+    ini.WriteText(QStringLiteral("Main"), QStringLiteral("Puppet"), character);
     return folder;
 }
 

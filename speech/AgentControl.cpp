@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPoint>
 #include <QUrl>
@@ -117,6 +118,31 @@ void TMainForm::PauseMenuItemClick()
     // The speech already handed over is not cancelled; only the chain ends.
     guarded([] { loadedCharacter().Play(QStringLiteral("ReadReturn")); });
     SpeakRequest.reset();
+}
+
+void TMainForm::stopReading()
+{
+    SpeakRequest.reset();
+    if (!Character)
+        return;
+    guarded([] {
+        loadedCharacter().StopSpeaking();
+        loadedCharacter().Play(QStringLiteral("ReadReturn"));
+    });
+}
+
+void TMainForm::createReadAloudCommands(QMenu *agent)
+{
+    // Function keys: the text view gives them no meaning, so they work wherever its caret is.
+    ReadFromCaretMenuItem2->setShortcut(QKeySequence(Qt::Key_F5));
+    agent->addSeparator();
+    pauseAction = addCommand(agent, QStringLiteral("&Pause"), "pauseAction", &TMainForm::PauseMenuItemClick);
+    pauseAction->setShortcut(QKeySequence(Qt::Key_F6));
+    continueAction =
+        addCommand(agent, QStringLiteral("C&ontinue"), "continueAction", &TMainForm::ReadMenuItemClick);
+    continueAction->setShortcut(QKeySequence(Qt::Key_F7));
+    stopAction = addCommand(agent, QStringLiteral("S&top"), "stopAction", &TMainForm::stopReading);
+    stopAction->setShortcut(QKeySequence(Qt::Key_F8));
 }
 
 void TMainForm::HideMenuItemClick()

@@ -23,7 +23,19 @@ namespace {
 const QString puppet = QStringLiteral("/chars/owl.acs");
 const QString other = QStringLiteral("/chars/cat.acs");
 
-enum class Command { ReadFromCaretPopup, ReadFromCaretMenu, Read, Pause, Hide };
+enum class Command {
+    ReadFromCaretPopup,
+    ReadFromCaretMenu,
+    Read,
+    Pause,
+    Hide,
+    Stop,
+    // The function keys, pressed in the text view.
+    KeyReadFromCaret,
+    KeyPause,
+    KeyContinue,
+    KeyStop
+};
 
 } // namespace
 
@@ -214,6 +226,18 @@ private slots:
             << true;
         QTest::newRow("a failed speech is shown and the previous request kept")
             << Command::Read << QStringList{"Speak"} << QStringList{"Play(Read)"} << true << false << true;
+        const QStringList stop{"StopSpeaking", "Play(ReadReturn)"};
+        QTest::newRow("Stop: silences the speech, closes the book, ends the chain")
+            << Command::Stop << QStringList() << stop << false << true << false;
+        QTest::newRow("Stop: a character that cannot stop still has its chain ended, quietly")
+            << Command::Stop << QStringList{"StopSpeaking"} << stop.mid(0, 1) << false << true << false;
+        QTest::newRow("F5 reads from the caret")
+            << Command::KeyReadFromCaret << QStringList() << showRead << true << false << false;
+        QTest::newRow("F6 pauses") << Command::KeyPause << QStringList() << QStringList{"Play(ReadReturn)"}
+                                   << false << true << false;
+        QTest::newRow("F7 continues as Read does")
+            << Command::KeyContinue << QStringList() << QStringList{"Play(Read)"} << true << false << false;
+        QTest::newRow("F8 stops") << Command::KeyStop << QStringList() << stop << false << true << false;
     }
 
     void commands()
@@ -246,6 +270,19 @@ private slots:
         }
         if (!reads)
             QVERIFY(rest.isEmpty());
+        // The keys leave the keyboard with the text, so that reading can be steered and the caret
+        // moved without reaching for the mouse.
+        if (m_form->isVisible())
+            QCOMPARE(QApplication::focusWidget(), m_form->LexoraMemo);
+    }
+
+    void stopWithNoCharacterLoaded()
+    {
+        SpeakRequest = std::make_shared<AgentRequest>();
+        trigger(Command::Stop);
+        QVERIFY(m_fixture->errors().isEmpty());
+        QVERIFY(m_script.log.isEmpty());
+        QVERIFY(!SpeakRequest);
     }
 
     void readingWithNoCharacterLoaded()
@@ -564,7 +601,31 @@ private:
         case Command::Hide:
             m_form->HideMenuItem->trigger();
             break;
+        case Command::Stop:
+            m_form->stopAction->trigger();
+            break;
+        case Command::KeyReadFromCaret:
+            pressInText(Qt::Key_F5);
+            break;
+        case Command::KeyPause:
+            pressInText(Qt::Key_F6);
+            break;
+        case Command::KeyContinue:
+            pressInText(Qt::Key_F7);
+            break;
+        case Command::KeyStop:
+            pressInText(Qt::Key_F8);
+            break;
         }
+    }
+
+    void pressInText(Qt::Key key)
+    {
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form->LexoraMemo->setFocus();
+        QTest::keyClick(m_form->LexoraMemo, key);
     }
 
     std::unique_ptr<MainFormFixture> m_fixture;

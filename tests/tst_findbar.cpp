@@ -78,6 +78,10 @@ private slots:
     {
         m_dir = new QTemporaryDir;
         qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
+        // A settings file: without one the reader would load the character it ships.
+        QDir().mkpath(m_dir->filePath(QStringLiteral("config")));
+        QFile settings(m_dir->filePath(QStringLiteral("config/Lexora.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
         m_oldCwd = QDir::currentPath();
         QDir::setCurrent(m_dir->path());
         m_errors.clear();

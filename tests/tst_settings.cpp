@@ -7,6 +7,7 @@
 #include "book/BookText.h"
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
+#include "common/StringFns.h"
 #include "contents/LexoraTreeView.h"
 
 #include <QApplication>
@@ -112,6 +113,7 @@ QString TestSettings::smallBook(const QString &name) const
 
 void TestSettings::firstStartUsesDefaults()
 {
+    QVERIFY(QFile::remove(iniPath())); // no settings file: the reader's first run
     TMainForm form;
     QCOMPARE(form.LexoraMemo->font().family(), QStringLiteral("Courier"));
     QCOMPARE(form.LexoraMemo->logicalFontHeight(), 10);
@@ -119,7 +121,10 @@ void TestSettings::firstStartUsesDefaults()
     QCOMPARE(form.outerSize(), QSize(812, 550));
     QCOMPARE(form.pos(), QPoint(41, 69));
     QVERIFY(form.LexoraMemo->FileName.isEmpty());
-    QVERIFY(PuppetFile.isEmpty());
+    // The shipped character, so that Read From Caret works out of the box.
+    QCOMPARE(PuppetFile, shippedDataDir() + QStringLiteral("/characters/Lexi.acs"));
+    QVERIFY(AgentReady);
+    QVERIFY(form.ReadFromCaretMenuItem->isEnabled());
     QCOMPARE(form.TreeView->nodeCount(), 0);
     QCOMPARE(form.LexoraMemo->selStart(), 0);
     QCOMPARE(form.SpeechSpeed, 140);
@@ -319,6 +324,7 @@ void TestSettings::twoBooksInOneRun()
 
 void TestSettings::unwritableSettingsAtClose()
 {
+    QVERIFY(QFile::remove(iniPath()));
     QVERIFY(QDir(m_fixture->configPath()).mkdir(QStringLiteral("Lexora.ini")));
     TMainForm form;
     form.show();

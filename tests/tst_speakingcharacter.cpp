@@ -38,6 +38,17 @@ private:
     std::shared_ptr<QVector<qint16>> m_into;
 };
 
+// Counts the times it was told to drop what it holds.
+class StopCountingOutput : public NullAudioOutput
+{
+public:
+    explicit StopCountingOutput(std::shared_ptr<int> stops) : m_stops(std::move(stops)) {}
+    void stop() override { ++*m_stops; }
+
+private:
+    std::shared_ptr<int> m_stops;
+};
+
 // A rest pose that loops between its first two frames and leaves through its last one, and a
 // one-frame "Wave".
 AcsTestWriter::Character exitingCharacter()
@@ -494,6 +505,39 @@ private slots:
         // One second of sound at the engine's 1000 samples a second; 0xC0 is well above the middle.
         QCOMPARE(heard->size(), 1000);
         QVERIFY(heard->at(500) > 10000);
+    }
+
+    void stopSpeakingSilencesAtOnceAndDropsTheSpeechesWaiting()
+    {
+        auto stops = std::make_shared<int>(0);
+        m_character =
+            std::make_unique<SpeakingCharacter>(QStringLiteral("testy"), m_definition, m_engine,
+                                                std::make_unique<StopCountingOutput>(stops), m_clock);
+        connect(m_character.get(), &SpeakingCharacter::requestCompleted, this,
+                [this](const AgentRequestPtr &r) { m_completed.append(r); });
+        SpeakingCharacter &c = *m_character;
+        c.Show(true);
+        const AgentRequestPtr speaking = c.Speak(QStringLiteral("one two three four"), QString());
+        const AgentRequestPtr waiting = c.Speak(QStringLiteral("five six"), QString());
+        const AgentRequestPtr read = c.Play(QStringLiteral("Read"));
+        runFor(400);
+        QVERIFY(c.isBalloonVisible());
+        m_completed.clear();
+
+        c.StopSpeaking();
+        QCOMPARE(*stops, 1);
+        QVERIFY(!c.isBalloonVisible());
+        QVERIFY(m_completed.isEmpty()); // completions come through the event loop
+        runFor(10);
+        QCOMPARE(m_completed.mid(0, 2), (QVector<AgentRequestPtr>{speaking, waiting}));
+        QCOMPARE(m_engine->calls.size(), 1); // the waiting speech was never synthesised
+        runFor(20);
+        QVERIFY(m_completed.contains(read)); // animations go on
+
+        // The next speech starts now, not where the stopped one would have ended (1.2 s in).
+        const AgentRequestPtr next = c.Speak(QStringLiteral("seven"), QString());
+        runFor(320);
+        QVERIFY(m_completed.contains(next));
     }
 
     void unloadWhileSpeaking()

@@ -55,6 +55,11 @@ bool FakeCharacter::Visible() const
     return m_script.visible;
 }
 
+void FakeCharacter::StopSpeaking()
+{
+    m_script.call(QStringLiteral("StopSpeaking"));
+}
+
 AgentRequestPtr FakeCharacters::Load(const QString &id, const QString &key)
 {
     m_script.call(QStringLiteral("Load(%1,%2)").arg(id, key), QStringLiteral("Load"));

@@ -37,6 +37,7 @@ public:
     AgentRequestPtr Play(const QString &animation) override;
     AgentRequestPtr Speak(const QString &text, const QString &url) override;
     bool Visible() const override;
+    void StopSpeaking() override;
 
     // What the speeches that did not fail were given, and the request the last one returned.
     QStringList spoken;

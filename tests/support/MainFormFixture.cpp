@@ -14,6 +14,11 @@ MainFormFixture::MainFormFixture()
     if (!m_dir.isValid())
         return;
     QDir().mkpath(configPath());
+    // An empty settings file: the reader has run before. On a first run it would load the character
+    // it ships, which only the tests of the first run want.
+    QFile settings(QDir(configPath()).filePath(QStringLiteral("Lexora.ini")));
+    if (!settings.open(QIODevice::WriteOnly))
+        qWarning("cannot write %s", qPrintable(settings.fileName()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configPath()));
     QDir::setCurrent(m_dir.path());
     ErrorBoundary::setReporterForTesting([this](const QString &text) { m_errors << text; });

@@ -22,7 +22,8 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
-    // The settings folder; it exists, so that a test can put a settings file there first.
+    // The settings folder. It holds an empty settings file, as after an earlier run; a test may
+    // replace it or remove it (a first run).
     QString configPath() const;
 
     // Writes a small book into the folder: a legal header, then chapters "CHAPTER 1" to

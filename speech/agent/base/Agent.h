@@ -33,6 +33,9 @@ public:
     virtual AgentRequestPtr Play(const QString &animation) = 0;
     virtual AgentRequestPtr Speak(const QString &text, const QString &url) = 0;
     virtual bool Visible() const = 0;
+    // Silences the speech being heard at once and drops the speeches waiting; their requests
+    // complete. Animations go on.
+    virtual void StopSpeaking() = 0;
 };
 
 // The collection of loaded characters, keyed by identifier.

@@ -10,6 +10,7 @@
 #include "speech/agent/voice/WaveSound.h"
 
 #include <QCoreApplication>
+#include <vector>
 
 // One request to a character, waiting in its queue or running.
 class CharacterRequest : public AgentRequest
@@ -132,6 +133,38 @@ AgentRequestPtr SpeakingCharacter::Speak(const QString &text, const QString &url
     auto request = std::make_shared<CharacterRequest>(CharacterRequest::Kind::Speak);
     request->text = text;
     return enqueue(request);
+}
+
+void SpeakingCharacter::StopSpeaking()
+{
+    std::vector<AgentRequestPtr> dropped;
+    if (m_current && m_current->kind == CharacterRequest::Kind::Speak) {
+        const qint64 now = m_clock->nowUs();
+        // The player's end cancels the synthesis; the output still holds up to a few hundred
+        // milliseconds of audio, which would otherwise go on being heard.
+        m_player.reset();
+        m_output->stop();
+        m_lastSpeechEndUs = now;
+        m_lastFinishUs = now;
+        emit speechEnded(now);
+        dropped.push_back(std::move(m_current));
+        m_current.reset();
+        m_balloonLinger.stop();
+        setBalloonVisible(false);
+    }
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if ((*it)->kind == CharacterRequest::Kind::Speak) {
+            dropped.push_back(*it);
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // In the order they were asked for, as completions always come.
+    for (const AgentRequestPtr &request : dropped)
+        QMetaObject::invokeMethod(
+            this, [this, request] { emit requestCompleted(request); }, Qt::QueuedConnection);
+    postAdvance();
 }
 
 QString SpeakingCharacter::currentAnimation() const

@@ -52,6 +52,7 @@ public:
     // engine cannot work.
     AgentRequestPtr Speak(const QString &text, const QString &url) override;
     bool Visible() const override { return m_visible; }
+    void StopSpeaking() override;
 
     // How long a character holding the last frame of an animation waits before it returns to rest.
     static constexpr qint64 restDelayUs = 3'000'000;

@@ -58,6 +58,17 @@ public:
 
     bool isAudible() const override { return working(); }
 
+    void stop() override
+    {
+        m_pending.clear();
+        m_flush.stop();
+        if (!working())
+            return;
+        // reset() throws away what the device holds; push mode then needs a fresh start.
+        m_sink->reset();
+        m_device = m_sink->start();
+    }
+
 private:
     bool working() const
     {

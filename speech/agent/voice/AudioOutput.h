@@ -15,6 +15,8 @@ public:
     virtual qint64 write(const qint16 *samples, qint64 count) = 0;
     // False for an output that makes no sound.
     virtual bool isAudible() const = 0;
+    // Drops every sample not yet heard, so that the output falls silent at once.
+    virtual void stop() {}
 };
 
 // Takes every sample and makes no sound: for machines without an audio device, and for tests.
