@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -53,7 +54,7 @@ QString runFileDialog(QWidget *parent, const QString &filter, const QString &ini
 }
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm::TMainForm(QWidget *parent, RememberedBook when) : QMainWindow(parent), m_rememberedBook(when)
 {
     setWindowTitle(QStringLiteral("Lexora Reader"));
     createLayout();
@@ -150,6 +151,35 @@ void TMainForm::createLayout()
     placeTimer->setInterval(50);
     connect(placeTimer, &QTimer::timeout, this, &TMainForm::showPlace);
     connect(LexoraMemo, &QPlainTextEdit::cursorPositionChanged, placeTimer, qOverload<>(&QTimer::start));
+
+    m_loadingLabel = new QLabel(this);
+    m_loadingLabel->setObjectName(QStringLiteral("loadingLabel"));
+    m_loadingBar = new QProgressBar(this);
+    m_loadingBar->setObjectName(QStringLiteral("loadingBar"));
+    m_loadingBar->setRange(0, 0); // how far the layout has come is not known: a busy bar
+    m_loadingBar->setMaximumWidth(160);
+    m_loadingBar->setTextVisible(false);
+    statusBar()->addWidget(m_loadingLabel);
+    statusBar()->addWidget(m_loadingBar);
+    showBookLoading(false);
+    connect(LexoraMemo, &TLexoraMemo::loadingChanged, this, &TMainForm::showBookLoading);
+}
+
+void TMainForm::showBookLoading(bool loading)
+{
+    // A book that is in place within a moment needs no sign; it would only flicker.
+    if (loading) {
+        m_loadingLabel->setText(tr("Opening %1\u2026").arg(QFileInfo(LexoraMemo->FileName).fileName()));
+        QTimer::singleShot(150, m_loadingBar, [this] {
+            if (LexoraMemo->isLoading()) {
+                m_loadingLabel->show();
+                m_loadingBar->show();
+            }
+        });
+        return;
+    }
+    m_loadingLabel->hide();
+    m_loadingBar->hide();
 }
 
 QAction *TMainForm::addCommand(QMenu *menu, const QString &caption, const char *objectName,
@@ -300,6 +330,25 @@ void TMainForm::FormCreate()
     LoadSettings();
     LineBreak = QString(QChar(13));
     LexoraMemo->ContentsTree = TreeView;
+    if (m_rememberedBook == RememberedBook::OpenOnceShown) {
+        // Queued now, so that it comes before anything a launch queues once the window is up.
+        QTimer::singleShot(0, this, [this] {
+            ErrorBoundary::run(this, [this] { openRememberedBook(); });
+            emit rememberedBookOpened();
+        });
+    } else {
+        openRememberedBook();
+        QTimer::singleShot(0, this, &TMainForm::rememberedBookOpened);
+    }
+    SpeechSpeed = 140;
+    TreeView->viewport()->update();
+    if (!PuppetFile.isEmpty())
+        characterStartUp();
+    ParagraphBreak = QString(2, QChar(13));
+}
+
+void TMainForm::openRememberedBook()
+{
     if (!LexoraMemo->FileName.isEmpty()) {
         const bool loaded = LexoraMemo->LoadBook();
         // A damaged bookmark file costs the tree its later entries, never the reader's place.
@@ -317,11 +366,7 @@ void TMainForm::FormCreate()
             });
         }
     }
-    SpeechSpeed = 140;
     TreeView->viewport()->update();
-    if (!PuppetFile.isEmpty())
-        characterStartUp();
-    ParagraphBreak = QString(2, QChar(13));
 }
 
 void TMainForm::goToRememberedPlace()

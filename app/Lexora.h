@@ -15,6 +15,7 @@ class QAction;
 class QLabel;
 class QFrame;
 class QMenu;
+class QProgressBar;
 class QSplitter;
 class TAgent;
 class TIniFile;
@@ -34,8 +35,13 @@ class TMainForm : public QMainWindow
     Q_OBJECT
 
 public:
+    // When the remembered book is opened: within FormCreate, or once the window is up, so that the
+    // window shows at once however large the book (the program's own start). Every step that
+    // touches the book keeps its order either way.
+    enum class RememberedBook { OpenInCreation, OpenOnceShown };
+
     // Builds the layout and runs FormCreate.
-    explicit TMainForm(QWidget *parent = nullptr);
+    explicit TMainForm(QWidget *parent = nullptr, RememberedBook when = RememberedBook::OpenInCreation);
     ~TMainForm() override;
 
     // Layout components.
@@ -158,6 +164,12 @@ public:
     void zoomOut();
     void normalSize();
     void toggleFullScreen();
+    // Night reading: light text on a dark page in the text view and the tree. Until the reader
+    // chooses, it follows the desktop (on when the desktop's palette is dark); a choice is kept in
+    // the settings file's own section "View".
+    QAction *nightReadingAction = nullptr;
+    void toggleNightReading();
+    bool isNightReading() const;
 
     // File > Recent Books (app/RecentBooksMenu.cpp), after the File menu's own items: the last ten
     // books opened, newest first; a book that is gone is taken off the list with a message.
@@ -169,11 +181,16 @@ public:
     // the tree selects that chapter too, unless it has the keyboard.
     void showPlace();
 
+signals:
+    // The remembered book's start-up steps are done (whether or not it opened).
+    void rememberedBookOpened();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createLayout();
@@ -182,6 +199,10 @@ private:
     void createReadAloudCommands(QMenu *agent);
     void createRecentBooksMenu(QMenu *file);
     void createZoomAndScreenCommands();
+    void applyReadingColors();
+    // The View menu's choices, in the settings file's section of their own.
+    void loadViewChoices();
+    void saveViewChoices();
     QAction *addCommand(QMenu *menu, const QString &caption, const char *objectName,
                         void (TMainForm::*handler)());
 
@@ -192,6 +213,11 @@ private:
     void reportDamagedBookmarks();
     // Caret to the shown book's remembered position (1 when none is stored), centred once shown.
     void goToRememberedPlace();
+    // FormCreate's book steps: the remembered book loaded and the caret put at its place; a failure
+    // is reported once the window is up.
+    void openRememberedBook();
+    // The status bar's sign that a large book is being read and laid out.
+    void showBookLoading(bool loading);
     // A window placed off every screen by its stored position is shown on the nearest one; the
     // stored position is kept until the user moves the window.
     void bringOntoScreen();
@@ -203,7 +229,11 @@ private:
     std::optional<QPoint> m_storedPos;  // stored position of a window brought onto a screen
     std::optional<QRect> m_normalFrame; // place and outer size before full screen
     int m_chosenFontHeight = 0;         // the size Normal Size goes back to
+    std::optional<bool> m_nightChoice;  // night reading as chosen; none: as the desktop
     QLabel *m_placeLabel = nullptr;
+    QLabel *m_loadingLabel = nullptr;
+    QProgressBar *m_loadingBar = nullptr;
+    RememberedBook m_rememberedBook = RememberedBook::OpenInCreation;
     QPoint m_shownPos;                      // where it was brought
     std::optional<QSize> m_outerSizeWanted; // outer size asked for, kept until the frame is known
     QSize m_frameApplied;                   // frame width and height when it was last applied

@@ -52,6 +52,7 @@ void TMainForm::LoadSettings()
         QSize(IniFile->ReadNumber(Main, QStringLiteral("Width"), outerSize().width()), outerSize().height()));
     bringOntoScreen();
     m_chosenFontHeight = LexoraMemo->logicalFontHeight();
+    loadViewChoices();
 }
 
 void TMainForm::bringOntoScreen()
@@ -107,4 +108,5 @@ void TMainForm::SaveSettings()
     IniFile->WriteNumber(Main, QStringLiteral("Left"), position.x());
     IniFile->WriteNumber(Main, QStringLiteral("Width"), size.width());
     IniFile->WriteNumber(Main, QStringLiteral("Top"), position.y());
+    saveViewChoices();
 }

@@ -18,8 +18,8 @@ void setUpApplication();
 } // namespace Startup
 
 // The program's windows in the order the program makes them: the main window first (its creation
-// loads the settings and the remembered book), then the three dialogs, hidden until a command shows
-// them. They live as long as this object.
+// loads the settings; the remembered book follows once the window is up), then the three dialogs,
+// hidden until a command shows them. They live as long as this object.
 class ProgramWindows
 {
 public:
@@ -28,7 +28,7 @@ public:
     ProgramWindows(const ProgramWindows &) = delete;
     ProgramWindows &operator=(const ProgramWindows &) = delete;
 
-    TMainForm mainForm;
+    TMainForm mainForm{nullptr, TMainForm::RememberedBook::OpenOnceShown};
     TInsertBookmarkName insertBookmarkName{&mainForm};
     TSpeedDialog speedDialog{&mainForm};
     TAboutBox aboutBox{&mainForm};

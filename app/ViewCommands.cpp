@@ -4,9 +4,12 @@
 #include "app/FindBar.h"
 #include "app/Lexora.h"
 #include "book/LexoraMemo.h"
+#include "book/ReadingColors.h"
+#include "common/IniFile.h"
 #include "contents/LexoraTreeView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -58,6 +61,10 @@ void TMainForm::createZoomAndScreenCommands()
                                   &TMainForm::toggleFullScreen);
     fullScreenAction->setShortcut(QKeySequence(Qt::Key_F11));
     fullScreenAction->setCheckable(true);
+    nightReadingAction = addCommand(viewMenu, QStringLiteral("Night &Reading"), "nightReadingAction",
+                                    &TMainForm::toggleNightReading);
+    nightReadingAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    nightReadingAction->setCheckable(true);
 }
 
 void TMainForm::zoomIn()
@@ -85,6 +92,57 @@ void TMainForm::toggleFullScreen()
         showFullScreen();
     }
     fullScreenAction->setChecked(isFullScreen());
+}
+
+namespace {
+const QString View = QStringLiteral("View");
+const QString NightReading = QStringLiteral("NightReading");
+} // namespace
+
+bool TMainForm::isNightReading() const
+{
+    return m_nightChoice.value_or(ReadingColors::isDark(QApplication::palette()));
+}
+
+void TMainForm::toggleNightReading()
+{
+    m_nightChoice = nightReadingAction->isChecked();
+    applyReadingColors();
+}
+
+void TMainForm::applyReadingColors()
+{
+    const bool night = isNightReading();
+    nightReadingAction->setChecked(night);
+    const QPalette page = ReadingColors::forPage(QApplication::palette(), night);
+    LexoraMemo->setPagePalette(page);
+    TreeView->setPagePalette(page);
+}
+
+void TMainForm::loadViewChoices()
+{
+    // Any other value than 0 or 1 (a hand-edited file) leaves the choice to the desktop.
+    const qint32 night = IniFile->ReadNumber(View, NightReading, -1);
+    if (night == 0 || night == 1)
+        m_nightChoice = night == 1;
+    applyReadingColors();
+    qApp->installEventFilter(this);
+}
+
+void TMainForm::saveViewChoices()
+{
+    // Nothing is written until the reader has chosen, so that the page goes on following the desktop.
+    if (m_nightChoice)
+        IniFile->WriteNumber(View, NightReading, *m_nightChoice ? 1 : 0);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The desktop switched between light and dark while the reader runs. The application hears of
+    // it; a window whose views have palettes of their own may not.
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && nightReadingAction)
+        applyReadingColors();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::keyPressEvent(QKeyEvent *event)

@@ -7,8 +7,10 @@
 //    shipped character.
 // Start-up is the time from starting the process to the end of the first paint of the window: the
 // child stops the monotonic clock (shared by every process) once its text view has been painted
-// and the paint handed to the window system. Peak memory is the child's VmHWM once its event loop
-// has settled after that first paint; the book's cost is what it needs above the empty window.
+// and the paint handed to the window system. The reader paints its window first and its remembered
+// book when that is in place; both times are taken, and how long its event loop stood still. Peak memory is
+// the child's VmHWM once its event loop has settled after that first paint; the book's cost is what it needs
+// above the empty window.
 //
 // Usage: bench_startup [runs]
 #include "BenchTable.h"
@@ -66,6 +68,27 @@ const QSize WindowSize(812, 575);
     std::_Exit(0);
 }
 
+// The time of a widget's first paint, as its paint event is delivered.
+class FirstPaintClock : public QObject
+{
+public:
+    explicit FirstPaintClock(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~FirstPaintClock() override { m_widget->removeEventFilter(this); }
+    qint64 paintedNs() const { return m_paintedNs; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint && m_paintedNs == 0)
+            m_paintedNs = monotonicNs();
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    qint64 m_paintedNs = 0;
+};
+
 int child(int argc, char **argv)
 {
     const QByteArray mode = argv[2];
@@ -90,17 +113,51 @@ int child(int argc, char **argv)
         reportPaint(&edit, edit.viewport());
     }
     if (mode == "reader") {
-        // As main() does it.
+        // As main() does it: the window comes up first, the remembered book follows.
         Startup::nameProgram();
         Startup::setUpApplication();
         ProgramWindows windows;
-        reportPaint(&windows.mainForm, windows.mainForm.LexoraMemo->viewport());
+        TMainForm &form = windows.mainForm;
+        bool bookDone = false;
+        QObject::connect(&form, &TMainForm::rememberedBookOpened, [&bookDone] { bookDone = true; });
+        // How long the event loop stood still (no paint, no move, no close) until the book showed.
+        qint64 lastTickNs = monotonicNs();
+        qint64 longestStallNs = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = monotonicNs();
+            longestStallNs = qMax(longestStallNs, now - lastTickNs);
+            lastTickNs = now;
+        });
+        ticker.start(5);
+        // The window's first paint comes inside the book's load, whose event loop runs until the
+        // book is in place: the paint is timed where it is delivered.
+        FirstPaintClock windowPaint(form.LexoraMemo->viewport());
+        Bench::showPainted(&form, form.LexoraMemo->viewport());
+        const qint64 windowNs = windowPaint.paintedNs();
+        while (!bookDone)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        Bench::PaintWatch bookPaint(form.LexoraMemo->viewport());
+        form.LexoraMemo->viewport()->update();
+        bookPaint.wait();
+        const qint64 bookNs = monotonicNs();
+        ticker.stop();
+        QEventLoop settle;
+        QTimer::singleShot(300, &settle, &QEventLoop::quit);
+        settle.exec();
+        std::printf("painted_ns %lld book_ns %lld stall_ns %lld hwm_kb %lld\n", qlonglong(windowNs),
+                    qlonglong(bookNs), qlonglong(longestStallNs), qlonglong(Bench::peakRssKb()));
+        std::fflush(stdout);
+        std::_Exit(0);
     }
     return 2;
 }
 
 struct Sample {
-    double startMs = 0;
+    double startMs = 0; // the window painted
+    double bookMs = 0;  // the remembered book painted in it (the reader only)
+    double stallMs = 0; // the longest the reader's event loop stood still until then
     double peakMb = 0;
 };
 
@@ -124,6 +181,10 @@ Sample runChild(const QStringList &args, const QString &configHome)
     for (int i = 0; i + 1 < words.size(); i += 2) {
         if (words[i] == "painted_ns")
             s.startMs = double(words[i + 1].toLongLong() - startNs) / 1e6;
+        else if (words[i] == "book_ns")
+            s.bookMs = double(words[i + 1].toLongLong() - startNs) / 1e6;
+        else if (words[i] == "stall_ns")
+            s.stallMs = double(words[i + 1].toLongLong()) / 1e6;
         else if (words[i] == "hwm_kb")
             s.peakMb = words[i + 1].toDouble() / 1024.0;
     }
@@ -187,7 +248,8 @@ Sample watchRealProgram(const QString &configHome)
     Sample s;
     if (seen) {
         s.startMs = Bench::elapsedMs(t);
-        QThread::msleep(300);
+        // The remembered book comes in after the window.
+        QThread::msleep(1500);
         QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
         if (status.open(QIODevice::ReadOnly)) {
             for (const QByteArray &line : status.readAll().split('\n')) {
@@ -280,12 +342,14 @@ int main(int argc, char **argv)
     const bool hasCharacter = QFile::exists(character);
     if (!hasCharacter)
         subjects.erase(subjects.begin() + 3);
-    std::map<QString, std::vector<double>> startMs, peakMb;
+    std::map<QString, std::vector<double>> startMs, bookMs, stallMs, peakMb;
     const QString lesmisConfig = subjects.at(2).config;
     for (int r = 0; r < runs; ++r) {
         for (const Subject &s : subjects) {
             const Sample sample = runChild(s.args, s.config);
             startMs[s.key].push_back(sample.startMs);
+            bookMs[s.key].push_back(sample.bookMs);
+            stallMs[s.key].push_back(sample.stallMs);
             peakMb[s.key].push_back(sample.peakMb);
         }
         if (onX) {
@@ -297,6 +361,8 @@ int main(int argc, char **argv)
         }
     }
     const auto start = [&](const QString &key) { return Bench::figures(startMs[key]); };
+    // For the reader the start ends when its book is shown; for the floors, at their first paint.
+    const auto shown = [&](const QString &key) { return Bench::figures(bookMs[key]); };
     const auto peak = [&](const QString &key) { return Bench::figures(peakMb[key]); };
 
     const Table table(QStringLiteral("Start-up and peak memory (median of %1 runs, QPA %2)")
@@ -308,25 +374,32 @@ int main(int argc, char **argv)
     table.row(QStringLiteral("floor: an empty window"), start(QStringLiteral("empty")), ms);
     const Bench::Figures editor = start(QStringLiteral("editor"));
     table.row(QStringLiteral("floor: a bare QPlainTextEdit reading lesmis.txt"), editor, ms);
-    const Bench::Figures reader = start(QStringLiteral("reader"));
+    const Bench::Figures reader = shown(QStringLiteral("reader"));
     table.row(QStringLiteral("Lexora Reader remembering lesmis.txt and its bookmarks"), reader, ms,
               Table::ratio(reader.median, editor.median, QStringLiteral("bare editor")));
+    table.row(QStringLiteral("  its window painted, the book still to come"), start(QStringLiteral("reader")),
+              ms);
     if (hasCharacter) {
-        const Bench::Figures withCharacter = start(QStringLiteral("readerCharacter"));
+        const Bench::Figures withCharacter = shown(QStringLiteral("readerCharacter"));
         table.row(QStringLiteral("the same, remembering the shipped character too"), withCharacter, ms,
                   Table::ratio(withCharacter.median, editor.median, QStringLiteral("bare editor")));
     }
     if (!startMs[QStringLiteral("real")].empty()) {
         const Bench::Figures real = start(QStringLiteral("real"));
-        table.row(QStringLiteral("the same, the real LexoraReader seen on the screen"), real, ms,
+        table.row(QStringLiteral("the real LexoraReader's window seen on the screen"), real, ms,
                   Table::ratio(real.median, editor.median, QStringLiteral("bare editor")));
     }
     table.row(QStringLiteral("Lexora Reader remembering no book"), start(QStringLiteral("readerNoBook")), ms);
     const Bench::Figures editorBig = start(QStringLiteral("editorBig"));
     table.row(QStringLiteral("floor: a bare QPlainTextEdit reading the 32 MB book"), editorBig, ms);
-    const Bench::Figures readerBig = start(QStringLiteral("readerBig"));
+    const Bench::Figures readerBig = shown(QStringLiteral("readerBig"));
     table.row(QStringLiteral("Lexora Reader remembering the 32 MB book (no bookmarks)"), readerBig, ms,
               Table::ratio(readerBig.median, editorBig.median, QStringLiteral("bare editor")));
+    const Bench::Figures bigWindow = start(QStringLiteral("readerBig"));
+    table.row(QStringLiteral("  its window painted, the book still to come"), bigWindow, ms, {},
+              Table::target(QStringLiteral("< 200 ms"), bigWindow.median < 200));
+    table.row(QStringLiteral("  longest the window stood still meanwhile"),
+              Bench::figures(stallMs[QStringLiteral("readerBig")]), ms);
 
     table.section(QStringLiteral("Peak memory (VmHWM) once the first paint has settled"));
     const Bench::Figures empty = peak(QStringLiteral("empty"));

@@ -26,13 +26,18 @@ TLexoraMemo::TLexoraMemo(QWidget *parent) : QPlainTextEdit(parent)
     setAcceptDrops(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setPagePalette(palette());
+    watchDocument();
+}
+
+void TLexoraMemo::setPagePalette(const QPalette &page)
+{
     // The selection is hidden while another widget has the focus.
-    QPalette pal = palette();
+    QPalette pal = page;
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Inactive, QPalette::Base));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                  pal.color(QPalette::Inactive, QPalette::Text));
     setPalette(pal);
-    watchDocument();
 }
 
 void TLexoraMemo::watchDocument()
@@ -119,11 +124,13 @@ void TLexoraMemo::runInBackground(const std::function<void()> &job)
     QEventLoop wait;
     connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
     m_loading = true;
+    emit loadingChanged(true);
     worker->start();
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     delete worker;
     m_loading = false;
+    emit loadingChanged(false);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -77,6 +77,12 @@ public:
     void zoomBy(int steps);
 
     void setPopupMenu(QMenu *menu) { m_popupMenu = menu; }
+    // The colours of the page; the selection is hidden in them while the view has no focus.
+    void setPagePalette(const QPalette &page);
+
+signals:
+    // A large book's document is being built (true) or is in place (false).
+    void loadingChanged(bool loading);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

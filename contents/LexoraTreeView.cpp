@@ -17,12 +17,7 @@ TLexoraTreeView::TLexoraTreeView(QWidget *parent) : QTreeWidget(parent)
     setIndentation(19);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    // The selected node stays highlighted while the text view has the focus.
-    QPalette pal = palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                 pal.color(QPalette::Active, QPalette::HighlightedText));
-    setPalette(pal);
+    setPagePalette(palette());
     auto invalidate = [this] { m_flatValid = false; };
     connect(model(), &QAbstractItemModel::rowsInserted, this, invalidate);
     connect(model(), &QAbstractItemModel::rowsRemoved, this, invalidate);
@@ -181,4 +176,14 @@ void TLexoraTreeView::contextMenuEvent(QContextMenuEvent *event)
 {
     if (m_popupMenu)
         m_popupMenu->popup(event->globalPos());
+}
+
+void TLexoraTreeView::setPagePalette(const QPalette &page)
+{
+    // The selected node stays highlighted while the text view has the focus.
+    QPalette pal = page;
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(pal);
 }

@@ -71,6 +71,8 @@ public:
     void clearNodes();
 
     void setPopupMenu(QMenu *menu) { m_popupMenu = menu; }
+    // The colours of the page; the selected node keeps its highlight while the tree has no focus.
+    void setPagePalette(const QPalette &page);
 
 signals:
     // A left click anywhere in the tree, or Enter on it.

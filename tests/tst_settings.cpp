@@ -14,8 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 class TestSettings : public QObject
 {
@@ -44,6 +47,7 @@ private slots:
     void rememberedBookThatDoesNotOpen_data();
     void rememberedBookThatDoesNotOpen();
     void windowOffEveryScreen();
+    void largeRememberedBookOpensOnceTheWindowIsUp();
 
 private:
     QString iniPath() const { return m_fixture->configPath() + QStringLiteral("/Lexora.ini"); }
@@ -471,3 +475,44 @@ void TestSettings::windowOffEveryScreen()
 
 QTEST_MAIN(TestSettings)
 #include "tst_settings.moc"
+
+void TestSettings::largeRememberedBookOpensOnceTheWindowIsUp()
+{
+    // Some 8 MB: long enough to lay out that the sign of it shows.
+    const QString book = m_fixture->writeBook(QStringLiteral("long.txt"), 4000);
+    writeIni("[Main]\nFileName=" + book.toUtf8() + "\n" + book.toUtf8() + "=5000\n");
+    TMainForm form(nullptr, TMainForm::RememberedBook::OpenOnceShown);
+    // Created without the book; every step that does not touch it has run.
+    QCOMPARE(form.LexoraMemo->FileName, book);
+    QVERIFY(!form.LexoraMemo->isBookShown());
+    QCOMPARE(form.SpeechSpeed, 140);
+    QCOMPARE(form.ParagraphBreak, QString(2, QChar(13)));
+
+    const auto *bar = form.findChild<QWidget *>(QStringLiteral("loadingBar"));
+    const auto *label = form.findChild<QLabel *>(QStringLiteral("loadingLabel"));
+    QVERIFY(bar && label);
+    bool painted = false; // the window was painted before the book was in place
+    bool signShown = false;
+    QString signText;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &form, [&] {
+        painted = painted || (form.isVisible() && !form.LexoraMemo->isBookShown());
+        if (form.LexoraMemo->isLoading() && bar->isVisible()) {
+            signShown = true;
+            signText = label->text();
+        }
+    });
+    watch.start(10);
+    QSignalSpy opened(&form, &TMainForm::rememberedBookOpened);
+    form.show();
+    QVERIFY(opened.count() == 1 || opened.wait(60000));
+    QVERIFY(form.LexoraMemo->isBookShown());
+    QCOMPARE(form.LexoraMemo->selStart(), 5000);
+    QCOMPARE(form.TreeView->nodeCount(), 4000);
+    QVERIFY(painted);
+    QVERIFY(signShown);
+    QCOMPARE(signText, QString::fromUtf8("Opening long.txt\u2026"));
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!label->isVisible());
+    QVERIFY(m_fixture->errors().isEmpty());
+}

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading comfort in the main window: zoom, full screen, recent books and the place in the status bar.
+// Reading comfort in the main window: zoom, full screen, night reading, recent books and the place in
+// the status bar.
 #include "app/Lexora.h"
 #include "book/FontHeight.h"
 #include "book/LexoraMemo.h"
+#include "book/ReadingColors.h"
 #include "common/IniFile.h"
 #include "common/RecentBooks.h"
 #include "contents/LexoraTreeView.h"
 #include "tests/support/MainFormFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -22,7 +25,42 @@ class TestViewCommands : public QObject
     std::unique_ptr<MainFormFixture> m_fixture;
     std::unique_ptr<TMainForm> m_form;
 
+    QString iniPath() const { return m_fixture->configPath() + QStringLiteral("/Lexora.ini"); }
+
+    static QPalette darkDesktop()
+    {
+        QPalette dark;
+        for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
+            dark.setColor(role, QColor(0x2a, 0x2a, 0x2e));
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            dark.setColor(role, QColor(0xee, 0xee, 0xee));
+        return dark;
+    }
+
+    // A fresh window over the desktop palette given, as a start of the program would make it.
+    void restart(const QPalette &desktop)
+    {
+        m_form.reset();
+        QApplication::setPalette(desktop);
+        m_form = std::make_unique<TMainForm>();
+    }
+
+    void checkPage(bool night)
+    {
+        QCOMPARE(m_form->nightReadingAction->isChecked(), night);
+        const QPalette text = m_form->LexoraMemo->palette();
+        QCOMPARE(ReadingColors::isDark(text), night);
+        QCOMPARE(ReadingColors::isDark(m_form->TreeView->palette()), night);
+        // Whatever the colours, the text's selection hides while the view has no focus.
+        QCOMPARE(text.color(QPalette::Inactive, QPalette::Highlight),
+                 text.color(QPalette::Inactive, QPalette::Base));
+    }
+
+    QPalette m_desktop;
+
 private slots:
+    void initTestCase() { m_desktop = QApplication::palette(); }
+
     void init()
     {
         m_fixture = std::make_unique<MainFormFixture>();
@@ -34,6 +72,67 @@ private slots:
     {
         m_form.reset();
         m_fixture.reset();
+        QApplication::setPalette(m_desktop);
+    }
+
+    void nightReadingAtStart_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QByteArray>("stored"); // the "View" section's NightReading; empty: none
+        QTest::addColumn<bool>("night");
+        QTest::newRow("light desktop, no choice: a light page") << false << QByteArray() << false;
+        QTest::newRow("dark desktop, no choice: the page follows it") << true << QByteArray() << true;
+        QTest::newRow("light desktop, night chosen") << false << QByteArray("1") << true;
+        QTest::newRow("dark desktop, day chosen") << true << QByteArray("0") << false;
+        QTest::newRow("a value that is no choice: as the desktop") << true << QByteArray("7") << true;
+    }
+    void nightReadingAtStart()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, night);
+        m_form.reset();
+        QFile ini(iniPath());
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        if (!stored.isEmpty())
+            ini.write("[View]\nNightReading=" + stored + "\n");
+        ini.close();
+        restart(dark ? darkDesktop() : m_desktop);
+        checkPage(night);
+    }
+
+    void nightReadingChosenIsRememberedInItsOwnSection()
+    {
+        restart(m_desktop);
+        checkPage(false);
+        m_form->nightReadingAction->trigger();
+        checkPage(true);
+        m_form->FormClose();
+        QFile ini(iniPath());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray bytes = ini.readAll();
+        // The reader's own keys come first and as they always were.
+        QVERIFY2(bytes.startsWith("[Main]\nFontHeight=10\n"), bytes.constData());
+        QVERIFY2(bytes.endsWith("[View]\nNightReading=1\n"), bytes.constData());
+        restart(m_desktop);
+        checkPage(true);
+    }
+
+    void thePageFollowsTheDesktopUntilTheReaderChooses()
+    {
+        restart(m_desktop);
+        QApplication::setPalette(darkDesktop());
+        QTRY_VERIFY(m_form->nightReadingAction->isChecked());
+        checkPage(true);
+        m_form->nightReadingAction->trigger(); // day, chosen on a dark desktop
+        checkPage(false);
+        QApplication::setPalette(m_desktop);
+        QApplication::setPalette(darkDesktop());
+        QCoreApplication::processEvents();
+        checkPage(false);
+        m_form->FormClose();
+        QCOMPARE(TIniFile(iniPath()).ReadNumber(QStringLiteral("View"), QStringLiteral("NightReading"), -1),
+                 0);
     }
 
     void zoomed_data()

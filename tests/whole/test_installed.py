@@ -56,6 +56,10 @@ class InstalledTest(unittest.TestCase):
                 f.write("#!/bin/sh\necho \"$1\" >> '%s'\n" % log)
             os.chmod(opener, stat.S_IRWXU)
             x.env["PATH"] = bindir + os.pathsep + x.env["PATH"]
+            # A reader that has run before without a character: a first run would have chosen the
+            # shipped one already.
+            with open(os.path.join(x.config_home, "Lexora.ini"), "w") as f:
+                f.write("[Main]\nPuppet=\n")
             main = x.start()
             x.keys(main, "alt+h", "c")
             deadline = time.time() + 10
