@@ -38,6 +38,8 @@ void TLexoraMemo::setPagePalette(const QPalette &page)
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                  pal.color(QPalette::Inactive, QPalette::Text));
     setPalette(pal);
+    // Under the splitter's style sheet the viewport paints with a palette of its own; it takes the page too.
+    viewport()->setPalette(pal);
 }
 
 void TLexoraMemo::watchDocument()

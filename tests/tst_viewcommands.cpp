@@ -54,6 +54,11 @@ class TestViewCommands : public QObject
         // Whatever the colours, the text's selection hides while the view has no focus.
         QCOMPARE(text.color(QPalette::Inactive, QPalette::Highlight),
                  text.color(QPalette::Inactive, QPalette::Base));
+        // And the page is painted so: the corner of an empty view and of an empty tree.
+        for (QWidget *page : {m_form->LexoraMemo->viewport(), m_form->TreeView->viewport()}) {
+            const QColor painted = page->grab().toImage().pixelColor(page->width() - 3, page->height() - 3);
+            QVERIFY2((painted.lightness() < 128) == night, qPrintable(page->objectName() + painted.name()));
+        }
     }
 
     QPalette m_desktop;
