@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real speech engine (libespeak-ng): audio of a plausible length, words in order and in the
-// right places, the speed honoured, cancelling, and a spoken piece completing with no sound card.
+// right places, the speed honoured, the voices and variants installed, cancelling, and a spoken
+// piece completing with no sound card.
 #include "tests/support/TestCharacters.h"
 
 #include "speech/agent/base/AgentClock.h"
@@ -173,6 +174,52 @@ private slots:
         const double lowHz = fundamental(synthesise(*m_engine, text, low).audio, m_engine->sampleRate());
         const double highHz = fundamental(synthesise(*m_engine, text, high).audio, m_engine->sampleRate());
         QVERIFY2(highHz > lowHz * 1.6, qPrintable(QStringLiteral("%1 Hz, %2 Hz").arg(lowHz).arg(highHz)));
+    }
+
+    void installedVoices()
+    {
+        const QVector<InstalledVoice> voices = m_engine->voices();
+        const QVector<InstalledVoice> variants = m_engine->variants();
+        QVERIFY(
+            voices.contains(InstalledVoice{QStringLiteral("en-US"), QStringLiteral("English (America)")}));
+        QVERIFY(variants.contains(InstalledVoice{QStringLiteral("f3"), QStringLiteral("female3")}));
+        // Names are what a voice is selected by: the last part of the library's identifier.
+        for (const InstalledVoice &v : voices + variants)
+            QVERIFY2(!v.name.isEmpty() && !v.name.contains(QLatin1Char('/')) && !v.title.isEmpty(),
+                     qPrintable(v.name + QLatin1Char('|') + v.title));
+        // Variants are no voices of their own.
+        QVERIFY(std::none_of(voices.begin(), voices.end(),
+                             [](const InstalledVoice &v) { return v.name == QLatin1String("f3"); }));
+    }
+
+    void hasVoice_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("has");
+        QTest::newRow("a voice") << "en" << true;
+        QTest::newRow("a voice in another case") << "EN-us" << true;
+        QTest::newRow("a voice with a variant") << "en+f3" << true;
+        QTest::newRow("a variant whose name has a space") << "en+Mr serious" << true;
+        QTest::newRow("a voice that is not there") << "xx-nowhere" << false;
+        QTest::newRow("a variant that is not there") << "en+nobody" << false;
+        QTest::newRow("a variant alone") << "f3" << false;
+    }
+
+    void hasVoice()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, has);
+        QCOMPARE(m_engine->hasVoice(name), has);
+    }
+
+    void aVariantIsHeard()
+    {
+        const QString text = QStringLiteral("aaaaah, oooooh");
+        const int rate = m_engine->sampleRate();
+        const double plain = fundamental(synthesise(*m_engine, text, SpeechVoice{"en", 140, 50}).audio, rate);
+        const double female =
+            fundamental(synthesise(*m_engine, text, SpeechVoice{"en+f3", 140, 50}).audio, rate);
+        QVERIFY2(female > plain * 1.4, qPrintable(QStringLiteral("%1 Hz, %2 Hz").arg(plain).arg(female)));
     }
 
     void emptyTextFinishes()

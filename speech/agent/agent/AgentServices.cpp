@@ -3,13 +3,25 @@
 
 #include "speech/agent/base/AgentClock.h"
 #include "speech/agent/voice/AudioOutput.h"
+#include "speech/agent/voice/ChosenVoiceEngine.h"
 #include "speech/agent/voice/EspeakEngine.h"
+#include "speech/agent/voice/FliteEngine.h"
 
 AgentServices AgentServices::standard()
 {
     AgentServices services;
-    services.engine = [] { return std::static_pointer_cast<SpeechEngine>(EspeakEngine::shared()); };
+    const auto choice = std::make_shared<VoiceId>();
+    services.engine = [choice] {
+        return std::make_shared<ChosenVoiceEngine>(
+            EspeakEngine::shared(),
+            [] { return std::static_pointer_cast<SpeechEngine>(FliteEngine::shared()); }, choice);
+    };
     services.audio = [](int sampleRate) { return createAudioOutput(sampleRate); };
     services.clock = std::make_shared<SteadyClock>();
+    services.voices = [] {
+        const std::shared_ptr<EspeakEngine> espeak = EspeakEngine::shared();
+        return VoiceCatalogue(espeak->voices(), espeak->variants(), FliteEngine::voices());
+    };
+    services.chooseVoice = [choice](const VoiceId &voice) { *choice = voice; };
     return services;
 }

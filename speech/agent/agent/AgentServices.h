@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "speech/agent/voice/VoiceCatalogue.h"
+
 #include <functional>
 #include <memory>
 
@@ -18,7 +20,13 @@ struct AgentServices {
     // An output for a character's audio at the engine's sample rate, made when the character loads.
     std::function<std::unique_ptr<AudioOutput>(int sampleRate)> audio;
     std::shared_ptr<const AgentClock> clock;
+    // The voices there are to choose from; listing them may start the engines that have them.
+    // Either function may be empty: then no voice is offered, and a choice changes nothing.
+    std::function<VoiceCatalogue()> voices;
+    // Has the engines engine() makes speak with voice from their next speech on.
+    std::function<void(const VoiceId &voice)> chooseVoice;
 
-    // libespeak-ng, the default audio device (or none) and the machine's clock.
+    // libespeak-ng with the voice chosen among its voices and Flite's, the default audio device (or
+    // none) and the machine's clock.
     static AgentServices standard();
 };

@@ -48,3 +48,15 @@ void TAgent::setCharactersFactoryForTesting(CharactersFactory factory)
 {
     testFactory() = std::move(factory);
 }
+
+void TAgent::setVoice(const VoiceId &voice)
+{
+    m_voice = voice;
+    if (m_services.chooseVoice)
+        m_services.chooseVoice(voice);
+}
+
+VoiceCatalogue TAgent::voices() const
+{
+    return m_services.voices ? m_services.voices() : VoiceCatalogue();
+}

@@ -29,6 +29,12 @@ public:
     // Using the collection before Connected is set connects on demand.
     AgentCharacters &Characters();
 
+    // The voice every character speaks with from its next speech on; the character's own at first.
+    void setVoice(const VoiceId &voice);
+    const VoiceId &voice() const { return m_voice; }
+    // The voices there are to choose from; none when the services offer no choice.
+    VoiceCatalogue voices() const;
+
     // Tests replace the character collection that connecting makes (for every agent made after the
     // call); pass an empty function to restore the real one.
     using CharactersFactory = std::function<std::unique_ptr<AgentCharacters>(TAgent &agent)>;
@@ -55,4 +61,5 @@ private:
     CharactersFactory m_factory;
     bool m_connected = false;
     std::unique_ptr<AgentCharacters> m_characters;
+    VoiceId m_voice;
 };

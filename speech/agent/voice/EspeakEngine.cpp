@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 #include <espeak-ng/espeak_ng.h>
@@ -46,6 +47,25 @@ struct Synthesis {
 };
 thread_local Synthesis *currentSynthesis = nullptr;
 
+// The voices the library lists for spec, named by the last part of their identifiers (the name a
+// voice is selected by; "gmw/en-GB-scotland" is "en-GB-scotland", the variant "!v/f3" is "f3").
+// Voices for MBROLA get an empty name.
+QVector<InstalledVoice> listed(espeak_VOICE *spec)
+{
+    QVector<InstalledVoice> out;
+    const espeak_VOICE **voices = espeak_ListVoices(spec);
+    for (; voices && *voices; ++voices) {
+        const QString identifier = QString::fromUtf8((*voices)->identifier);
+        const QString name = identifier.startsWith(QLatin1String("mb/"))
+                                 ? QString()
+                                 : identifier.section(QLatin1Char('/'), -1).trimmed();
+        QString title = QString::fromUtf8((*voices)->name).trimmed();
+        title.replace(QLatin1Char('_'), QLatin1Char(' '));
+        out.append(InstalledVoice{name, title});
+    }
+    return out;
+}
+
 int synthCallback(short *wav, int count, espeak_EVENT *events)
 {
     Synthesis *s = currentSynthesis;
@@ -75,42 +95,24 @@ int synthCallback(short *wav, int count, espeak_EVENT *events)
 
 std::shared_ptr<EspeakEngine> EspeakEngine::shared()
 {
-    static std::mutex mutex;
-    static std::weak_ptr<EspeakEngine> instance;
-    std::unique_lock lock(mutex);
-    std::shared_ptr<EspeakEngine> engine = instance.lock();
-    if (!engine) {
-        engine.reset(new EspeakEngine);
-        instance = engine;
-    }
-    return engine;
+    // Never destroyed, so never stopped: the library cannot start again once it has been stopped
+    // (a second espeak_ng_Terminate() does not return).
+    static const auto *const instance = new std::shared_ptr<EspeakEngine>(new EspeakEngine);
+    return *instance;
 }
 
 EspeakEngine::EspeakEngine()
+    : m_thread([this] { return start(); }, [this](const SpeechJobThread::Job &job) { speak(job); }, {})
 {
-    m_thread = std::thread([this] { run(); });
 }
 
-EspeakEngine::~EspeakEngine()
-{
-    {
-        std::unique_lock lock(m_mutex);
-        m_quit = true;
-        for (const Job &job : m_jobs)
-            job.stream->cancel();
-        m_jobs.clear();
-        m_wake.notify_all();
-    }
-    m_thread.join();
-}
+EspeakEngine::~EspeakEngine() = default;
 
 void EspeakEngine::ensureReady()
 {
-    std::unique_lock lock(m_mutex);
-    while (!m_started)
-        m_wake.wait(lock);
-    if (!m_startError.isEmpty())
-        throw LexoraError(m_startError);
+    const QString error = m_thread.waitUntilStarted();
+    if (!error.isEmpty())
+        throw LexoraError(error);
 }
 
 int EspeakEngine::sampleRate() const
@@ -122,43 +124,38 @@ int EspeakEngine::sampleRate() const
 void EspeakEngine::synthesize(const QString &text, const SpeechVoice &voice,
                               const std::shared_ptr<SpeechStream> &stream)
 {
-    std::unique_lock lock(m_mutex);
-    m_jobs.push_back(Job{text, voice, stream});
-    m_wake.notify_all();
+    m_thread.add(SpeechJobThread::Job{text, voice, stream});
 }
 
-void EspeakEngine::run()
+bool EspeakEngine::hasVoice(const QString &name) const
 {
-    const bool ok = start();
-    {
-        std::unique_lock lock(m_mutex);
-        m_started = true;
-        m_wake.notify_all();
-    }
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(m_mutex);
-            while (!m_quit && m_jobs.empty())
-                m_wake.wait(lock);
-            if (m_quit)
-                break;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-        }
-        if (job.stream->isCancelled())
-            continue;
-        if (!ok) {
-            job.stream->fail(m_startError);
-            continue;
-        }
-        speak(job);
-    }
-    if (ok)
-        espeak_ng_Terminate();
+    const QString voice = name.section(QLatin1Char('+'), 0, 0);
+    const QString variant = name.section(QLatin1Char('+'), 1);
+    const auto named = [](const QVector<InstalledVoice> &list, const QString &wanted) {
+        return std::any_of(list.begin(), list.end(), [&wanted](const InstalledVoice &v) {
+            return v.name.compare(wanted, Qt::CaseInsensitive) == 0;
+        });
+    };
+    m_thread.waitUntilStarted();
+    std::unique_lock lock(m_mutex);
+    return named(m_voices, voice) && (variant.isEmpty() || named(m_variants, variant));
 }
 
-bool EspeakEngine::start()
+QVector<InstalledVoice> EspeakEngine::voices() const
+{
+    m_thread.waitUntilStarted();
+    std::unique_lock lock(m_mutex);
+    return m_voices;
+}
+
+QVector<InstalledVoice> EspeakEngine::variants() const
+{
+    m_thread.waitUntilStarted();
+    std::unique_lock lock(m_mutex);
+    return m_variants;
+}
+
+QString EspeakEngine::start()
 {
     espeak_ng_InitializePath(nullptr);
     espeak_ng_ERROR_CONTEXT context = nullptr;
@@ -169,14 +166,19 @@ bool EspeakEngine::start()
     if (status != ENS_OK) {
         const QString why = statusText(status);
         qCWarning(lcAgent) << "espeak-ng did not start:" << why;
-        std::unique_lock lock(m_mutex);
-        m_startError =
-            QCoreApplication::translate(
-                "EspeakEngine", "The speech engine could not start (%1). Install the espeak-ng-data package")
-                .arg(why);
-        return false;
+        return QCoreApplication::translate(
+                   "EspeakEngine",
+                   "The speech engine could not start (%1). Install the espeak-ng-data package")
+            .arg(why);
     }
     espeak_SetSynthCallback(synthCallback);
+    QVector<InstalledVoice> voices = listed(nullptr);
+    voices.erase(std::remove_if(voices.begin(), voices.end(),
+                                [](const InstalledVoice &v) { return v.name.isEmpty(); }),
+                 voices.end());
+    espeak_VOICE variantSpec{};
+    variantSpec.languages = "variant";
+    const QVector<InstalledVoice> variants = listed(&variantSpec);
     selectVoice(SpeechVoice{defaultVoice, 175, 50});
     // The first text after start-up is slow (voice and dictionary loading); speak one nobody hears
     // so that the first real piece starts at once.
@@ -184,7 +186,9 @@ bool EspeakEngine::start()
     espeak_Synth(warmUp, sizeof warmUp, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
     std::unique_lock lock(m_mutex);
     m_sampleRate = espeak_ng_GetSampleRate();
-    return true;
+    m_voices = voices;
+    m_variants = variants;
+    return QString();
 }
 
 void EspeakEngine::selectVoice(const SpeechVoice &voice)
@@ -213,7 +217,7 @@ int EspeakEngine::pitchForHz(int hz)
     return qBound(0, int(std::lround(50.0 + 50.0 * std::log2(hz / defaultVoiceHz))), 100);
 }
 
-void EspeakEngine::speak(const Job &job)
+void EspeakEngine::speak(const SpeechJobThread::Job &job)
 {
     selectVoice(job.voice);
 

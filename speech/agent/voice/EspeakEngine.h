@@ -2,20 +2,18 @@
 #pragma once
 
 #include "speech/agent/voice/SpeechEngine.h"
-
-#include <deque>
-#include <thread>
+#include "speech/agent/voice/VoiceCatalogue.h"
 
 // The speech engine on libespeak-ng. The library keeps one global instance, so every user shares
-// one engine (shared()) and one worker thread does all of its work: it starts the library, warms
-// it up with a short text, and then synthesises the queued speeches one after the other. Word
-// positions from the library (code points counted from one) are turned into UTF-16 indexes of the
-// text as given.
+// one engine (shared()) and one worker thread does all of its work: it starts the library, lists
+// its voices, warms it up with a short text, and then synthesises the queued speeches one after the
+// other. Word positions from the library (code points counted from one) are turned into UTF-16
+// indexes of the text as given.
 class EspeakEngine : public SpeechEngine
 {
 public:
-    // The engine shared by everyone in the process; started on first use and stopped when the last
-    // user lets go of it.
+    // The engine shared by everyone in the process; started on first use and kept until the process
+    // ends.
     static std::shared_ptr<EspeakEngine> shared();
     ~EspeakEngine() override;
 
@@ -23,6 +21,14 @@ public:
     int sampleRate() const override;
     void synthesize(const QString &text, const SpeechVoice &voice,
                     const std::shared_ptr<SpeechStream> &stream) override;
+    // A voice is named as in voices(), a variant of it after a plus sign ("en+f3").
+    bool hasVoice(const QString &name) const override;
+
+    // The voices and their variants installed, as the library lists them; empty when it could not
+    // start. Waits until the engine has started. Voices that need MBROLA are left out: they speak at
+    // another sample rate.
+    QVector<InstalledVoice> voices() const;
+    QVector<InstalledVoice> variants() const;
 
     // Engine's limits of the speaking rate, in words per minute; rates outside are clamped.
     static constexpr int minimumRate = 80;
@@ -33,25 +39,15 @@ public:
     static int pitchForHz(int hz);
 
 private:
-    struct Job {
-        QString text;
-        SpeechVoice voice;
-        std::shared_ptr<SpeechStream> stream;
-    };
-
     EspeakEngine();
-    void run();
-    bool start();
-    void speak(const Job &job);
+    QString start();
+    void speak(const SpeechJobThread::Job &job);
     void selectVoice(const SpeechVoice &voice);
 
-    std::thread m_thread;
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Job> m_jobs;
-    bool m_quit = false;
-    bool m_started = false;
-    QString m_startError;
     int m_sampleRate = 0;
+    QVector<InstalledVoice> m_voices;
+    QVector<InstalledVoice> m_variants;
     QString m_voice; // worker thread only
+    SpeechJobThread m_thread;
 };

@@ -6,9 +6,11 @@
 #include <QString>
 #include <QVector>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 // A word of synthesised speech: where it starts in the audio and where it stands in the text.
 struct SpeechWord {
@@ -85,4 +87,49 @@ public:
     // Queues text for synthesis with voice. Returns at once; the results arrive through stream.
     virtual void synthesize(const QString &text, const SpeechVoice &voice,
                             const std::shared_ptr<SpeechStream> &stream) = 0;
+    // Whether the engine can speak with the voice named name. Waits until the engine has started;
+    // false when it could not start. Engines that take any name (and fall back on their own) say yes.
+    virtual bool hasVoice(const QString &name) const;
+};
+
+// The one thread that does all of an engine's work: it starts the engine and then synthesises the
+// queued speeches one after the other, in the order they were asked for. A speech cancelled while
+// it waits is skipped; when the engine could not start, every speech fails with the reason.
+class SpeechJobThread
+{
+public:
+    struct Job {
+        QString text;
+        SpeechVoice voice;
+        std::shared_ptr<SpeechStream> stream;
+    };
+
+    // Each function runs on the thread: start first, returning why the engine cannot speak (empty
+    // when it can); speak for every job; stop last, only after a start that succeeded. They must
+    // not touch anything that is gone before this object.
+    SpeechJobThread(std::function<QString()> start, std::function<void(const Job &)> speak,
+                    std::function<void()> stop);
+    // Cancels the speech in progress and those waiting, and waits for the thread to end.
+    ~SpeechJobThread();
+    SpeechJobThread(const SpeechJobThread &) = delete;
+    SpeechJobThread &operator=(const SpeechJobThread &) = delete;
+
+    // Waits until the engine has started; returns why it cannot speak, empty when it can.
+    QString waitUntilStarted() const;
+    void add(Job job);
+
+private:
+    void run();
+
+    std::function<QString()> m_start;
+    std::function<void(const Job &)> m_speak;
+    std::function<void()> m_stop;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    std::shared_ptr<SpeechStream> m_current;
+    bool m_quit = false;
+    bool m_started = false;
+    QString m_startError;
+    std::thread m_thread; // last, so that it starts once everything above is in place
 };
