@@ -222,6 +222,7 @@ void TMainForm::createMenus()
     ChangeSpeedMenuItem = addCommand(agent, QStringLiteral("&Change Speed"), "ChangeSpeedMenuItem",
                                      &TMainForm::ChangeSpeedMenuItemClick);
     createReadAloudCommands(agent);
+    createVoiceMenu(agent);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     HelpMenuItem = help->menuAction();

@@ -12,6 +12,7 @@
 
 class FindBar;
 class QAction;
+class QActionGroup;
 class QLabel;
 class QFrame;
 class QMenu;
@@ -21,6 +22,7 @@ class TAgent;
 class TIniFile;
 class TLexoraMemo;
 class TLexoraTreeView;
+struct VoiceId;
 
 // The main window: the book text view on the left, the contents tree on the right, the menus, and
 // the dispatch of every command to the subsystems. Each handler is a short sequence of calls; every
@@ -181,6 +183,12 @@ public:
     // the tree selects that chapter too, unless it has the keyboard.
     void showPlace();
 
+    // Agent > Voice (app/VoiceMenu.cpp), after the Agent menu's other items: the character's own
+    // voice, Flite's English voices and eSpeak NG's by language with their variants, one checked.
+    // The choice speaks from the next piece on; the settings file keeps it in its own section "Voice".
+    QMenu *voiceMenu = nullptr;
+    void chooseVoice(const VoiceId &voice);
+
 signals:
     // The remembered book's start-up steps are done (whether or not it opened).
     void rememberedBookOpened();
@@ -205,6 +213,13 @@ private:
     void saveViewChoices();
     QAction *addCommand(QMenu *menu, const QString &caption, const char *objectName,
                         void (TMainForm::*handler)());
+    void createVoiceMenu(QMenu *agent);
+    void fillVoiceMenu();
+    QAction *addVoiceItem(QMenu *menu, const QString &caption, const VoiceId &voice);
+    void loadVoiceChoice();
+    void saveVoiceChoice();
+    QActionGroup *m_voiceGroup = nullptr;
+    bool m_voiceKept = false; // a voice was stored or chosen, so the settings file keeps one
 
     void keepOuterSize();
     // Runs one step of the close; see FormClose.

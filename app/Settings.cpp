@@ -53,6 +53,7 @@ void TMainForm::LoadSettings()
     bringOntoScreen();
     m_chosenFontHeight = LexoraMemo->logicalFontHeight();
     loadViewChoices();
+    loadVoiceChoice();
 }
 
 void TMainForm::bringOntoScreen()
@@ -109,4 +110,5 @@ void TMainForm::SaveSettings()
     IniFile->WriteNumber(Main, QStringLiteral("Width"), size.width());
     IniFile->WriteNumber(Main, QStringLiteral("Top"), position.y());
     saveViewChoices();
+    saveVoiceChoice();
 }

@@ -2,7 +2,7 @@
 // The main window's control of the speaking character, against a character that records every
 // call and fails where a row says: the start-up and its download offer, the reading commands with
 // their guarded and unguarded steps, the chain on completion, the agent's events, Select Agent,
-// and the reload and unload.
+// the reload and unload, and the choice of voice in Agent > Voice.
 #include "tests/support/FakeCharacter.h"
 #include "tests/support/MainFormFixture.h"
 #include "tests/support/TestCharacters.h"
@@ -527,7 +527,203 @@ private slots:
         QVERIFY(!m_script.log.contains(QStringLiteral("Show(false)")));
     }
 
+    void voiceMenuComesAfterTheAgentMenusItems()
+    {
+        const QList<QAction *> items = m_form->AgentMenuItem->menu()->actions();
+        QCOMPARE(items.size(), 9);
+        QCOMPARE(items.mid(0, 3),
+                 (QList<QAction *>{m_form->ReadFromCaretMenuItem2, m_form->SelectAgentMenuItem,
+                                   m_form->ChangeSpeedMenuItem}));
+        QCOMPARE(items.mid(4, 3),
+                 (QList<QAction *>{m_form->pauseAction, m_form->continueAction, m_form->stopAction}));
+        QVERIFY(items.at(3)->isSeparator() && items.at(7)->isSeparator());
+        QCOMPARE(items.at(8), m_form->voiceMenu->menuAction());
+        QCOMPARE(items.at(8)->text(), QStringLiteral("&Voice"));
+        // Every item keeps an access key of its own.
+        QSet<QChar> keys;
+        for (const QAction *item : items) {
+            if (item->isSeparator())
+                continue;
+            const qsizetype amp = item->text().indexOf(QLatin1Char('&'));
+            QVERIFY2(amp >= 0, qPrintable(item->text()));
+            keys.insert(item->text().at(amp + 1).toLower());
+        }
+        QCOMPARE(keys.size(), 7);
+    }
+
+    void voiceMenuListsTheVoices()
+    {
+        restartWith(QByteArray());
+        QCOMPARE(voiceItem({"The Character's Own Voice"})->data().toString(), QString());
+        QCOMPARE(voiceItem({"US English, female (Flite slt)"})->data().toString(),
+                 QStringLiteral("flite:slt"));
+        QCOMPARE(voiceItem({"US English, male, older style (Flite kal16)"})->data().toString(),
+                 QStringLiteral("flite:kal16"));
+        // eSpeak NG's by language, each voice with its variants.
+        QCOMPARE(voiceItem({"English", "English (America)", "female3"})->data().toString(),
+                 QStringLiteral("espeak:en-US+f3"));
+        QCOMPARE(voiceItem({"English", "English (Scotland)", "Standard"})->data().toString(),
+                 QStringLiteral("espeak:en-GB-scotland"));
+        // A language of one voice lists the variants at once.
+        QCOMPARE(voiceItem({"German", "male3"})->data().toString(), QStringLiteral("espeak:de+m3"));
+        QCOMPARE(checkedVoices(), QStringList{QString()});
+    }
+
+    void choosingAVoice_data()
+    {
+        QTest::addColumn<QStringList>("path");
+        QTest::addColumn<QString>("voice");
+        QTest::newRow("a Flite voice") << QStringList{"US English, female (Flite slt)"} << "flite:slt";
+        QTest::newRow("an eSpeak NG voice with a variant")
+            << QStringList{"English", "English (Great Britain)", "female3"} << "espeak:en+f3";
+        QTest::newRow("an eSpeak NG voice as it is")
+            << QStringList{"English", "English (America)", "Standard"} << "espeak:en-US";
+        QTest::newRow("the variant of a language of one voice")
+            << QStringList{"German", "male3"} << "espeak:de+m3";
+        QTest::newRow("the character's own voice again") << QStringList{"The Character's Own Voice"} << "";
+    }
+
+    void choosingAVoice()
+    {
+        QFETCH(QStringList, path);
+        QFETCH(QString, voice);
+        restartWith(QByteArray());
+        m_form->FormClose();
+        const QByteArray unchosen = readSettings();
+        QVERIFY(!unchosen.contains("[Voice]"));
+        // Another voice first, so that every row changes the choice.
+        voiceItem({"US English, male (Flite rms)"})->trigger();
+        voiceItem(path)->trigger();
+        QCOMPARE(checkedVoices(), QStringList{voice});
+        QCOMPARE(m_form->Agent->voice().toString(), voice);
+
+        // Kept in a section of its own after everything the file has always held.
+        m_form->FormClose();
+        QCOMPARE(readSettings(), unchosen + "\n[Voice]\nName=" + voice.toUtf8() + "\n");
+        restartWith(readSettings());
+        QCOMPARE(m_form->Agent->voice().toString(), voice);
+        QVERIFY(voiceItem(path)->isChecked());
+        QCOMPARE(checkedVoices(), QStringList{voice});
+    }
+
+    void storedVoiceAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("stored"); // the "Voice" section's Name; null: no section
+        QTest::addColumn<QString>("atStart");   // the voice the agent is given at start
+        QTest::addColumn<QStringList>("path");  // the item checked once the menu is opened
+        QTest::addColumn<QString>("saved");     // what the close writes; null: no section
+        QTest::addColumn<QString>("warning");   // part of the warning logged; empty: none
+        QTest::newRow("nothing stored: the character's own voice, nothing written")
+            << QByteArray() << "" << QStringList{"The Character's Own Voice"} << QString() << "";
+        QTest::newRow("a Flite voice") << QByteArray("flite:awb") << "flite:awb"
+                                       << QStringList{"Scottish English, male (Flite awb)"} << "flite:awb"
+                                       << "";
+        QTest::newRow("a hand-edited case: the engine's spelling once listed")
+            << QByteArray("espeak:EN+F3") << "espeak:EN+F3"
+            << QStringList{"English", "English (Great Britain)", "female3"} << "espeak:en+f3"
+            << "";
+        QTest::newRow("a voice no longer installed gives way once the voices are listed")
+            << QByteArray("espeak:xx-gone+f3") << "espeak:xx-gone+f3"
+            << QStringList{"The Character's Own Voice"} << ""
+            << "espeak:xx-gone+f3 is not installed";
+        QTest::newRow("text that names no voice gives way at once")
+            << QByteArray("Samantha") << "" << QStringList{"The Character's Own Voice"} << ""
+            << "Samantha";
+    }
+
+    void storedVoiceAtStart()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, atStart);
+        QFETCH(QStringList, path);
+        QFETCH(QString, saved);
+        QFETCH(QString, warning);
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+        QByteArray settings("[Main]\nFontHeight=10\n");
+        if (!stored.isNull())
+            settings += "\n[Voice]\nName=" + stored + "\n";
+        restartWith(settings);
+        QCOMPARE(m_form->Agent->voice().toString(), atStart);
+        QVERIFY(voiceItem(path)->isChecked());
+        QCOMPARE(checkedVoices().size(), 1);
+        m_form->FormClose();
+        const QByteArray bytes = readSettings();
+        if (saved.isNull())
+            QVERIFY2(!bytes.contains("[Voice]"), bytes.constData());
+        else
+            QVERIFY2(bytes.endsWith("[Voice]\nName=" + saved.toUtf8() + "\n"), bytes.constData());
+    }
+
+    void aVoiceChosenFromTheKeyboardLeavesTheKeyboardWithTheText()
+    {
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form->LexoraMemo->setFocus();
+        QMenu *menu = m_form->voiceMenu;
+        menu->popup(m_form->mapToGlobal(QPoint(20, 20)));
+        QTRY_VERIFY(menu->isVisible());
+        QAction *slt = voiceItem({"US English, female (Flite slt)"});
+        menu->setActiveAction(slt);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(!menu->isVisible());
+        QCOMPARE(checkedVoices(), QStringList{"flite:slt"});
+        QTRY_COMPARE(QApplication::focusWidget(), m_form->LexoraMemo);
+    }
+
 private:
+    QString iniPath() const { return m_fixture->configPath() + QStringLiteral("/Lexora.ini"); }
+
+    QByteArray readSettings() const
+    {
+        QFile ini(iniPath());
+        return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
+    }
+
+    // A new window over a settings file that holds bytes.
+    void restartWith(const QByteArray &bytes)
+    {
+        m_form.reset();
+        QFile ini(iniPath());
+        QVERIFY(ini.open(QIODevice::WriteOnly) && ini.write(bytes) == bytes.size());
+        ini.close();
+        m_form = std::make_unique<TMainForm>();
+    }
+
+    // The item at the end of path in Agent > Voice (captions without their access-key marks), each
+    // menu on the way filled as opening it does; fails the test when there is none.
+    QAction *voiceItem(const QStringList &path)
+    {
+        QMenu *menu = m_form->voiceMenu;
+        QAction *found = nullptr;
+        for (const QString &caption : path) {
+            if (!menu)
+                break;
+            emit menu->aboutToShow();
+            const QList<QAction *> actions = menu->actions();
+            const auto it = std::find_if(actions.begin(), actions.end(), [&caption](const QAction *a) {
+                return QString(a->text()).remove(QLatin1Char('&')) == caption;
+            });
+            found = it == actions.end() ? nullptr : *it;
+            menu = found ? found->menu() : nullptr;
+        }
+        if (!found)
+            qFatal("no voice item %s", qPrintable(path.join(QLatin1String(" > "))));
+        return found;
+    }
+
+    // The voices checked among the items made so far.
+    QStringList checkedVoices() const
+    {
+        QStringList checked;
+        for (const QAction *a : m_form->voiceMenu->findChildren<QAction *>()) {
+            if (a->isChecked())
+                checked << a->data().toString();
+        }
+        return checked;
+    }
+
     static QString theOffer()
     {
         return QStringLiteral("%1|Warning|Microsoft Agent was not installed. Do you want to get it now?|%2")
