@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Turning the engine's mono 16-bit speech into what an audio device asks for.
 #include "speech/agent/voice/PcmConverter.h"
+#include "speech/agent/voice/SignalRamp.h"
 
 #include <QtTest>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -67,6 +69,41 @@ private slots:
         const QVector<qint16> input{0, 1000, 2000, 3000};
         PcmConverter converter(1000, target);
         QCOMPARE(asFloats(converter.convert(input.constData(), input.size()), target), expected);
+    }
+
+    void fadeInSurvivesEveryFormat_data()
+    {
+        QTest::addColumn<QAudioFormat>("target");
+        QTest::newRow("mono 16 bit") << format(1000, 1, QAudioFormat::Int16);
+        QTest::newRow("stereo 16 bit") << format(1000, 2, QAudioFormat::Int16);
+        QTest::newRow("stereo floating point") << format(1000, 2, QAudioFormat::Float);
+        QTest::newRow("more than twice the rate") << format(2205, 1, QAudioFormat::Int16);
+        QTest::newRow("a lower rate") << format(800, 2, QAudioFormat::Float);
+    }
+
+    // The fade is made on the engine's samples before conversion: in the device's format it must
+    // still start from nearly nothing and rise, and take no more and no fewer frames.
+    void fadeInSurvivesEveryFormat()
+    {
+        QFETCH(QAudioFormat, target);
+        const QVector<qint16> plain(40, 16000);
+        QVector<qint16> faded = plain;
+        SignalRamp ramp(1000);
+        ramp.handOver(faded.data(), faded.size(), 0);
+
+        const QByteArray fadedBytes = PcmConverter(1000, target).convert(faded.constData(), faded.size());
+        QCOMPARE(fadedBytes.size(),
+                 PcmConverter(1000, target).convert(plain.constData(), plain.size()).size());
+        const QVector<float> values = asFloats(fadedBytes, target);
+        const qsizetype channels = target.channelCount();
+        const float full =
+            asFloats(PcmConverter(1000, target).convert(plain.constData(), 1), target).constFirst();
+        QVERIFY(std::abs(values.at(0)) <= std::abs(full) / 10);
+        for (qsizetype c = 1; c < channels; ++c)
+            QCOMPARE(values.at(c), values.at(0));
+        const int rampFrames = int(std::ceil(double(ramp.length()) * target.sampleRate() / 1000));
+        for (qsizetype f = 1; f < rampFrames; ++f)
+            QVERIFY2(values.at(f * channels) > values.at((f - 1) * channels), qPrintable(QString::number(f)));
     }
 
     void chunksJoinWithoutASeam()
