@@ -38,6 +38,22 @@ private:
     std::shared_ptr<QVector<qint16>> m_into;
 };
 
+// Notes each hand-over and each stop, in order.
+class LoggingOutput : public NullAudioOutput
+{
+public:
+    explicit LoggingOutput(std::shared_ptr<QStringList> log) : m_log(std::move(log)) {}
+    qint64 write(const qint16 *, qint64 count) override
+    {
+        *m_log << QStringLiteral("write");
+        return count;
+    }
+    void stop() override { *m_log << QStringLiteral("stop"); }
+
+private:
+    std::shared_ptr<QStringList> m_log;
+};
+
 // Counts the times it was told to drop what it holds.
 class StopCountingOutput : public NullAudioOutput
 {
@@ -505,6 +521,26 @@ private slots:
         // One second of sound at the engine's 1000 samples a second; 0xC0 is well above the middle.
         QCOMPARE(heard->size(), 1000);
         QVERIFY(heard->at(500) > 10000);
+    }
+
+    void aNewFrameSoundCutsOffTheOneBefore()
+    {
+        useCharacter(CharacterFile::load(AcsTestCharacters::write(
+            m_dir.filePath(QStringLiteral("s.acs")), AcsTestWriter::build(AcsTestCharacters::reader()))));
+        auto log = std::make_shared<QStringList>();
+        m_character->setSoundOutput(std::make_unique<LoggingOutput>(log));
+        m_character->Show(false);
+        runFor(200); // a second of sound, still being heard
+        const qsizetype firstSound = log->lastIndexOf(QStringLiteral("write"));
+        QVERIFY(firstSound >= 0);
+        // Its sound comes after the first Show and the idle pose's way out, about 0.6 s in: the
+        // first, a second long, is still being heard.
+        m_character->Play(QStringLiteral("Show"));
+        runFor(600);
+        // The output fades out what is heard of the first, so the second starts from silence.
+        const qsizetype stop = log->indexOf(QStringLiteral("stop"), firstSound);
+        QVERIFY2(stop > firstSound, qPrintable(log->join(QLatin1Char(' '))));
+        QVERIFY(log->indexOf(QStringLiteral("write"), stop) > stop);
     }
 
     void stopSpeakingSilencesAtOnceAndDropsTheSpeechesWaiting()

@@ -445,7 +445,9 @@ void SpeakingCharacter::playSound(int index)
     const QVector<qint16> *samples = m_sounds.object(index);
     if (!samples || samples->isEmpty())
         return;
-    // A new sound cuts off what is left of the one before.
+    // A new sound cuts off what is left of the one before; the output fades out what is being heard
+    // of it, so that the new one starts from silence instead of mid-waveform.
+    m_soundOutput->stop();
     m_soundPending = *samples;
     m_soundOffset = 0;
     emit soundStarted(index);

@@ -15,7 +15,8 @@ public:
     virtual qint64 write(const qint16 *samples, qint64 count) = 0;
     // False for an output that makes no sound.
     virtual bool isAudible() const = 0;
-    // Drops every sample not yet heard, so that the output falls silent at once.
+    // Drops the samples not yet heard, so that the output falls silent at once: within 100 ms, and
+    // through a short fade rather than in one step.
     virtual void stop() {}
 };
 
@@ -28,5 +29,6 @@ public:
 };
 
 // The default audio device through Qt Multimedia at sampleRate, or the null output when there is
-// no device or it cannot be opened. Call on the GUI thread.
+// no device or it cannot be opened. Call on the GUI thread. Audio that starts from silence fades
+// in; destroying the output while it plays fades out, waiting briefly for the device to play that.
 std::unique_ptr<AudioOutput> createAudioOutput(int sampleRate);
