@@ -51,6 +51,7 @@ private slots:
         QCOMPARE(def.size, QSize(24, 20));
         QCOMPARE(def.voice.wordsPerMinute, 170);
         QCOMPARE(def.voice.pitchHz, 120);
+        QCOMPARE(def.voice.gender, 2); // male, as the voice's extra data says
         QCOMPARE(def.balloon.foreground, QColor(0, 0, 0));
         QCOMPARE(def.balloon.background, QColor(255, 255, 225));
         QCOMPARE(def.balloon.border, QColor(10, 20, 30));

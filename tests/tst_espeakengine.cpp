@@ -164,6 +164,37 @@ private slots:
         QCOMPARE(EspeakEngine::pitchForHz(hz), setting);
     }
 
+    void voiceForTheCharacter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("gender");
+        QTest::addColumn<int>("pitchHz");
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<int>("setting");
+        QTest::newRow("no name, no gender: the default voice") << QString() << 0 << 0 << "en" << 50;
+        QTest::newRow("a male character: the default voice") << QString() << 2 << 100 << "en" << 50;
+        QTest::newRow("a female character: its female variant, pitch counted from that")
+            << QString() << 1 << 183 << "en+f3" << 50;
+        QTest::newRow("a female character an octave down from the variant")
+            << QString() << 1 << 92 << "en+f3" << 0;
+        QTest::newRow("a named voice wins over the gender")
+            << QStringLiteral("de") << 1 << 200 << "de" << 100;
+    }
+
+    void voiceForTheCharacter()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, gender);
+        QFETCH(int, pitchHz);
+        QFETCH(QString, voice);
+        QFETCH(int, setting);
+        SpeechVoice v{name, 140, 50};
+        v.gender = gender;
+        v.pitchHz = pitchHz;
+        QCOMPARE(EspeakEngine::voiceNameFor(v), voice);
+        QCOMPARE(EspeakEngine::pitchFor(v), setting);
+    }
+
     void pitchInHzIsHonoured()
     {
         const QString text = QStringLiteral("aaaaah, oooooh");
@@ -220,6 +251,19 @@ private slots:
         const double female =
             fundamental(synthesise(*m_engine, text, SpeechVoice{"en+f3", 140, 50}).audio, rate);
         QVERIFY2(female > plain * 1.4, qPrintable(QStringLiteral("%1 Hz, %2 Hz").arg(plain).arg(female)));
+    }
+
+    void aFemaleCharacterSpeaksHigher()
+    {
+        const QString text = QStringLiteral("aaaaah, oooooh");
+        SpeechVoice male{QString(), 140, 50};
+        male.gender = 2;
+        SpeechVoice female = male;
+        female.gender = 1;
+        const double maleHz = fundamental(synthesise(*m_engine, text, male).audio, m_engine->sampleRate());
+        const double femaleHz =
+            fundamental(synthesise(*m_engine, text, female).audio, m_engine->sampleRate());
+        QVERIFY2(femaleHz > maleHz * 1.4, qPrintable(QStringLiteral("%1 %2").arg(femaleHz).arg(maleHz)));
     }
 
     void emptyTextFinishes()

@@ -204,6 +204,8 @@ CharacterDefinition AcsCharacterReader::read(const QByteArray &data, const QStri
             def.voice.wordsPerMinute = int(info.voice.speed);
         if (info.voice.pitch > 0 && info.voice.pitch <= maxPitchHz)
             def.voice.pitchHz = info.voice.pitch;
+        if (info.voice.gender == 1 || info.voice.gender == 2)
+            def.voice.gender = info.voice.gender;
     }
     if (info.hasBalloon)
         def.balloon = balloonStyle(info.balloon);

@@ -16,8 +16,6 @@ namespace {
 
 // Milliseconds of audio per callback: short, so that playing can start soon after a speak call.
 constexpr int chunkMs = 40;
-// The middle of the default voice's pitch range (its voice file says 82 to 118 Hz).
-constexpr double defaultVoiceHz = 100.0;
 const QString defaultVoice = QStringLiteral("en");
 
 QString statusText(espeak_ng_STATUS status)
@@ -191,9 +189,24 @@ QString EspeakEngine::start()
     return QString();
 }
 
+QString EspeakEngine::voiceNameFor(const SpeechVoice &voice)
+{
+    if (!voice.name.isEmpty())
+        return voice.name;
+    return voice.gender == 1 ? defaultVoice + QStringLiteral("+f3") : defaultVoice;
+}
+
+int EspeakEngine::pitchFor(const SpeechVoice &voice)
+{
+    if (voice.pitchHz <= 0)
+        return voice.pitch;
+    const bool female = voice.name.isEmpty() && voice.gender == 1;
+    return pitchForHz(voice.pitchHz, female ? femaleVoiceHz : defaultVoiceHz);
+}
+
 void EspeakEngine::selectVoice(const SpeechVoice &voice)
 {
-    const QString name = voice.name.isEmpty() ? defaultVoice : voice.name;
+    const QString name = voiceNameFor(voice);
     if (name != m_voice) {
         espeak_ng_STATUS status = espeak_ng_SetVoiceByName(name.toUtf8().constData());
         if (status != ENS_OK) {
@@ -206,15 +219,14 @@ void EspeakEngine::selectVoice(const SpeechVoice &voice)
         m_voice = name;
     }
     espeak_ng_SetParameter(espeakRATE, qBound(minimumRate, voice.wordsPerMinute, maximumRate), 0);
-    const int pitch = voice.pitchHz > 0 ? pitchForHz(voice.pitchHz) : voice.pitch;
-    espeak_ng_SetParameter(espeakPITCH, qBound(0, pitch, 100), 0);
+    espeak_ng_SetParameter(espeakPITCH, qBound(0, pitchFor(voice), 100), 0);
 }
 
-int EspeakEngine::pitchForHz(int hz)
+int EspeakEngine::pitchForHz(int hz, double baseHz)
 {
     if (hz <= 0)
         return 50;
-    return qBound(0, int(std::lround(50.0 + 50.0 * std::log2(hz / defaultVoiceHz))), 100);
+    return qBound(0, int(std::lround(50.0 + 50.0 * std::log2(hz / baseHz))), 100);
 }
 
 void EspeakEngine::speak(const SpeechJobThread::Job &job)

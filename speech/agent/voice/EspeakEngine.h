@@ -36,7 +36,15 @@ public:
 
     // The engine's pitch setting (0 to 100) nearest a voice pitch in Hz. The setting scales the
     // voice's base pitch by 2^((setting - 50) / 50), and the default voice speaks at about 100 Hz.
-    static int pitchForHz(int hz);
+    static int pitchForHz(int hz, double baseHz = defaultVoiceHz);
+    // The default voice's pitch, and that of its female variant (whose range is 140 to 240 Hz).
+    static constexpr double defaultVoiceHz = 100.0;
+    static constexpr double femaleVoiceHz = 183.0;
+    // The engine's name of the voice a speech is made with: the one named, or the default voice; a
+    // female character without a voice of its own gets the default voice's female variant.
+    static QString voiceNameFor(const SpeechVoice &voice);
+    // The pitch setting for the voice, its pitch in Hz counted from the base of the voice it gets.
+    static int pitchFor(const SpeechVoice &voice);
 
 private:
     EspeakEngine();

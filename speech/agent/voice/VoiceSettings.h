@@ -13,4 +13,7 @@ struct SpeechVoice {
     // The voice's own pitch in Hz, for characters made for engines that count so; 0 for none.
     // When given, it takes the place of pitch.
     int pitchHz = 0;
+    // As character files count it: 0 any, 1 female, 2 male. A voice of the character's own (no name)
+    // takes the gender where the engine has a voice of it.
+    int gender = 0;
 };
