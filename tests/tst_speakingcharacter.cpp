@@ -7,6 +7,7 @@
 // frame sounds.
 #include "tests/support/AcsTestCharacters.h"
 #include "tests/support/FakeSpeech.h"
+#include "tests/support/SoundWriter.h"
 #include "tests/support/TestCharacters.h"
 
 #include "speech/agent/character/SpeakingCharacter.h"
@@ -17,6 +18,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+
+#include <sndfile.h>
+
+#include <cmath>
 
 using Requests = std::function<AgentRequestPtr(SpeakingCharacter &)>;
 Q_DECLARE_METATYPE(Requests)
@@ -574,6 +579,36 @@ private slots:
         const AgentRequestPtr next = c.Speak(QStringLiteral("seven"), QString());
         runFor(320);
         QVERIFY(m_completed.contains(next));
+    }
+
+    void compressedFrameSoundsPlay_data()
+    {
+        QTest::addColumn<int>("coding");
+        QTest::newRow("Microsoft ADPCM") << int(SF_FORMAT_MS_ADPCM);
+        QTest::newRow("IMA ADPCM") << int(SF_FORMAT_IMA_ADPCM);
+    }
+
+    // Characters made for the old agent platform mostly carry their frame sounds so.
+    void compressedFrameSoundsPlay()
+    {
+        QFETCH(int, coding);
+        QVector<qint16> tone;
+        for (int i = 0; i < 8000; ++i)
+            tone.append(qint16(std::lround(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / 8000.0))));
+        AcsTestWriter::Character c = AcsTestCharacters::reader();
+        c.sounds[0] = SoundWriter::wave(tone, 1, 8000, coding);
+        useCharacter(CharacterFile::load(
+            AcsTestCharacters::write(m_dir.filePath(QStringLiteral("adpcm.acs")), AcsTestWriter::build(c))));
+        auto heard = std::make_shared<QVector<qint16>>();
+        m_character->setSoundOutput(std::make_unique<RecordingOutput>(heard));
+        m_character->Show(false);
+        runFor(1300);
+        // A second of it at the engine's 1000 samples a second, loud.
+        QVERIFY2(qAbs(heard->size() - 1000) <= 10, qPrintable(QString::number(heard->size())));
+        int loudest = 0;
+        for (qint16 s : std::as_const(*heard))
+            loudest = qMax(loudest, qAbs(int(s)));
+        QVERIFY2(loudest > 8000, qPrintable(QString::number(loudest)));
     }
 
     void unloadWhileSpeaking()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding the sounds characters play with their frames, and bringing them to the speech rate.
 #include "speech/agent/voice/WaveSound.h"
+#include "tests/support/SoundWriter.h"
 
 #include <QtEndian>
 #include <QtTest>
@@ -8,7 +9,6 @@
 #include <sndfile.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -53,49 +53,6 @@ QByteArray samples16(const QList<qint16> &values)
     return b;
 }
 
-// libsndfile writes the compressed test sounds into memory, so no file is left behind.
-struct MemoryFile {
-    QByteArray bytes;
-    sf_count_t position = 0;
-};
-
-sf_count_t fileLength(void *file)
-{
-    return static_cast<MemoryFile *>(file)->bytes.size();
-}
-
-sf_count_t seekFile(sf_count_t offset, int whence, void *file)
-{
-    auto *f = static_cast<MemoryFile *>(file);
-    const sf_count_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->position : f->bytes.size();
-    f->position = from + offset;
-    return f->position;
-}
-
-sf_count_t readFile(void *to, sf_count_t count, void *file)
-{
-    auto *f = static_cast<MemoryFile *>(file);
-    const sf_count_t n = qMax<sf_count_t>(0, qMin<sf_count_t>(count, f->bytes.size() - f->position));
-    memcpy(to, f->bytes.constData() + f->position, size_t(n));
-    f->position += n;
-    return n;
-}
-
-sf_count_t writeFile(const void *from, sf_count_t count, void *file)
-{
-    auto *f = static_cast<MemoryFile *>(file);
-    if (f->position + count > f->bytes.size())
-        f->bytes.resize(f->position + count);
-    memcpy(f->bytes.data() + f->position, from, size_t(count));
-    f->position += count;
-    return count;
-}
-
-sf_count_t tellFile(void *file)
-{
-    return static_cast<MemoryFile *>(file)->position;
-}
-
 constexpr int sineFrames = 3000;
 
 // A 440 Hz sine at a fair loudness on the first channel and at half of it on the second, so a mix
@@ -117,22 +74,11 @@ double mixedSine(int channels, int frame, int rate)
 
 QByteArray encodedSine(int coding, int channels, int rate)
 {
-    MemoryFile file;
-    SF_VIRTUAL_IO io{fileLength, seekFile, readFile, writeFile, tellFile};
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | coding;
-    SNDFILE *sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
-    if (!sound)
-        qFatal("libsndfile cannot write the test sound: %s", sf_strerror(nullptr));
-    QVector<short> interleaved;
+    QVector<qint16> interleaved;
     for (int i = 0; i < sineFrames; ++i)
         for (int c = 0; c < channels; ++c)
             interleaved.append(sine(c, i, rate));
-    sf_writef_short(sound, interleaved.constData(), sineFrames);
-    sf_close(sound);
-    return file.bytes;
+    return SoundWriter::wave(interleaved, channels, rate, coding);
 }
 
 // Where a chunk's body starts in a file libsndfile wrote.
