@@ -16,7 +16,7 @@ class SignalRamp
 public:
     static constexpr int defaultRampMs = 5;
 
-    SignalRamp(int sampleRate, int rampMs = defaultRampMs);
+    explicit SignalRamp(int sampleRate, int rampMs = defaultRampMs);
 
     // Samples in a fade (at least one).
     int length() const { return m_length; }
