@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Lexora Reader beside the fastest plain-text reader on Linux (FBReader, when installed), each a
+// real, uninstrumented process on the X server, started in turns: how long from its start until its
+// window shows the book and the process has gone quiet, and how much more memory it needs for the
+// book than for a one-line file. Lexora Reader remembers the book (as after an earlier run);
+// FBReader is given the file, after one start of its own that has indexed it.
+//
+// Quiet: the process's CPU time (user and system, from /proc) has not moved for quietMs. Shown: a
+// square where both programs put their text is no longer the black of the empty screen.
+//
+// Usage: bench_peer [runs]   (needs an X server: bench/run.sh starts one)
+#include "BenchTable.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <map>
+
+using Bench::Table;
+
+namespace {
+
+constexpr int quietMs = 300;
+
+struct Sample {
+    double settledMs = 0;
+    double peakMb = 0;
+};
+
+struct Subject {
+    QString program;
+    QStringList args;
+    QProcessEnvironment env;
+};
+
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+double peakMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Inside the text of a Lexora Reader window at its default place and of an FBReader window at its.
+bool textShown(QScreen *screen)
+{
+    const QImage image = screen->grabWindow(0, 141, 219, 100, 100).toImage();
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            lit += (image.pixel(x, y) & 0xFFFFFF) != 0 ? 1 : 0;
+    }
+    return lit * 2 > image.width() * image.height();
+}
+
+Sample watch(const Subject &s)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QProcess process;
+    process.setProcessEnvironment(s.env);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    process.start(s.program, s.args);
+    process.waitForStarted();
+    const qint64 pid = process.processId();
+    bool shown = false;
+    qint64 ticks = -1;
+    double lastBusyMs = 0;
+    Sample result;
+    while (t.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
+        QThread::msleep(10);
+        const qint64 now = cpuTicks(pid);
+        if (now != ticks) {
+            ticks = now;
+            lastBusyMs = Bench::elapsedMs(t);
+        }
+        // A grab now and then: a stream of them would keep the X server from serving the program.
+        if (!shown && t.elapsed() % 30 < 10)
+            shown = textShown(screen);
+        if (shown && Bench::elapsedMs(t) - lastBusyMs >= quietMs) {
+            result.settledMs = lastBusyMs;
+            result.peakMb = peakMb(pid);
+            break;
+        }
+    }
+    process.kill();
+    process.waitForFinished();
+    QThread::msleep(100); // the screen is black again before the next start
+    return result;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        const Table skipped(QStringLiteral("Lexora Reader beside FBReader"));
+        skipped.section(QStringLiteral("Lexora Reader beside FBReader: needs an X server, skipped"));
+        return 0;
+    }
+    const int runs = Bench::runs(argc, argv, 5);
+    QTemporaryDir dir;
+    QFile src(Bench::booksDir() + QStringLiteral("/lesmis.txt"));
+    if (!src.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "lesmis.txt not found in %s\n", qPrintable(Bench::booksDir()));
+        return 1;
+    }
+    const QByteArray bytes = src.readAll();
+    const QByteArray header = "A one-line book\n*END*THE SMALL PRINT*END*\n\n";
+    struct Book {
+        QString key;
+        QString title;
+        QString path;
+    };
+    const std::vector<Book> books = {
+        {QStringLiteral("line"), QStringLiteral("a one-line file"), dir.filePath(QStringLiteral("line.txt"))},
+        {QStringLiteral("lesmis"), QStringLiteral("lesmis.txt (3.3 MB)"),
+         dir.filePath(QStringLiteral("lesmis.txt"))},
+        {QStringLiteral("big"), QStringLiteral("the 32 MB book"),
+         dir.filePath(QStringLiteral("lesmis10.txt"))}};
+    if (!writeFile(books[0].path, header + "Once upon a time.\n") || !writeFile(books[1].path, bytes) ||
+        !writeFile(books[2].path, bytes.repeated(10)))
+        return 1;
+
+    const QString reader = QCoreApplication::applicationDirPath() + QStringLiteral("/../LexoraReader");
+    const QString peer = QStandardPaths::findExecutable(QStringLiteral("FBReader"));
+    std::map<QString, Subject> subjects;
+    for (const Book &b : books) {
+        // Lexora Reader remembering the book, at its start, with no character to load.
+        const QString config = dir.filePath(QStringLiteral("config-") + b.key);
+        QDir().mkpath(config);
+        if (!writeFile(config + QStringLiteral("/Lexora.ini"),
+                       "[Main]\nFileName=" + b.path.toUtf8() + "\nPuppet=\n"))
+            return 1;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        subjects[QStringLiteral("reader-") + b.key] = {reader, {}, env};
+        if (!peer.isEmpty()) {
+            // FBReader keeps its library and settings under HOME.
+            QProcessEnvironment peerEnv = QProcessEnvironment::systemEnvironment();
+            const QString home = dir.filePath(QStringLiteral("home-") + b.key);
+            QDir().mkpath(home);
+            peerEnv.insert(QStringLiteral("HOME"), home);
+            subjects[QStringLiteral("peer-") + b.key] = {peer, {b.path}, peerEnv};
+            watch(subjects[QStringLiteral("peer-") + b.key]); // its first start indexes the book
+        }
+    }
+
+    std::map<QString, std::vector<double>> settled, peak;
+    for (int r = 0; r < runs; ++r) {
+        for (const auto &[key, subject] : subjects) {
+            const Sample s = watch(subject);
+            settled[key].push_back(s.settledMs);
+            peak[key].push_back(s.peakMb);
+        }
+    }
+
+    const Table table(QStringLiteral("Lexora Reader beside FBReader (median of %1 runs)").arg(runs));
+    const QString ms = QStringLiteral("ms");
+    const QString mb = QStringLiteral("MB");
+    table.section(peer.isEmpty() ? QStringLiteral("Start to a shown book and a quiet process; memory above a "
+                                                  "one-line file (FBReader is not installed: no peer)")
+                                 : QStringLiteral("Start to a shown book and a quiet process; memory above a "
+                                                  "one-line file"));
+    for (const Book &b : books) {
+        const Bench::Figures r = Bench::figures(settled[QStringLiteral("reader-") + b.key]);
+        if (peer.isEmpty()) {
+            table.row(QStringLiteral("Lexora Reader, %1: settled").arg(b.title), r, ms);
+        } else {
+            const Bench::Figures p = Bench::figures(settled[QStringLiteral("peer-") + b.key]);
+            table.row(QStringLiteral("FBReader, %1: settled").arg(b.title), p, ms);
+            table.row(QStringLiteral("Lexora Reader, %1: settled").arg(b.title), r, ms,
+                      Table::ratio(r.median, p.median, QStringLiteral("FBReader")));
+        }
+    }
+    const double readerLine = Bench::figures(peak[QStringLiteral("reader-line")]).median;
+    const double peerLine = peer.isEmpty() ? 0 : Bench::figures(peak[QStringLiteral("peer-line")]).median;
+    for (const Book &b : books) {
+        if (b.key == QLatin1String("line"))
+            continue;
+        const double r = Bench::figures(peak[QStringLiteral("reader-") + b.key]).median - readerLine;
+        if (peer.isEmpty()) {
+            table.value(QStringLiteral("Lexora Reader, %1: extra memory").arg(b.title), r, mb);
+        } else {
+            const double p = Bench::figures(peak[QStringLiteral("peer-") + b.key]).median - peerLine;
+            table.value(QStringLiteral("FBReader, %1: extra memory").arg(b.title), p, mb);
+            table.value(QStringLiteral("Lexora Reader, %1: extra memory").arg(b.title), r, mb,
+                        Table::ratio(r, p, QStringLiteral("FBReader")));
+        }
+    }
+    return 0;
+}
