@@ -2,6 +2,7 @@
 // The real speech engine (libespeak-ng): audio of a plausible length, words in order and in the
 // right places, the speed honoured, the voices and variants installed, cancelling, and a spoken
 // piece completing with no sound card.
+#include "tests/support/SpeechCapture.h"
 #include "tests/support/TestCharacters.h"
 
 #include "speech/agent/base/AgentClock.h"
@@ -18,33 +19,11 @@
 
 namespace {
 
-struct Result {
-    qint64 samples = 0;
-    QVector<qint16> audio;
-    QVector<SpeechWord> words;
-    SpeechStream::State state = SpeechStream::State::Running;
-};
+using Result = CapturedSpeech;
 
-// Synthesises text and collects everything, playing nothing (and so never holding the engine back).
 Result synthesise(SpeechEngine &engine, const QString &text, const SpeechVoice &voice)
 {
-    auto stream = std::make_shared<SpeechStream>([] {}, qint64(1) << 40);
-    engine.synthesize(text, voice, stream);
-    Result r;
-    QElapsedTimer timer;
-    timer.start();
-    while (r.state == SpeechStream::State::Running && timer.elapsed() < 20000) {
-        SpeechStream::Taken taken = stream->take();
-        for (const SpeechChunk &c : std::as_const(taken.chunks)) {
-            r.samples += c.samples.size();
-            r.audio += c.samples;
-            r.words += c.words;
-        }
-        r.state = taken.state;
-        if (r.state == SpeechStream::State::Running)
-            QThread::msleep(2);
-    }
-    return r;
+    return captureSpeech(engine, text, voice, 20000);
 }
 
 Result synthesise(SpeechEngine &engine, const QString &text, int wordsPerMinute)

@@ -2,6 +2,7 @@
 // The Flite speech engine with its real voices: audio at the shared rate, words in order and in the
 // right places, the speed and pitch honoured (at about the eSpeak NG engine's pace), long texts cut
 // into utterances, cancelling, and a spoken piece completing by the audio's length.
+#include "tests/support/SpeechCapture.h"
 #include "tests/support/TestCharacters.h"
 
 #include "speech/agent/base/AgentClock.h"
@@ -12,7 +13,6 @@
 #include "speech/agent/voice/EspeakEngine.h"
 #include "speech/agent/voice/FliteEngine.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,33 +24,11 @@ const QString paragraph = QStringLiteral(
     "It was the best of times, it was the worst of times, it was the age of wisdom, it was the age of "
     "foolishness, it was the epoch of belief, it was the epoch of incredulity.");
 
-struct Result {
-    qint64 samples = 0;
-    QVector<qint16> audio;
-    QVector<SpeechWord> words;
-    SpeechStream::State state = SpeechStream::State::Running;
-};
+using Result = CapturedSpeech;
 
-// Synthesises text and collects everything, playing nothing (and so never holding the engine back).
 Result synthesise(SpeechEngine &engine, const QString &text, const SpeechVoice &voice)
 {
-    auto stream = std::make_shared<SpeechStream>([] {}, qint64(1) << 40);
-    engine.synthesize(text, voice, stream);
-    Result r;
-    QElapsedTimer timer;
-    timer.start();
-    while (r.state == SpeechStream::State::Running && timer.elapsed() < 30000) {
-        SpeechStream::Taken taken = stream->take();
-        for (const SpeechChunk &c : std::as_const(taken.chunks)) {
-            r.samples += c.samples.size();
-            r.audio += c.samples;
-            r.words += c.words;
-        }
-        r.state = taken.state;
-        if (r.state == SpeechStream::State::Running)
-            QThread::msleep(2);
-    }
-    return r;
+    return captureSpeech(engine, text, voice, 30000);
 }
 
 SpeechVoice voiceOf(const QString &name, int wordsPerMinute = 140)
