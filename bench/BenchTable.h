@@ -11,9 +11,13 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QImage>
+#include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
@@ -91,10 +95,11 @@ inline QString booksDir()
                                                        : qEnvironmentVariable("LEXORA_BOOKS");
 }
 
-// The process's peak and present resident memory in kB, from /proc (0 where there is none).
-inline qint64 statusKb(const char *key)
+// A process's peak and present resident memory in kB, from /proc (0 where there is none): this
+// process's, or that of process pid.
+inline qint64 statusKb(const char *key, qint64 pid = 0)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
         return 0;
     const QByteArray prefix = QByteArray(key) + ':';
@@ -104,9 +109,22 @@ inline qint64 statusKb(const char *key)
     }
     return 0;
 }
-inline qint64 peakRssKb()
+inline qint64 peakRssKb(qint64 pid = 0)
 {
-    return statusKb("VmHWM");
+    return statusKb("VmHWM", pid);
+}
+
+// Whether most of area of the screen is no longer the black of an empty X screen: a window shows
+// there. Grab it now and then only; a stream of grabs keeps the X server from serving the program.
+inline bool screenShows(QScreen *screen, const QRect &area)
+{
+    const QImage image = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            lit += (image.pixel(x, y) & 0xFFFFFF) != 0 ? 1 : 0;
+    }
+    return lit * 2 > image.width() * image.height();
 }
 
 // Watches one widget for its first paint event.
@@ -120,6 +138,8 @@ public:
             m_widget->removeEventFilter(this);
     }
     bool painted() const { return m_painted; }
+    // When the paint event was delivered, on the monotonic clock every process shares.
+    std::chrono::steady_clock::time_point paintedAt() const { return m_paintedAt; }
 
     // Processes events until the widget has been painted and the paint has been handed to the
     // window system (widgets are painted and flushed in the same pass of the event loop). Gives up
@@ -136,14 +156,17 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_widget && event->type() == QEvent::Paint)
+        if (watched == m_widget && event->type() == QEvent::Paint && !m_painted) {
             m_painted = true;
+            m_paintedAt = std::chrono::steady_clock::now();
+        }
         return false;
     }
 
 private:
     QWidget *m_widget;
     bool m_painted = false;
+    std::chrono::steady_clock::time_point m_paintedAt;
 };
 
 // Shows window and returns once painted (window itself or one of its children) has been painted.

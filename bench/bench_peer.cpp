@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -51,29 +50,8 @@ qint64 cpuTicks(qint64 pid)
     return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
 }
 
-double peakMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 // Inside the text of a Lexora Reader window at its default place and of an FBReader window at its.
-bool textShown(QScreen *screen)
-{
-    const QImage image = screen->grabWindow(0, 141, 219, 100, 100).toImage();
-    int lit = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            lit += (image.pixel(x, y) & 0xFFFFFF) != 0 ? 1 : 0;
-    }
-    return lit * 2 > image.width() * image.height();
-}
+const QRect textArea(141, 219, 100, 100);
 
 Sample watch(const Subject &s)
 {
@@ -98,12 +76,11 @@ Sample watch(const Subject &s)
             ticks = now;
             lastBusyMs = Bench::elapsedMs(t);
         }
-        // A grab now and then: a stream of them would keep the X server from serving the program.
         if (!shown && t.elapsed() % 30 < 10)
-            shown = textShown(screen);
+            shown = Bench::screenShows(screen, textArea);
         if (shown && Bench::elapsedMs(t) - lastBusyMs >= quietMs) {
             result.settledMs = lastBusyMs;
-            result.peakMb = peakMb(pid);
+            result.peakMb = double(Bench::peakRssKb(pid)) / 1024.0;
             break;
         }
     }

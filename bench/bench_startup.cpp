@@ -42,11 +42,14 @@ using Bench::Table;
 
 namespace {
 
+qint64 nanoseconds(std::chrono::steady_clock::time_point at)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
 qint64 monotonicNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return nanoseconds(std::chrono::steady_clock::now());
 }
 
 // The main window's size at its first start: the empty window and the bare editor take it too, so
@@ -67,27 +70,6 @@ const QSize WindowSize(812, 575);
     std::fflush(stdout);
     std::_Exit(0);
 }
-
-// The time of a widget's first paint, as its paint event is delivered.
-class FirstPaintClock : public QObject
-{
-public:
-    explicit FirstPaintClock(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
-    ~FirstPaintClock() override { m_widget->removeEventFilter(this); }
-    qint64 paintedNs() const { return m_paintedNs; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_widget && event->type() == QEvent::Paint && m_paintedNs == 0)
-            m_paintedNs = monotonicNs();
-        return false;
-    }
-
-private:
-    QWidget *m_widget;
-    qint64 m_paintedNs = 0;
-};
 
 int child(int argc, char **argv)
 {
@@ -133,9 +115,10 @@ int child(int argc, char **argv)
         ticker.start(5);
         // The window's first paint comes inside the book's load, whose event loop runs until the
         // book is in place: the paint is timed where it is delivered.
-        FirstPaintClock windowPaint(form.LexoraMemo->viewport());
-        Bench::showPainted(&form, form.LexoraMemo->viewport());
-        const qint64 windowNs = windowPaint.paintedNs();
+        Bench::PaintWatch windowPaint(form.LexoraMemo->viewport());
+        form.show();
+        windowPaint.wait();
+        const qint64 windowNs = nanoseconds(windowPaint.paintedAt());
         while (!bookDone)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         Bench::PaintWatch bookPaint(form.LexoraMemo->viewport());
@@ -218,16 +201,7 @@ Sample watchRealProgram(const QString &configHome)
     QScreen *screen = QGuiApplication::primaryScreen();
     // Inside the text view of a window at its default place (41, 69) with the default left panel.
     const QRect probe(141, 219, 100, 100);
-    const auto painted = [&] {
-        const QImage image =
-            screen->grabWindow(0, probe.x(), probe.y(), probe.width(), probe.height()).toImage();
-        int lit = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x)
-                lit += (image.pixel(x, y) & 0xFFFFFF) != 0 ? 1 : 0;
-        }
-        return lit * 2 > image.width() * image.height();
-    };
+    const auto painted = [&] { return Bench::screenShows(screen, probe); };
     if (!screen || painted())
         return {};
     QProcess process;
@@ -250,13 +224,7 @@ Sample watchRealProgram(const QString &configHome)
         s.startMs = Bench::elapsedMs(t);
         // The remembered book comes in after the window.
         QThread::msleep(1500);
-        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
-        if (status.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &line : status.readAll().split('\n')) {
-                if (line.startsWith("VmHWM:"))
-                    s.peakMb = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-            }
-        }
+        s.peakMb = double(Bench::peakRssKb(process.processId())) / 1024.0;
     }
     process.kill();
     process.waitForFinished();
