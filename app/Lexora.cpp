@@ -75,9 +75,8 @@ TMainForm::TMainForm(QWidget *parent, RememberedBook when) : QMainWindow(parent)
     m_fontDialogFont.setPixelSize(11);
     OpenDialog = [this] { return runFileDialog(this, QStringLiteral("Text files (*.txt)"), QString()); };
     OpenDialogAgent = [this] {
-        const QString characters =
-            shippedDataDir().isEmpty() ? QString() : shippedDataDir() + QStringLiteral("/characters");
-        return runFileDialog(this, QStringLiteral("Microsoft Agent Characters (*.acs)"), characters);
+        return runFileDialog(this, QStringLiteral("Microsoft Agent Characters (*.acs)"),
+                             shippedDataPath(QStringLiteral("characters")));
     };
     FontDialog = [this](QFont &chosen) {
         bool ok = false;

@@ -17,9 +17,9 @@ const QString Main = QStringLiteral("Main");
 // On a first run the reader has a voice out of the box: the character it ships.
 QString firstRunPuppet(const QString &settingsPath)
 {
-    if (QFileInfo::exists(settingsPath) || shippedDataDir().isEmpty())
+    if (QFileInfo::exists(settingsPath))
         return QString();
-    const QString shipped = shippedDataDir() + QStringLiteral("/characters/Lexi.acs");
+    const QString shipped = shippedDataPath(QStringLiteral("characters/Lexi.acs"));
     return QFileInfo(shipped).isFile() ? shipped : QString();
 }
 } // namespace

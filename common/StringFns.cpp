@@ -91,8 +91,9 @@ void setShellOpenerForTesting(ShellOpener opener)
 QString helpDocumentPath()
 {
     const QString name = QStringLiteral("help.htm");
-    if (!QFileInfo::exists(name) && !shippedDataDir().isEmpty())
-        return shippedDataDir() + QLatin1Char('/') + name;
+    const QString shipped = QFileInfo::exists(name) ? QString() : shippedDataPath(name);
+    if (!shipped.isEmpty())
+        return shipped;
     return QDir::current().absoluteFilePath(name);
 }
 
@@ -106,4 +107,10 @@ QString shippedDataDir()
             return QDir::cleanPath(c);
     }
     return QString();
+}
+
+QString shippedDataPath(const QString &name)
+{
+    const QString dir = shippedDataDir();
+    return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + name;
 }

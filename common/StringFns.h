@@ -32,3 +32,5 @@ QString helpDocumentPath();
 // Folder with the data the program ships (help document, characters, icons): data/ beside the
 // executable in a build folder, share/lexora-reader/ in an installed tree. Empty when neither exists.
 QString shippedDataDir();
+// The path of name (a file or folder under it) in that folder; empty when there is no such folder.
+QString shippedDataPath(const QString &name);
