@@ -10,7 +10,7 @@
 #include "speech/agent/voice/WaveSound.h"
 
 #include <QCoreApplication>
-#include <vector>
+#include <utility>
 
 // One request to a character, waiting in its queue or running.
 class CharacterRequest : public AgentRequest
@@ -137,34 +137,35 @@ AgentRequestPtr SpeakingCharacter::Speak(const QString &text, const QString &url
 
 void SpeakingCharacter::StopSpeaking()
 {
-    std::vector<AgentRequestPtr> dropped;
+    // The dropped speeches complete in the order they were asked for, as completions always come.
     if (m_current && m_current->kind == CharacterRequest::Kind::Speak) {
         const qint64 now = m_clock->nowUs();
-        // The player's end cancels the synthesis; the output still holds up to a few hundred
-        // milliseconds of audio, which would otherwise go on being heard.
+        // The player's end cancels the synthesis; the output still holds audio that would
+        // otherwise go on being heard.
         m_player.reset();
         m_output->stop();
         m_lastSpeechEndUs = now;
         m_lastFinishUs = now;
         emit speechEnded(now);
-        dropped.push_back(std::move(m_current));
-        m_current.reset();
+        postCompletion(std::exchange(m_current, nullptr));
         m_balloonLinger.stop();
         setBalloonVisible(false);
     }
     for (auto it = m_queue.begin(); it != m_queue.end();) {
         if ((*it)->kind == CharacterRequest::Kind::Speak) {
-            dropped.push_back(*it);
+            postCompletion(*it);
             it = m_queue.erase(it);
         } else {
             ++it;
         }
     }
-    // In the order they were asked for, as completions always come.
-    for (const AgentRequestPtr &request : dropped)
-        QMetaObject::invokeMethod(
-            this, [this, request] { emit requestCompleted(request); }, Qt::QueuedConnection);
     postAdvance();
+}
+
+void SpeakingCharacter::postCompletion(const AgentRequestPtr &request)
+{
+    QMetaObject::invokeMethod(
+        this, [this, request] { emit requestCompleted(request); }, Qt::QueuedConnection);
 }
 
 QString SpeakingCharacter::currentAnimation() const
@@ -347,9 +348,7 @@ void SpeakingCharacter::finish(qint64 now)
         // return animation keeps its last frame on show until the return is due.
         startAnimation(m_idle, m_run.endedAtUs());
     }
-    const AgentRequestPtr completed = request;
-    QMetaObject::invokeMethod(
-        this, [this, completed] { emit requestCompleted(completed); }, Qt::QueuedConnection);
+    postCompletion(request);
 }
 
 void SpeakingCharacter::startAnimation(const CharacterAnimation *animation, qint64 now)

@@ -103,6 +103,8 @@ signals:
 private:
     AgentRequestPtr enqueue(std::shared_ptr<CharacterRequest> request);
     void postAdvance();
+    // Reports request complete from the event loop, never from inside the call at hand.
+    void postCompletion(const AgentRequestPtr &request);
     void begin(CharacterRequest &request, qint64 now);
     bool isFinished(CharacterRequest &request, qint64 now);
     void finish(qint64 now);
