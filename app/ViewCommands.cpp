@@ -65,6 +65,8 @@ void TMainForm::createZoomAndScreenCommands()
                                     &TMainForm::toggleNightReading);
     nightReadingAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     nightReadingAction->setCheckable(true);
+    // The page follows the desktop's colours as they change (see eventFilter).
+    qApp->installEventFilter(this);
 }
 
 void TMainForm::zoomIn()
@@ -126,7 +128,6 @@ void TMainForm::loadViewChoices()
     if (night == 0 || night == 1)
         m_nightChoice = night == 1;
     applyReadingColors();
-    qApp->installEventFilter(this);
 }
 
 void TMainForm::saveViewChoices()
@@ -140,7 +141,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     // The desktop switched between light and dark while the reader runs. The application hears of
     // it; a window whose views have palettes of their own may not.
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && nightReadingAction)
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
         applyReadingColors();
     return QMainWindow::eventFilter(watched, event);
 }
