@@ -1,24 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Find in the main window: the View menu, the find bar under the text view, its keys, the wrap note,
 // "Not found", and the keyboard staying in the bar until Escape gives it back to the view.
-#include "app/ErrorBoundary.h"
 #include "app/FindBar.h"
 #include "app/Lexora.h"
 #include "book/LexoraMemo.h"
+#include "tests/support/MainFormFixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 const QString Wrapped = QStringLiteral("Passed the end; continued from the start");
@@ -30,10 +29,8 @@ class TestFindBar : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<MainFormFixture> m_fixture;
     TMainForm *m_form = nullptr;
-    QStringList m_errors;
-    QString m_oldCwd;
     QString m_text;
     // Where "needle" occurs in the book, whatever its case and whether or not a whole word.
     QList<int> m_needles;
@@ -51,7 +48,7 @@ class TestFindBar : public QObject
         lines[200] = QStringLiteral("A needle in the middle, and a NEEDLE again.");
         lines[399] = QStringLiteral("The last needle");
         m_text = lines.join(QLatin1Char('\n'));
-        const QString path = m_dir->filePath(QStringLiteral("book.txt"));
+        const QString path = m_fixture->filePath(QStringLiteral("book.txt"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(m_text.toUtf8());
@@ -76,16 +73,8 @@ class TestFindBar : public QObject
 private slots:
     void init()
     {
-        m_dir = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
-        // A settings file: without one the reader would load the character it ships.
-        QDir().mkpath(m_dir->filePath(QStringLiteral("config")));
-        QFile settings(m_dir->filePath(QStringLiteral("config/Lexora.ini")));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        m_oldCwd = QDir::currentPath();
-        QDir::setCurrent(m_dir->path());
-        m_errors.clear();
-        ErrorBoundary::setReporterForTesting([this](const QString &text) { m_errors << text; });
+        m_fixture = std::make_unique<MainFormFixture>();
+        QVERIFY(m_fixture->isValid());
         m_form = new TMainForm;
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form));
@@ -102,12 +91,10 @@ private slots:
     }
     void cleanup()
     {
-        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+        QVERIFY2(m_fixture->errors().isEmpty(), qPrintable(m_fixture->errors().join(QLatin1Char('\n'))));
         delete m_form;
         m_form = nullptr;
-        ErrorBoundary::setReporterForTesting({});
-        QDir::setCurrent(m_oldCwd);
-        delete m_dir;
+        m_fixture.reset();
     }
 
     void viewMenuComesAfterTheOthers()
