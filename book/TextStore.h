@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "book/BookChars.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+// The open book's text, held once: one byte per character when every character is Latin-1 (most
+// e-texts), else UTF-16, with an index of where every line starts. A position is an index into the
+// text, in which a line break is one CR (code 13), so positions are those every bookmark file and
+// reading position stores.
+class TextStore
+{
+public:
+    TextStore() = default;
+    // A text already decoded; kept in one byte a character when it fits.
+    static TextStore fromText(QStringView text);
+    // Latin-1 characters with CR line breaks, taken over without a copy.
+    static TextStore fromLatin1(QByteArray latin1);
+    // UTF-16 text with CR line breaks, taken over without a copy.
+    static TextStore fromUtf16(QString text);
+
+    BookChars chars() const
+    {
+        return m_compact ? BookChars(QLatin1StringView(m_latin1)) : BookChars(QStringView(m_utf16));
+    }
+    qsizetype size() const { return m_compact ? m_latin1.size() : m_utf16.size(); }
+    bool isEmpty() const { return size() == 0; }
+    bool isCompact() const { return m_compact; }
+    QChar at(qsizetype position) const { return chars().at(position); }
+    QString mid(qsizetype position, qsizetype n) const { return chars().mid(position, n); }
+    // Bytes the text and its index take.
+    qsizetype memoryBytes() const;
+
+    // Lines are logical lines: the text between line breaks. There is always at least one.
+    qsizetype lineCount() const { return qsizetype(m_lineStarts.size()); }
+    qsizetype lineStart(qsizetype line) const { return m_lineStarts[size_t(line)]; }
+    // The position of the line's break, or the text's end for the last line.
+    qsizetype lineEnd(qsizetype line) const
+    {
+        return line + 1 < lineCount() ? qsizetype(m_lineStarts[size_t(line + 1)]) - 1 : size();
+    }
+    // The line a position is on; a position past the end is on the last line.
+    qsizetype lineAt(qsizetype position) const;
+
+    // Replaces the characters [position, position + n) with text; the store widens to UTF-16 only
+    // when text needs it.
+    void replace(qsizetype position, qsizetype n, QStringView text);
+
+private:
+    void indexLines();
+
+    bool m_compact = true;
+    QByteArray m_latin1;
+    QString m_utf16;
+    std::vector<qint32> m_lineStarts{0};
+};
