@@ -76,7 +76,7 @@ FindBar::FindBar(TLexoraMemo *view, QWidget *parent) : QWidget(parent), m_view(v
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &FindBar::dismiss);
-    connect(m_view, &QPlainTextEdit::cursorPositionChanged, this, &FindBar::followViewSelection);
+    connect(m_view, &TLexoraMemo::cursorPositionChanged, this, &FindBar::followViewSelection);
 }
 
 QString FindBar::searchText() const
@@ -106,9 +106,9 @@ void FindBar::open()
 {
     const bool keyboardHere = isVisible() && isAncestorOf(QApplication::focusWidget());
     if (!keyboardHere) {
-        const QTextCursor c = m_view->textCursor();
+        const int start = m_view->selStart();
         const QString suggested =
-            TextSearch::suggestedText(m_view->wholeText(), c.selectionStart(), c.selectionEnd());
+            TextSearch::suggestedText(m_view->chars(), start, start + m_view->selLength());
         if (!suggested.isEmpty())
             m_field->setText(suggested);
     }
@@ -120,7 +120,7 @@ void FindBar::open()
 void FindBar::dismiss()
 {
     hide();
-    m_view->setExtraSelections({});
+    m_view->setMark(-1, 0);
     m_marked = {};
     m_view->setFocus(Qt::OtherFocusReason);
 }
@@ -142,11 +142,10 @@ void FindBar::find(TextSearch::Direction direction)
         return;
     }
     show();
-    const QTextCursor c = m_view->textCursor();
     const bool forward = direction == TextSearch::Direction::Forward;
-    const int from = forward ? c.selectionEnd() : c.selectionStart();
+    const int from = forward ? m_view->selStart() + m_view->selLength() : m_view->selStart();
     const TextSearch::Match match =
-        TextSearch::find(m_view->wholeText(), m_field->text(), from, direction, options());
+        TextSearch::find(m_view->chars(), m_field->text(), from, direction, options());
     if (!match.isValid()) {
         showStatus(tr("Not found"));
         return;
@@ -162,35 +161,33 @@ void FindBar::find(TextSearch::Direction direction)
 
 void FindBar::select(const TextSearch::Match &match)
 {
-    QTextCursor c(m_view->document());
-    c.setPosition(int(match.position));
-    c.setPosition(int(match.position + match.length), QTextCursor::KeepAnchor);
+    const int start = int(match.position);
+    const int end = int(match.position + match.length);
     // A match out of sight is brought to the middle of the view, with the lines around it, rather
     // than to its edge; one already in sight leaves the view where it is.
-    const bool inSight = m_view->viewport()->rect().contains(m_view->cursorRect(c));
+    const QRect sight = m_view->viewport()->rect();
+    const QRect endRect = m_view->positionRect(end);
+    const bool inSight =
+        sight.contains(m_view->positionRect(start)) && !endRect.isEmpty() && sight.contains(endRect);
     m_marked = match;
-    m_view->setTextCursor(c);
+    m_view->setSelection(start, end);
     if (!inSight)
         m_view->centerCursor();
     // The view draws its own selection only while it has the focus, and the focus stays here.
-    QTextEdit::ExtraSelection mark;
-    mark.cursor = c;
-    mark.format.setBackground(m_view->palette().brush(QPalette::Active, QPalette::Highlight));
-    mark.format.setForeground(m_view->palette().brush(QPalette::Active, QPalette::HighlightedText));
-    m_view->setExtraSelections({mark});
+    m_view->setMark(start, end - start);
 }
 
-bool FindBar::isMarked(const QTextCursor &cursor) const
+bool FindBar::isMarked() const
 {
-    return m_marked.isValid() && cursor.selectionStart() == m_marked.position &&
-           cursor.selectionEnd() == m_marked.position + m_marked.length;
+    return m_marked.isValid() && m_view->selStart() == m_marked.position &&
+           m_view->selLength() == m_marked.length;
 }
 
 void FindBar::followViewSelection()
 {
-    if (m_marked.isValid() && !isMarked(m_view->textCursor())) {
+    if (m_marked.isValid() && !isMarked()) {
         m_marked = {};
-        m_view->setExtraSelections({});
+        m_view->setMark(-1, 0);
     }
 }
 

@@ -8,7 +8,6 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QTextCursor;
 class QToolButton;
 class TLexoraMemo;
 
@@ -53,7 +52,7 @@ private:
     void showStatus(const QString &text);
     // Drops the mark of the last match once the view's selection is something else.
     void followViewSelection();
-    bool isMarked(const QTextCursor &cursor) const;
+    bool isMarked() const;
 
     TLexoraMemo *m_view;
     QLineEdit *m_field;

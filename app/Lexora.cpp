@@ -149,7 +149,7 @@ void TMainForm::createLayout()
     placeTimer->setSingleShot(true);
     placeTimer->setInterval(50);
     connect(placeTimer, &QTimer::timeout, this, &TMainForm::showPlace);
-    connect(LexoraMemo, &QPlainTextEdit::cursorPositionChanged, placeTimer, qOverload<>(&QTimer::start));
+    connect(LexoraMemo, &TLexoraMemo::cursorPositionChanged, placeTimer, qOverload<>(&QTimer::start));
 
     m_loadingLabel = new QLabel(this);
     m_loadingLabel->setObjectName(QStringLiteral("loadingLabel"));

@@ -172,6 +172,10 @@ public:
     QAction *nightReadingAction = nullptr;
     void toggleNightReading();
     bool isNightReading() const;
+    // Flowing paragraphs: the line breaks inside a paragraph shown as spaces and the paragraph
+    // justified, every position unchanged. Off until chosen; kept in "View" once turned on.
+    QAction *flowingParagraphsAction = nullptr;
+    void toggleFlowingParagraphs();
 
     // File > Recent Books (app/RecentBooksMenu.cpp), after the File menu's own items: the last ten
     // books opened, newest first; a book that is gone is taken off the list with a message.

@@ -65,6 +65,10 @@ void TMainForm::createZoomAndScreenCommands()
                                     &TMainForm::toggleNightReading);
     nightReadingAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     nightReadingAction->setCheckable(true);
+    flowingParagraphsAction = addCommand(viewMenu, QStringLiteral("&Flowing Paragraphs"),
+                                         "flowingParagraphsAction", &TMainForm::toggleFlowingParagraphs);
+    flowingParagraphsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    flowingParagraphsAction->setCheckable(true);
     // The page follows the desktop's colours as they change (see eventFilter).
     qApp->installEventFilter(this);
 }
@@ -99,7 +103,13 @@ void TMainForm::toggleFullScreen()
 namespace {
 const QString View = QStringLiteral("View");
 const QString NightReading = QStringLiteral("NightReading");
+const QString FlowingParagraphs = QStringLiteral("FlowingParagraphs");
 } // namespace
+
+void TMainForm::toggleFlowingParagraphs()
+{
+    LexoraMemo->setFlowingParagraphs(flowingParagraphsAction->isChecked());
+}
 
 bool TMainForm::isNightReading() const
 {
@@ -128,10 +138,16 @@ void TMainForm::loadViewChoices()
     if (night == 0 || night == 1)
         m_nightChoice = night == 1;
     applyReadingColors();
+    const bool flowing = IniFile->ReadNumber(View, FlowingParagraphs, 0) == 1;
+    flowingParagraphsAction->setChecked(flowing);
+    LexoraMemo->setFlowingParagraphs(flowing);
 }
 
 void TMainForm::saveViewChoices()
 {
+    // Off is the default and is not written, so a settings file gains the key only once it is used.
+    if (LexoraMemo->flowingParagraphs() || IniFile->ReadNumber(View, FlowingParagraphs, 0) != 0)
+        IniFile->WriteNumber(View, FlowingParagraphs, LexoraMemo->flowingParagraphs() ? 1 : 0);
     // Nothing is written until the reader has chosen, so that the page goes on following the desktop.
     if (m_nightChoice)
         IniFile->WriteNumber(View, NightReading, *m_nightChoice ? 1 : 0);
@@ -164,7 +180,7 @@ void TMainForm::showPlace()
         return;
     }
     const qint32 caret = LexoraMemo->selStart();
-    const qsizetype length = LexoraMemo->wholeText().size();
+    const qsizetype length = LexoraMemo->textLength();
     QString chapter;
     try {
         if (QTreeWidgetItem *node = TreeView->ChapterAt(caret)) {

@@ -1,24 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "book/BookLayout.h"
 #include "book/BookText.h"
+#include "book/TextStore.h"
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QClipboard>
+#include <QTextOption>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class TLexoraTreeView;
 
 // The book text view: holds the open book's text, loads a book and cuts its header, has the
-// contents tree filled for it and offers positioning and extraction by text position. A text
-// position is a QTextDocument position, in which every line break counts one; text read out of the
-// view gives a CR (code 13) for every line break. Searches run over a cached copy of the text that
-// any edit invalidates, so no search copies the whole text.
-class TLexoraMemo : public QPlainTextEdit
+// contents tree filled for it and offers positioning and extraction by text position. The text is
+// held once, in a TextStore, and only the paragraphs on the screen are laid out, so a book of tens
+// of megabytes opens and scrolls as fast as a short one. A text position counts one per character
+// and one per line break; text read out of the view gives a CR (code 13) for every line break.
+class TLexoraMemo : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
     explicit TLexoraMemo(QWidget *parent = nullptr);
+    ~TLexoraMemo() override;
 
     // Path of the open book; empty until the settings or Open Book set it.
     QString FileName;
@@ -33,6 +41,10 @@ public:
     // the text and tree are unchanged.
     bool LoadBook();
     QString lastLoadError() const { return m_lastLoadError; }
+    // What reads and decodes a book file for LoadBook (BookText::readStore unless replaced); it runs
+    // off the GUI thread. Tests put a slow disk in its place.
+    using BookReader = std::function<TextStore(const QString &path, TextEncoding::Encoding *encoding)>;
+    void setBookReader(BookReader reader) { m_reader = std::move(reader); }
 
     // Writes ContentsTree to the book's bookmark file. Does nothing while the shown text is not the
     // book FileName names (no book loaded, or the last load of FileName failed), so a failed load
@@ -53,20 +65,53 @@ public:
     void Replace(const QString &searchText, const QString &newText);
 
     // The text control's operations that the rest of the program relies on.
-    // Replaces the whole text; the caret goes to 0. A large text is laid out on a worker thread
-    // while this thread's event loop runs without user input (see isLoading()).
+    // Replaces the whole text; the caret goes to 0.
     void setBookText(const QString &text);
-    // True while setBookText waits for a large book's document.
+    // True while LoadBook reads and decodes a book off this thread.
     bool isLoading() const { return m_loading; }
-    const QString &wholeText() const;
+    // The text, read in place; valid until the text changes.
+    BookChars chars() const { return m_store.chars(); }
+    const TextStore &store() const { return m_store; }
+    int textLength() const { return int(m_store.size()); }
     int findText(const QString &what, int start, int length) const;
-    int selStart() const;
+    int selStart() const { return qMin(m_anchor, m_position); }
     void setSelStart(int position);
-    int selLength() const;
+    int selLength() const { return qAbs(m_position - m_anchor); }
     void setSelLength(int n);
     QString selText() const;
     void replaceSelection(const QString &text);
     void placeCaret(int position);
+
+    // The caret is the moving end of the selection; the anchor its other end.
+    int caretPosition() const { return m_position; }
+    int anchorPosition() const { return m_anchor; }
+    // Selects from anchor to position (both clamped to the text) without scrolling.
+    void setSelection(int anchor, int position);
+    // Scrolls as little as needed for the line holding position to be in sight.
+    void ensureVisible(int position);
+    // Scrolls the line holding the caret to the middle of the view, as near as the text allows.
+    void centerCursor();
+    // The rectangle of the character cell at position, as the caret would stand there, in viewport
+    // coordinates; an empty rectangle when that line is not on the screen.
+    QRect positionRect(int position) const;
+    QRect cursorRect() const { return positionRect(m_position); }
+    // The text position nearest to a point in viewport coordinates.
+    int positionAt(QPoint point) const;
+    // The first position of the line at the top of the view.
+    int topPosition() const;
+
+    // A range shown as selected while the focus is elsewhere (the find bar's match); cleared by
+    // setMark(-1, 0).
+    void setMark(int start, int length);
+    int markStart() const { return m_markStart; }
+    int markLength() const { return m_markLength; }
+
+    // Word wrap, or wrapping anywhere for a text with runs too long to lay out word by word.
+    QTextOption::WrapMode wordWrapMode() const { return m_layout.wrapMode(); }
+    // Lines broken inside a paragraph shown as spaces, the paragraph justified.
+    bool flowingParagraphs() const { return m_layout.isFlowing(); }
+    void setFlowingParagraphs(bool on);
+    const BookLayout &bookLayout() const { return m_layout; }
 
     // Font height in the settings file's logical convention (see book/FontHeight.h).
     int logicalFontHeight() const { return m_fontHeight; }
@@ -80,38 +125,103 @@ public:
     // The colours of the page; the selection is hidden in them while the view has no focus.
     void setPagePalette(const QPalette &page);
 
+    // Width of the strip at the left edge where a click selects a line.
+    static constexpr int SelectionMargin = 6;
+
 signals:
-    // A large book's document is being built (true) or is in place (false).
+    // A book is being read (true) or is in place (false).
     void loadingChanged(bool loading);
+    void cursorPositionChanged();
+    void selectionChanged();
+    // The whole text or a part of it was replaced.
+    void textChanged();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
-    // Texts from this size on are laid out off the GUI thread.
-    static constexpr qsizetype BackgroundBuildChars = qsizetype(256) * 1024;
+    // The first visible line: a block and a line within its layout.
+    struct LinePlace {
+        int block = 0;
+        int line = 0;
+        bool operator<(const LinePlace &o) const
+        {
+            return block < o.block || (block == o.block && line < o.line);
+        }
+        bool operator==(const LinePlace &o) const { return block == o.block && line == o.line; }
+    };
 
-    void watchDocument();
     // Runs job on a worker thread while this thread's event loop serves everything but user
     // input; rethrows what the job threw.
     void runInBackground(const std::function<void()> &job);
-    // Word wrap, or wrapping anywhere for a text with runs too long to lay out word by word.
-    static QTextOption::WrapMode wrapModeFor(QStringView text);
-    // Runs replaceText, which puts a new text in, with the view switched to wrap.
-    void useWrapMode(QTextOption::WrapMode wrap, const std::function<void()> &replaceText);
-    static QTextDocument *buildDocument(const QString &text, const QFont &font, QTextOption::WrapMode wrap,
-                                        QThread *owner);
-    void adoptDocument(QTextDocument *doc, const QString &text);
-    int textLength() const;
-    void setCursorKeepingScroll(const QTextCursor &cursor);
+    void adoptStore(TextStore store, QTextOption::WrapMode wrap);
+    static QTextOption::WrapMode wrapModeFor(BookChars text);
+    int clamp(int position) const;
 
-    mutable QString m_text;
-    mutable bool m_textValid = true;
+    LinePlace placeOf(int position) const;
+    int lineStartPosition(LinePlace place) const;
+    // place moved by n screen lines, kept within the text.
+    LinePlace movedBy(LinePlace place, int n) const;
+    // How many screen lines from a to b (b after a); stops counting at limit.
+    int linesBetween(LinePlace a, LinePlace b, int limit) const;
+    int fullLinesInView() const;
+    LinePlace lastTop() const;
+    int scrollValueOf(LinePlace place) const;
+    LinePlace placeOfScrollValue(int value) const;
+    void setTop(LinePlace place);
+    void relayout();
+    void syncScrollBar();
+    // The viewport y of a line's top; INT_MIN or INT_MAX for lines above or below the screen.
+    int lineTop(LinePlace place) const;
+
+    void moveCaret(int position, bool keepAnchor);
+    void selectionChangedBy(int oldAnchor, int oldPosition);
+    int verticalMove(int position, int lines);
+    int wordStart(int position) const;
+    int wordEnd(int position) const;
+    void copySelection(QClipboard::Mode mode) const;
+    void restartBlink();
+    void autoScroll();
+
+    TextStore m_store;
+    mutable BookLayout m_layout;
+    LinePlace m_top;
+    // The last place the top may take, once worked out for the present layout.
+    mutable std::optional<LinePlace> m_lastTop;
+    // For a text of few blocks the scroll bar counts screen lines: each block's first line's number.
+    std::vector<int> m_linePrefix;
+    bool m_syncingScrollBar = false;
+    int m_anchor = 0;
+    int m_position = 0;
+    qreal m_wantedX = -1;
+    int m_markStart = -1;
+    int m_markLength = 0;
+    bool m_caretShown = false;
+    bool m_dragging = false;
+    bool m_wordDrag = false;
+    int m_wordDragAnchorEnd = 0;
+    QPoint m_lastMouse;
+    QBasicTimer m_blink;
+    QBasicTimer m_scrollTimer;
+
     bool m_loading = false;
     QString m_shownFile;
     TextEncoding::Encoding m_encoding = TextEncoding::Encoding::Utf8;
     QString m_lastLoadError;
     int m_fontHeight = 0;
     QMenu *m_popupMenu = nullptr;
+    BookReader m_reader;
 };

@@ -74,7 +74,7 @@ void TLexoraTreeView::clearNodes()
 
 void TLexoraTreeView::AddNodes(TLexoraMemo *memo)
 {
-    const QVector<qint32> positions = ChapterScan::headings(memo->wholeText());
+    const QVector<qint32> positions = ChapterScan::headings(memo->chars());
     QList<QTreeWidgetItem *> items;
     items.reserve(positions.size());
     qint16 n = 1;

@@ -12,7 +12,7 @@ namespace {
 // the first match, so a piece costs what lies between the caret and its end, not the book's length.
 qint32 findForward(const TLexoraMemo &memo, const QString &what, qint32 start)
 {
-    const qint32 length = qint32(memo.wholeText().size());
+    const qint32 length = qint32(memo.textLength());
     return memo.findText(what, start, length - start);
 }
 

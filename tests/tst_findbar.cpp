@@ -60,7 +60,7 @@ class TestFindBar : public QObject
         QCOMPARE(m_needles.size(), 5);
         m_form->OpenDialog = [path] { return path; };
         m_form->OpenBookMenuItem->trigger();
-        QCOMPARE(m_form->LexoraMemo->wholeText().size(), m_text.size());
+        QCOMPARE(qsizetype(m_form->LexoraMemo->textLength()), m_text.size());
     }
 
     FindBar *bar() const { return m_form->findBar; }
@@ -272,11 +272,11 @@ private slots:
         QVERIFY(view()->verticalScrollBar()->value() > 0);
         QVERIFY(view()->viewport()->rect().contains(view()->cursorRect()));
         // The view paints its own selection only with the focus, which stays in the bar.
-        QCOMPARE(view()->extraSelections().size(), 1);
-        QCOMPARE(view()->extraSelections().first().cursor.selectedText(), QStringLiteral("last needle"));
+        QCOMPARE(view()->chars().mid(view()->markStart(), view()->markLength()),
+                 QStringLiteral("last needle"));
         // Moving the caret in the view drops the mark.
         view()->setSelStart(0);
-        QVERIFY(view()->extraSelections().isEmpty());
+        QCOMPARE(view()->markLength(), 0);
     }
 
     void typingGoesOnInTheBar()
@@ -323,7 +323,7 @@ private slots:
         // The match stays selected, now as the view's own selection.
         QCOMPARE(view()->selStart(), match);
         QCOMPARE(view()->selText(), QStringLiteral("middle"));
-        QVERIFY(view()->extraSelections().isEmpty());
+        QCOMPARE(view()->markLength(), 0);
     }
 
     void findNextWithTheBarClosedKeepsTheKeyboardInTheView()

@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,8 +62,8 @@ private slots:
         m_memo->FileName = m_dir->filePath(QStringLiteral("tale.txt"));
         writeFile(m_memo->FileName, bytes);
         QVERIFY(m_memo->LoadBook());
-        QCOMPARE(m_memo->wholeText(), cr(QStringLiteral("CHAPTER I|It was.||CHAPTER II|End")));
-        QCOMPARE(m_memo->toPlainText().size(), m_memo->wholeText().size());
+        QCOMPARE(m_memo->chars().toString(), cr(QStringLiteral("CHAPTER I|It was.||CHAPTER II|End")));
+        QCOMPARE(m_memo->store().lineCount(), 5);
         // The heading at position 0 is not found; the one after it is chapter 1.
         QCOMPARE(m_tree->nodeCount(), 1);
         QCOMPARE(m_tree->nodeAt(0)->text(0), QStringLiteral("CHAPTER 1"));
@@ -69,7 +71,7 @@ private slots:
         QCOMPARE(m_tree->nodeAt(0)->place.Chapter, qint16(1));
         QVERIFY(m_tree->HasChapters);
         QCOMPARE(m_tree->selectedNode(), m_tree->nodeAt(0));
-        QCOMPARE(m_memo->selStart(), int(m_memo->wholeText().size()));
+        QCOMPARE(m_memo->selStart(), int(m_memo->textLength()));
         QVERIFY(m_memo->isBookShown());
     }
 
@@ -84,7 +86,7 @@ private slots:
         QVERIFY(m_memo->lastLoadError().contains(QStringLiteral("missing.txt")));
         m_memo->FileName = m_dir->path();
         QVERIFY(!m_memo->LoadBook());
-        QCOMPARE(m_memo->wholeText(), QStringLiteral("previous book"));
+        QCOMPARE(m_memo->chars().toString(), QStringLiteral("previous book"));
         QCOMPARE(m_tree->nodeCount(), 1);
         QVERIFY(!m_memo->isBookShown());
         // Nothing is saved for a book that is not the one shown.
@@ -97,7 +99,7 @@ private slots:
         m_memo->FileName = m_dir->filePath(QStringLiteral("plain.txt"));
         writeFile(m_memo->FileName, "No header here.\nCHAPTER ONE\n");
         QVERIFY(m_memo->LoadBook());
-        QCOMPARE(m_memo->wholeText(), cr(QStringLiteral("No header here.|CHAPTER ONE|")));
+        QCOMPARE(m_memo->chars().toString(), cr(QStringLiteral("No header here.|CHAPTER ONE|")));
         QCOMPARE(m_tree->nodeCount(), 1);
     }
 
@@ -115,8 +117,8 @@ private slots:
         m_memo->FileName = m_dir->filePath(QStringLiteral("huge.txt"));
         writeFile(m_memo->FileName, bytes);
         QVERIFY(m_memo->LoadBook());
-        QCOMPARE(m_memo->wholeText().size(), qsizetype(lines) * 100 + 16);
-        QVERIFY(m_memo->wholeText().size() > 16777215);
+        QCOMPARE(qsizetype(m_memo->textLength()), qsizetype(lines) * 100 + 16);
+        QVERIFY(m_memo->textLength() > 16777215);
         QCOMPARE(m_tree->nodeCount(), 1);
         QCOMPARE(m_memo->CharsAt(m_tree->nodeAt(0)->place.Position, m_tree->nodeAt(0)->place.Position + 6),
                  QStringLiteral("Chapter"));
@@ -184,7 +186,7 @@ private slots:
         m_memo->setBookText(QStringLiteral("cat cat cat"));
         m_memo->setSelStart(caret);
         m_memo->Replace(search, QStringLiteral("dog"));
-        QCOMPARE(m_memo->wholeText(), result);
+        QCOMPARE(m_memo->chars().toString(), result);
         QCOMPARE(m_memo->selStart(), caret);
     }
 
@@ -226,13 +228,13 @@ private slots:
         m_memo->setBookText(cr(QStringLiteral("first line|second line")));
         // The program's own operations still change it.
         m_memo->Replace(QStringLiteral("second"), QStringLiteral("other"));
-        const QString before = m_memo->wholeText();
+        const QString before = m_memo->chars().toString();
         m_memo->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_memo));
         m_memo->setFocus();
         m_memo->setSelStart(3);
         QTest::keySequence(m_memo, keys);
-        QCOMPARE(m_memo->wholeText(), before);
+        QCOMPARE(m_memo->chars().toString(), before);
         QVERIFY(!m_memo->acceptDrops());
     }
 
@@ -272,13 +274,90 @@ private slots:
         QVERIFY(m_memo->LoadBook());
         m_memo->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_memo));
-        QCOMPARE(m_memo->wholeText().size(), length);
+        QCOMPARE(m_memo->textLength(), length);
         m_memo->GoToPosition(length / 2);
         QCOMPARE(m_memo->selStart(), length / 2);
         QCOMPARE(m_memo->wordWrapMode(), QTextOption::WrapAnywhere);
         // An ordinary book goes back to wrapping at words.
         m_memo->setBookText(QStringLiteral("a short book"));
         QCOMPARE(m_memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+
+    void aLargeBookScrollsWithoutBeingLaidOutWhole()
+    {
+        QStringList lines;
+        for (int i = 0; i < 100000; ++i)
+            lines << QStringLiteral("Line %1 of a long book, long enough to wrap in a narrow view.").arg(i);
+        m_memo->setBookText(lines.join(QChar(13)));
+        QVERIFY(m_memo->store().isCompact());
+        m_memo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_memo));
+        QScrollBar *bar = m_memo->verticalScrollBar();
+        QVERIFY(bar->maximum() > 90000);
+        m_memo->GoToPosition(-1);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(m_memo->viewport()->rect().contains(m_memo->cursorRect()));
+        // The bar's middle shows the book's middle; only what was on the screen was laid out.
+        bar->setValue(50000);
+        QCOMPARE(m_memo->store().lineAt(m_memo->topPosition()), 50000);
+        m_memo->setFocus();
+        QTest::keyClick(m_memo, Qt::Key_PageDown);
+        QVERIFY(bar->value() > 50000);
+        QVERIFY(m_memo->bookLayout().cachedBlocks() < 2000);
+        QVERIFY(m_memo->bookLayout().cachedChars() <= BookLayout::CacheChars);
+    }
+
+    void theMouseSelectsForReading()
+    {
+        m_memo->setBookText(cr(QStringLiteral("first line|second line|third")));
+        m_memo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_memo));
+        QWidget *page = m_memo->viewport();
+        const auto pointAt = [this](int position) { return m_memo->positionRect(position).center(); };
+        QTest::mouseClick(page, Qt::LeftButton, {}, pointAt(2));
+        QCOMPARE(m_memo->selStart(), 2);
+        QVERIFY(m_memo->hasFocus());
+        QTest::mouseClick(page, Qt::LeftButton, Qt::ShiftModifier, pointAt(15));
+        QCOMPARE(m_memo->selText(), cr(QStringLiteral("rst line|seco")));
+        QTest::mouseDClick(page, Qt::LeftButton, {}, pointAt(14));
+        QCOMPARE(m_memo->selText(), QStringLiteral("second"));
+        // A drag from one place to another selects between them.
+        QTest::mousePress(page, Qt::LeftButton, {}, pointAt(0));
+        QMouseEvent move(QEvent::MouseMove, QPointF(pointAt(5)), page->mapToGlobal(QPointF(pointAt(5))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(page, &move);
+        QTest::mouseRelease(page, Qt::LeftButton, {}, pointAt(5));
+        QCOMPARE(m_memo->selText(), QStringLiteral("first"));
+        // A click in the margin selects the line beside it, with its break.
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(1, pointAt(14).y()));
+        QCOMPARE(m_memo->selText(), cr(QStringLiteral("second line|")));
+    }
+
+    void flowingParagraphsKeepEveryPosition()
+    {
+        QStringList lines;
+        for (int i = 0; i < 6; ++i)
+            lines << QStringLiteral("A hard-wrapped line of an old e-text, some seventy characters long %1.")
+                         .arg(i);
+        const QString text = lines.join(QChar(13)) + cr(QStringLiteral("||Verse one|Verse two"));
+        m_memo->setBookText(text);
+        m_memo->resize(900, 300);
+        m_memo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_memo));
+        const int secondLine = int(lines[0].size()) + 1;
+        const QRect before = m_memo->positionRect(secondLine);
+        m_memo->setFlowingParagraphs(true);
+        QVERIFY(m_memo->flowingParagraphs());
+        // The second line now flows on from the first, while the text and its positions stay.
+        QVERIFY(m_memo->positionRect(secondLine).y() < before.y() ||
+                m_memo->positionRect(secondLine).x() > before.x());
+        QCOMPARE(m_memo->chars().toString(), text);
+        QCOMPARE(m_memo->CharsAt(secondLine - 1, secondLine), QString(QChar(13)) + QLatin1Char('A'));
+        const int verse = int(text.indexOf(QStringLiteral("Verse two")));
+        m_memo->setSelStart(verse);
+        QVERIFY(m_memo->positionRect(verse).y() > m_memo->positionRect(verse - 1).y());
+        m_memo->setFlowingParagraphs(false);
+        QCOMPARE(m_memo->positionRect(secondLine), before);
     }
 };
 

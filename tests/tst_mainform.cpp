@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
-#include <QTextBlock>
 
 class TestMainForm : public QObject
 {
@@ -51,7 +50,7 @@ private slots:
 
     void startsEmptyWithTheMenus()
     {
-        QVERIFY(m_form->LexoraMemo->wholeText().isEmpty());
+        QCOMPARE(m_form->LexoraMemo->textLength(), 0);
         QCOMPARE(m_form->TreeView->nodeCount(), 0);
         QCOMPARE(m_form->SpeechSpeed, 140);
         QCOMPARE(m_form->ParagraphBreak, QString(2, QChar(13)));
@@ -72,9 +71,9 @@ private slots:
         emit m_form->TreeView->Click();
         QCOMPARE(m_form->LexoraMemo->selStart(), third->place.Position);
         QTRY_VERIFY(m_form->LexoraMemo->hasFocus());
-        const QTextBlock top = m_form->LexoraMemo->document()->findBlock(third->place.Position);
-        QTRY_COMPARE(m_form->LexoraMemo->cursorForPosition(QPoint(5, 5)).block().blockNumber(),
-                     top.blockNumber());
+        const TextStore &store = m_form->LexoraMemo->store();
+        QTRY_COMPARE(store.lineAt(m_form->LexoraMemo->positionAt(QPoint(5, 5))),
+                     store.lineAt(third->place.Position));
     }
 
     void treeClickWithoutSelectionDoesNothing()

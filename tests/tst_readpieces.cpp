@@ -164,14 +164,14 @@ void TestReadPieces::readingGoesOnPieceByPiece()
     // The chain as the character's request-complete drives it: caret to NextReadPos, next piece.
     setText(QStringLiteral("Hello there. Mr. Brown came.\r\rCHAPTER II\rThe end.\r\r"), 0);
     TLexoraMemo *memo = m_form->LexoraMemo;
-    // The pieces work on the view's cached text; copying it again per piece would make every piece
+    // The pieces work on the view's store; copying the text again per piece would make every piece
     // cost as much as the whole book.
-    const QChar *cached = memo->wholeText().constData();
+    const char *stored = memo->chars().latin1().data();
     for (int i = 0; i < 6; ++i) {
         m_form->ReadNextPiece();
         memo->setSelStart(memo->NextReadPos);
     }
-    QCOMPARE(memo->wholeText().constData(), cached);
+    QCOMPARE(memo->chars().latin1().data(), stored);
     const QStringList expected = {
         QStringLiteral("\\spd=140\\hello there"), QStringLiteral("\\spd=140\\ mr. brown came"),
         QStringLiteral("\\spd=140\\Chapter 0"),   QStringLiteral("\\spd=140\\ii the end"),

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 class TestSettings : public QObject
@@ -221,7 +222,7 @@ void TestSettings::rememberedBook()
     TMainForm form;
     QVERIFY(form.LexoraMemo->isBookShown());
     QCOMPARE(form.TreeView->nodeCount(), 2);
-    QCOMPARE(form.LexoraMemo->selStart(), caret < 0 ? int(form.LexoraMemo->wholeText().size()) : caret);
+    QCOMPARE(form.LexoraMemo->selStart(), caret < 0 ? form.LexoraMemo->textLength() : caret);
 
     // An empty "FileName" is no book at all.
     writeIni("[Main]\nFileName=\n=5\n");
@@ -395,7 +396,7 @@ void TestSettings::sharedBookComesBack()
         TMainForm form;
         QVERIFY(form.LexoraMemo->isBookShown());
         QCOMPARE(form.LexoraMemo->selStart(), 1);
-        const int length = int(form.LexoraMemo->wholeText().size());
+        const int length = form.LexoraMemo->textLength();
         caret = length / 3;
         form.LexoraMemo->setSelStart(caret);
         if (form.TreeView->nodeCount() > 0)
@@ -447,7 +448,7 @@ void TestSettings::rememberedBookThatDoesNotOpen()
     QTRY_COMPARE(m_fixture->errors().size(), 1);
     QVERIFY2(m_fixture->errors().first().contains(path) && m_fixture->errors().first().contains(reason),
              qPrintable(m_fixture->errors().first()));
-    QVERIFY(form.LexoraMemo->wholeText().isEmpty());
+    QCOMPARE(form.LexoraMemo->textLength(), 0);
     // The book stays remembered, and no position or bookmark file is written for it.
     QVERIFY(form.close());
     QCOMPARE(TIniFile(iniPath()).ReadText(QStringLiteral("Main"), QStringLiteral("FileName"), QString()),
@@ -478,10 +479,14 @@ QTEST_MAIN(TestSettings)
 
 void TestSettings::largeRememberedBookOpensOnceTheWindowIsUp()
 {
-    // Some 8 MB: long enough to lay out that the sign of it shows.
+    // Some 8 MB, from a disk slow enough that the sign of the wait shows.
     const QString book = m_fixture->writeBook(QStringLiteral("long.txt"), 4000);
     writeIni("[Main]\nFileName=" + book.toUtf8() + "\n" + book.toUtf8() + "=5000\n");
     TMainForm form(nullptr, TMainForm::RememberedBook::OpenOnceShown);
+    form.LexoraMemo->setBookReader([](const QString &path, TextEncoding::Encoding *encoding) {
+        QThread::msleep(400);
+        return BookText::readStore(path, encoding);
+    });
     // Created without the book; every step that does not touch it has run.
     QCOMPARE(form.LexoraMemo->FileName, book);
     QVERIFY(!form.LexoraMemo->isBookShown());

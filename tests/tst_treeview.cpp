@@ -44,7 +44,7 @@ private slots:
         }
         QCOMPARE(m_tree->selectedNode(), m_tree->nodeAt(2));
         QVERIFY(m_tree->HasChapters);
-        QCOMPARE(m_memo->selStart(), int(m_memo->wholeText().size()));
+        QCOMPARE(m_memo->selStart(), m_memo->textLength());
     }
 
     void noChaptersPutsBookmarksOnTop()

@@ -239,7 +239,7 @@ private slots:
         QVERIFY(label);
         const qint32 third = m_form->TreeView->nodeAt(2)->place.Position;
         m_form->LexoraMemo->setSelStart(third + 5);
-        const int percent = int(qint64(third + 5) * 100 / m_form->LexoraMemo->wholeText().size());
+        const int percent = int(qint64(third + 5) * 100 / m_form->LexoraMemo->textLength());
         QTRY_COMPARE(label->text(), QStringLiteral("CHAPTER 3 \u2014 %1%").arg(percent));
         // The contents follow, without taking the keyboard from the text.
         QCOMPARE(m_form->TreeView->selectedNode(), m_form->TreeView->nodeAt(2));

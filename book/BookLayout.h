@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "book/TextStore.h"
+
+#include <QCache>
+#include <QFont>
+#include <QTextLayout>
+#include <QTextOption>
+#include <vector>
+
+// How the book's text falls into lines on the screen, computed only for the blocks asked for. A
+// block is what one QTextLayout lays out: a logical line, or with flowing paragraphs a run of lines
+// that belong to one paragraph, whose inner line breaks show as spaces. Laid-out blocks are kept in
+// a cache bounded by the characters they hold, so the cost follows what is looked at, not the book.
+class BookLayout
+{
+public:
+    // Characters of laid-out text kept at most (a block larger than this is still kept alone).
+    static constexpr qsizetype CacheChars = qsizetype(128) * 1024;
+
+    // The store is not owned; setStore must be called again after it changes.
+    void setStore(const TextStore *store);
+    void setFont(const QFont &font);
+    const QFont &font() const { return m_font; }
+    // The width lines are broken to, in pixels.
+    void setWidth(qreal width);
+    qreal width() const { return m_width; }
+    void setWrapMode(QTextOption::WrapMode wrap);
+    QTextOption::WrapMode wrapMode() const { return m_wrap; }
+    void setFlowing(bool flowing);
+    bool isFlowing() const { return m_flowing; }
+
+    int blockCount() const;
+    int blockAt(qsizetype position) const;
+    // The block's first position, and the position just past its last character (its line break
+    // or the text's end).
+    qsizetype blockStart(int block) const;
+    qsizetype blockEnd(int block) const;
+
+    // The block laid out with its first line at y = 0; owned by the cache, valid until the next
+    // call that lays out or changes anything.
+    const QTextLayout *layout(int block);
+    int lineCount(int block) { return layout(block)->lineCount(); }
+    // The height of every screen line (the font's).
+    qreal lineHeight() const;
+
+    int cachedBlocks() const { return m_cache.count(); }
+    qsizetype cachedChars() const { return m_cache.totalCost(); }
+
+    // The first line of every block when paragraphs flow: a line joins the one before it when both
+    // hold text, it does not start with white space and the one before is as long as the book's
+    // ordinary full lines (so verse, headings, tables and the last line of a paragraph keep their
+    // breaks).
+    static std::vector<qint32> flowingBlockStarts(const TextStore &store);
+
+private:
+    void invalidate();
+    int firstLine(int block) const;
+    int lastLine(int block) const;
+
+    const TextStore *m_store = nullptr;
+    QFont m_font;
+    qreal m_width = 100;
+    QTextOption::WrapMode m_wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    bool m_flowing = false;
+    std::vector<qint32> m_blockLines; // with flowing paragraphs: each block's first line
+    QCache<int, QTextLayout> m_cache{CacheChars};
+};

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The book's on-screen layout: blocks, flowing paragraphs and the bounded cache of laid-out blocks.
+#include "book/BookLayout.h"
+
+#include <QTest>
+
+namespace {
+QString cr(QString s)
+{
+    return s.replace(QLatin1Char('|'), QChar(13));
+}
+// A hard-wrapped paragraph of the kind old e-texts have: lines of about seventy characters.
+QString prose(int lines)
+{
+    QStringList out;
+    for (int i = 0; i < lines; ++i)
+        out << QStringLiteral("It was the best of times, it was the worst of times, it was the age %1")
+                   .arg(i % 10);
+    return out.join(QChar(13));
+}
+} // namespace
+
+class TestBookLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blocksAreLinesUnlessParagraphsFlow()
+    {
+        const TextStore store = TextStore::fromText(cr(QStringLiteral("ab|cde||f")));
+        BookLayout layout;
+        layout.setStore(&store);
+        QCOMPARE(layout.blockCount(), 4);
+        QCOMPARE(layout.blockStart(1), qsizetype(3));
+        QCOMPARE(layout.blockEnd(1), qsizetype(6));
+        QCOMPARE(layout.blockAt(6), 1);
+        QCOMPARE(layout.blockAt(7), 2);
+        QCOMPARE(layout.blockAt(9), 3);
+        QCOMPARE(layout.layout(2)->lineCount(), 1); // an empty line still has its screen line
+    }
+
+    void flowingJoinsOnlyTheLinesOfAParagraph_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("firstLines");
+        const QString p = prose(3);
+        QTest::newRow("a hard-wrapped paragraph is one block") << p << QList<int>{0};
+        QTest::newRow("a blank line parts paragraphs")
+            << p + cr(QStringLiteral("||")) + p << QList<int>{0, 3, 4};
+        QTest::newRow("an indented line starts a block")
+            << p + cr(QStringLiteral("|    indented quotation line")) << QList<int>{0, 3};
+        QTest::newRow("verse and headings keep their breaks")
+            << cr(QStringLiteral("CHAPTER I|The owl and the pussy-cat|went to sea|")) + p
+            << QList<int>{0, 1, 2, 3};
+        QTest::newRow("the short last line of a paragraph ends it")
+            << p + cr(QStringLiteral("|the end.|Next paragraph")) << QList<int>{0, 4};
+    }
+    void flowingJoinsOnlyTheLinesOfAParagraph()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, firstLines);
+        const TextStore store = TextStore::fromText(text);
+        const std::vector<qint32> starts = BookLayout::flowingBlockStarts(store);
+        QCOMPARE(QList<int>(starts.begin(), starts.end()), firstLines);
+    }
+
+    void aFlowingBlockShowsItsBreaksAsSpacesAndKeepsPositions()
+    {
+        const QString text = prose(4) + cr(QStringLiteral("||")) + prose(2);
+        const TextStore store = TextStore::fromText(text);
+        BookLayout layout;
+        layout.setStore(&store);
+        layout.setWidth(2000);
+        layout.setFlowing(true);
+        QCOMPARE(layout.blockCount(), 3);
+        for (int b = 0; b < layout.blockCount(); ++b) {
+            const QString shown = layout.layout(b)->text();
+            const QString held = store.mid(layout.blockStart(b), layout.blockEnd(b) - layout.blockStart(b));
+            QCOMPARE(shown.size(), held.size());
+            QCOMPARE(shown, QString(held).replace(QChar(13), QLatin1Char(' ')));
+        }
+        QCOMPARE(layout.blockAt(store.lineStart(3)), 0);
+        QCOMPARE(layout.blockAt(store.lineStart(5)), 2);
+        // Wide enough for the whole paragraph: the joined lines are one screen line, justified.
+        QVERIFY(layout.layout(0)->lineCount() < 4);
+        QCOMPARE(layout.layout(0)->textOption().alignment(), Qt::AlignJustify);
+    }
+
+    void theCacheKeepsWhatIsOnScreenNotTheBook()
+    {
+        const TextStore store = TextStore::fromText(prose(20000));
+        BookLayout layout;
+        layout.setStore(&store);
+        layout.setWidth(300);
+        int lines = 0;
+        for (int b = 0; b < layout.blockCount(); ++b)
+            lines += layout.layout(b)->lineCount();
+        QVERIFY(lines > 20000); // every line wraps at this width
+        QVERIFY(layout.cachedChars() <= BookLayout::CacheChars);
+        QVERIFY(layout.cachedBlocks() < 20000 / 5);
+        // The last blocks asked for are the ones kept.
+        const QTextLayout *last = layout.layout(layout.blockCount() - 1);
+        QCOMPARE(layout.layout(layout.blockCount() - 1), last);
+        // A change of width lays out afresh.
+        layout.setWidth(600);
+        QCOMPARE(layout.cachedBlocks(), 0);
+    }
+
+    void aBlockLargerThanTheBoundIsStillLaidOut()
+    {
+        const QString one(BookLayout::CacheChars * 2, QLatin1Char('a'));
+        const TextStore store = TextStore::fromText(one + QChar(13) + QStringLiteral("short"));
+        BookLayout layout;
+        layout.setStore(&store);
+        layout.setWidth(400);
+        layout.setWrapMode(QTextOption::WrapAnywhere);
+        QVERIFY(layout.layout(0)->lineCount() > 100);
+        QCOMPARE(layout.cachedBlocks(), 1);
+        QCOMPARE(layout.layout(1)->lineCount(), 1);
+        QVERIFY(layout.cachedChars() <= BookLayout::CacheChars * 2);
+    }
+};
+
+QTEST_MAIN(TestBookLayout)
+#include "tst_booklayout.moc"
