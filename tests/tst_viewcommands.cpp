@@ -140,6 +140,32 @@ private slots:
                  0);
     }
 
+    void flowingParagraphsAreOffUntilChosenAndThenRemembered()
+    {
+        const auto stored = [this] {
+            return TIniFile(iniPath()).ReadNumber(QStringLiteral("View"), QStringLiteral("FlowingParagraphs"),
+                                                  -1);
+        };
+        restart(m_desktop);
+        QVERIFY(!m_form->flowingParagraphsAction->isChecked());
+        QVERIFY(!m_form->LexoraMemo->flowingParagraphs());
+        m_form->FormClose();
+        QCOMPARE(stored(), -1);
+        restart(m_desktop);
+        m_form->flowingParagraphsAction->trigger();
+        QVERIFY(m_form->LexoraMemo->flowingParagraphs());
+        m_form->FormClose();
+        QCOMPARE(stored(), 1);
+        restart(m_desktop);
+        QVERIFY(m_form->flowingParagraphsAction->isChecked());
+        QVERIFY(m_form->LexoraMemo->flowingParagraphs());
+        m_form->flowingParagraphsAction->trigger();
+        m_form->FormClose();
+        QCOMPARE(stored(), 0);
+        restart(m_desktop);
+        QVERIFY(!m_form->LexoraMemo->flowingParagraphs());
+    }
+
     void zoomed_data()
     {
         QTest::addColumn<int>("height");
