@@ -7,10 +7,38 @@
 void BookLayout::setStore(const TextStore *store)
 {
     m_store = store;
-    m_blockLines.clear();
-    if (m_flowing && m_store)
-        m_blockLines = flowingBlockStarts(*m_store);
+    indexBlocks();
     invalidate();
+}
+
+void BookLayout::indexBlocks()
+{
+    m_blockStarts.clear();
+    if (!m_store)
+        return;
+    const qsizetype lines = m_store->lineCount();
+    bool longLine = false;
+    for (qsizetype l = 0; l < lines && !longLine; ++l)
+        longLine = m_store->lineEnd(l) - m_store->lineStart(l) > MaxBlockChars;
+    if (!m_flowing && !longLine)
+        return;
+    std::vector<qint32> firstLines;
+    if (m_flowing) {
+        firstLines = flowingBlockStarts(*m_store);
+    } else {
+        firstLines.resize(size_t(lines));
+        for (qsizetype l = 0; l < lines; ++l)
+            firstLines[size_t(l)] = qint32(l);
+    }
+    m_blockStarts.reserve(firstLines.size());
+    for (size_t i = 0; i < firstLines.size(); ++i) {
+        const qsizetype start = m_store->lineStart(firstLines[i]);
+        const qsizetype end =
+            i + 1 < firstLines.size() ? m_store->lineStart(firstLines[i + 1]) - 1 : m_store->size();
+        for (qsizetype p = start; p == start || p < end; p += MaxBlockChars)
+            m_blockStarts.push_back(qint32(p));
+    }
+    m_blockStarts.shrink_to_fit();
 }
 
 void BookLayout::setFont(const QFont &font)
@@ -41,7 +69,8 @@ void BookLayout::setFlowing(bool flowing)
     if (flowing == m_flowing)
         return;
     m_flowing = flowing;
-    setStore(m_store);
+    indexBlocks();
+    invalidate();
 }
 
 void BookLayout::invalidate()
@@ -53,41 +82,37 @@ int BookLayout::blockCount() const
 {
     if (!m_store)
         return 1;
-    return m_flowing ? int(m_blockLines.size()) : int(m_store->lineCount());
-}
-
-int BookLayout::firstLine(int block) const
-{
-    return m_flowing ? m_blockLines[size_t(block)] : block;
-}
-
-int BookLayout::lastLine(int block) const
-{
-    if (!m_flowing)
-        return block;
-    return block + 1 < int(m_blockLines.size()) ? m_blockLines[size_t(block + 1)] - 1
-                                                : int(m_store->lineCount()) - 1;
+    return m_blockStarts.empty() ? int(m_store->lineCount()) : int(m_blockStarts.size());
 }
 
 int BookLayout::blockAt(qsizetype position) const
 {
     if (!m_store)
         return 0;
-    const auto line = qint32(m_store->lineAt(position));
-    if (!m_flowing)
-        return line;
-    const auto it = std::upper_bound(m_blockLines.begin(), m_blockLines.end(), line);
-    return int(it - m_blockLines.begin()) - 1;
+    if (m_blockStarts.empty())
+        return int(m_store->lineAt(position));
+    const auto it = std::upper_bound(m_blockStarts.begin(), m_blockStarts.end(), position);
+    return int(it - m_blockStarts.begin()) - 1;
 }
 
 qsizetype BookLayout::blockStart(int block) const
 {
-    return m_store ? m_store->lineStart(firstLine(block)) : 0;
+    if (!m_store)
+        return 0;
+    return m_blockStarts.empty() ? m_store->lineStart(block) : m_blockStarts[size_t(block)];
 }
 
 qsizetype BookLayout::blockEnd(int block) const
 {
-    return m_store ? m_store->lineEnd(lastLine(block)) : 0;
+    if (!m_store)
+        return 0;
+    if (m_blockStarts.empty())
+        return m_store->lineEnd(block);
+    if (size_t(block) + 1 >= m_blockStarts.size())
+        return m_store->size();
+    // The next block starts after this one's line break, or right after it within a long line.
+    const qsizetype next = m_blockStarts[size_t(block) + 1];
+    return m_store->at(next - 1) == QChar(13) ? next - 1 : next;
 }
 
 qreal BookLayout::lineHeight() const

@@ -17,7 +17,11 @@ class BookLayout
 {
 public:
     // Characters of laid-out text kept at most (a block larger than this is still kept alone).
-    static constexpr qsizetype CacheChars = qsizetype(128) * 1024;
+    static constexpr qsizetype CacheChars = qsizetype(64) * 1024;
+    // A line longer than this is laid out as several blocks, broken every so many characters: the
+    // layout of one block grows with its length, and a file that is one line of tens of megabytes
+    // would otherwise take gigabytes and minutes to show.
+    static constexpr qsizetype MaxBlockChars = qsizetype(16) * 1024;
 
     // The store is not owned; setStore must be called again after it changes.
     void setStore(const TextStore *store);
@@ -56,14 +60,15 @@ public:
 
 private:
     void invalidate();
-    int firstLine(int block) const;
-    int lastLine(int block) const;
+    void indexBlocks();
 
     const TextStore *m_store = nullptr;
     QFont m_font;
     qreal m_width = 100;
     QTextOption::WrapMode m_wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
     bool m_flowing = false;
-    std::vector<qint32> m_blockLines; // with flowing paragraphs: each block's first line
+    // Each block's first position, when blocks are not simply the lines (flowing paragraphs, or a line
+    // too long for one block); empty otherwise.
+    std::vector<qint32> m_blockStarts;
     QCache<int, QTextLayout> m_cache{CacheChars};
 };

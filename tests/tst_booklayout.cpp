@@ -106,18 +106,29 @@ private slots:
         QCOMPARE(layout.cachedBlocks(), 0);
     }
 
-    void aBlockLargerThanTheBoundIsStillLaidOut()
+    void aVeryLongLineIsLaidOutInPieces()
     {
-        const QString one(BookLayout::CacheChars * 2, QLatin1Char('a'));
-        const TextStore store = TextStore::fromText(one + QChar(13) + QStringLiteral("short"));
+        const qsizetype max = BookLayout::MaxBlockChars;
+        const QString line(max * 2 + 100, QLatin1Char('a'));
+        const TextStore store = TextStore::fromText(line + QChar(13) + QStringLiteral("short"));
         BookLayout layout;
         layout.setStore(&store);
         layout.setWidth(400);
         layout.setWrapMode(QTextOption::WrapAnywhere);
-        QVERIFY(layout.layout(0)->lineCount() > 100);
-        QCOMPARE(layout.cachedBlocks(), 1);
-        QCOMPARE(layout.layout(1)->lineCount(), 1);
-        QVERIFY(layout.cachedChars() <= BookLayout::CacheChars * 2);
+        QCOMPARE(layout.blockCount(), 4);
+        QCOMPARE(layout.blockEnd(0), max);
+        QCOMPARE(layout.blockStart(1), max);
+        QCOMPARE(layout.blockEnd(2), line.size()); // the line's own break ends its last piece
+        QCOMPARE(layout.blockStart(3), line.size() + 1);
+        QCOMPARE(layout.blockAt(max), 1);
+        QCOMPARE(layout.blockAt(line.size()), 2);
+        QVERIFY(layout.layout(0)->lineCount() > 10);
+        QCOMPARE(layout.layout(0)->text().size(), max);
+        QCOMPARE(layout.layout(3)->text(), QStringLiteral("short"));
+        // Flowing paragraphs break such a line the same way; the short line flows on after it.
+        layout.setFlowing(true);
+        QCOMPARE(layout.blockCount(), 3);
+        QCOMPARE(layout.blockEnd(2), store.size());
     }
 };
 
