@@ -5,6 +5,9 @@
 #include <QVarLengthArray>
 #include <QtAlgorithms>
 
+#include <algorithm>
+#include <type_traits>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -12,6 +15,19 @@
 namespace TextSearch {
 
 namespace {
+
+// A book is searched in the form it is held in: UTF-16, or one byte a character (Latin-1). The
+// rules below are written once for both; in the one-byte form no character is a surrogate.
+template <typename Text> constexpr bool IsUtf16 = std::is_same_v<Text, QStringView>;
+
+inline char16_t unitAt(QStringView t, qsizetype i)
+{
+    return t.utf16()[i];
+}
+inline char16_t unitAt(QLatin1StringView t, qsizetype i)
+{
+    return char16_t(uchar(t.data()[i]));
+}
 
 char16_t foldedBeyondAscii(QStringView t, qsizetype i)
 {
@@ -36,14 +52,20 @@ char16_t foldedBeyondAscii(QStringView t, qsizetype i)
     return c;
 }
 
+// Latin-1 folds within the basic plane (the micro sign to Greek mu, the rest within Latin-1).
+char16_t foldedBeyondAscii(QLatin1StringView t, qsizetype i)
+{
+    return char16_t(QChar::toCaseFolded(char32_t(unitAt(t, i))));
+}
+
 // The code unit at i as it is after the simple case folding of the code point it belongs to. Both
 // halves of a surrogate pair are folded as one character, so a letter beyond the basic plane
 // matches its other case; every folding keeps the number of code units. Plain ASCII, most of a
 // book, is folded inline.
 struct Folded {
-    static char16_t unit(QStringView t, qsizetype i)
+    template <typename Text> static char16_t unit(Text t, qsizetype i)
     {
-        const char16_t c = t[i].unicode();
+        const char16_t c = unitAt(t, i);
         if (c < 0x80)
             return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
         return foldedBeyondAscii(t, i);
@@ -71,24 +93,28 @@ struct Folded {
     }
 };
 struct AsIs {
-    static char16_t unit(QStringView t, qsizetype i) { return t[i].unicode(); }
+    template <typename Text> static char16_t unit(Text t, qsizetype i) { return unitAt(t, i); }
     static QVarLengthArray<char16_t, 4> unitsFoldingTo(char16_t unit) { return {unit}; }
 };
 
-char32_t codePointAt(QStringView text, qsizetype i)
+template <typename Text> char32_t codePointAt(Text text, qsizetype i)
 {
-    const QChar c = text[i];
-    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(c, text[i + 1]);
-    return c.unicode();
+    const char16_t c = unitAt(text, i);
+    if constexpr (IsUtf16<Text>) {
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(unitAt(text, i + 1)))
+            return QChar::surrogateToUcs4(c, unitAt(text, i + 1));
+    }
+    return c;
 }
 
-char32_t codePointBefore(QStringView text, qsizetype i)
+template <typename Text> char32_t codePointBefore(Text text, qsizetype i)
 {
-    const QChar c = text[i - 1];
-    if (c.isLowSurrogate() && i >= 2 && text[i - 2].isHighSurrogate())
-        return QChar::surrogateToUcs4(text[i - 2], c);
-    return c.unicode();
+    const char16_t c = unitAt(text, i - 1);
+    if constexpr (IsUtf16<Text>) {
+        if (QChar::isLowSurrogate(c) && i >= 2 && QChar::isHighSurrogate(unitAt(text, i - 2)))
+            return QChar::surrogateToUcs4(unitAt(text, i - 2), c);
+    }
+    return c;
 }
 
 bool isWordChar(char32_t c)
@@ -96,68 +122,113 @@ bool isWordChar(char32_t c)
     return QChar::isLetterOrNumber(c);
 }
 
+template <typename Text> bool wordCharAt(Text text, qsizetype position)
+{
+    return position >= 0 && position < text.size() && isWordChar(codePointAt(text, position));
+}
+
+template <typename Text> bool wordCharBefore(Text text, qsizetype position)
+{
+    return position > 0 && position <= text.size() && isWordChar(codePointBefore(text, position));
+}
+
 #if defined(__SSE2__)
-// Tells, for eight positions at once, which could start a match: those whose unit is one of the
-// forms of the first unit looked for and whose unit m - 1 further on is one of the forms of the
-// last. A search that meets nothing thus reads the book at the speed of memory; the few positions
-// that pass are compared in full.
-class BlockFilter
+// Tells, for a register's worth of positions at once (eight UTF-16 units, sixteen Latin-1 ones),
+// which could start a match: those whose unit is one of the forms of the first unit looked for and
+// whose unit m - 1 further on is one of the forms of the last. A search that meets nothing thus
+// reads the book at the speed of memory; the few positions that pass are compared in full.
+template <typename Text> class BlockFilter
 {
 public:
-    static constexpr qsizetype Width = 8;
+    using Unit = std::conditional_t<IsUtf16<Text>, char16_t, uchar>;
+    static constexpr qsizetype Width = qsizetype(sizeof(__m128i) / sizeof(Unit));
     static constexpr int MaxForms = 4;
 
     // False when a unit has more forms than the filter compares; the search then goes unit by unit.
-    bool setUp(const QVarLengthArray<char16_t, 4> &firstForms, const QVarLengthArray<char16_t, 4> &lastForms,
+    // A form the text cannot hold (beyond Latin-1 in a one-byte text) is left out; when no form of
+    // the first or the last unit is left, nothing can match (never() says so).
+    bool setUp(QVarLengthArray<char16_t, 4> firstForms, QVarLengthArray<char16_t, 4> lastForms,
                qsizetype distance)
     {
+        if constexpr (!IsUtf16<Text>) {
+            const auto beyond = [](char16_t u) { return u > 0xFF; };
+            firstForms.erase(std::remove_if(firstForms.begin(), firstForms.end(), beyond), firstForms.end());
+            lastForms.erase(std::remove_if(lastForms.begin(), lastForms.end(), beyond), lastForms.end());
+            m_never = firstForms.isEmpty() || lastForms.isEmpty();
+            if (m_never)
+                return true;
+        }
         if (firstForms.size() > MaxForms || lastForms.size() > MaxForms)
             return false;
         // Unused slots repeat a form, so every slot can be compared.
         for (int i = 0; i < MaxForms; ++i) {
-            m_first[i] = _mm_set1_epi16(short(firstForms[qMin<qsizetype>(i, firstForms.size() - 1)]));
-            m_last[i] = _mm_set1_epi16(short(lastForms[qMin<qsizetype>(i, lastForms.size() - 1)]));
+            m_first[i] = splat(firstForms[qMin<qsizetype>(i, firstForms.size() - 1)]);
+            m_last[i] = splat(lastForms[qMin<qsizetype>(i, lastForms.size() - 1)]);
         }
         m_distance = distance;
         return true;
     }
 
-    // Two bits for each of the eight positions from units that pass, the lowest for the first.
-    unsigned candidates(const char16_t *units) const
+    bool never() const { return m_never; }
+
+    // A mask over the positions from units on that pass: two bits a position in UTF-16, one in
+    // Latin-1, the lowest for the first position.
+    unsigned candidates(const Unit *units) const
     {
         const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
         const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + m_distance));
         return unsigned(_mm_movemask_epi8(_mm_and_si128(anyOf(head, m_first), anyOf(tail, m_last))));
     }
 
+    static constexpr int BitsPerLane = int(sizeof(Unit));
+    static int lowestLane(unsigned bits) { return int(qCountTrailingZeroBits(bits)) / BitsPerLane; }
+    static int highestLane(unsigned bits) { return (31 - int(qCountLeadingZeroBits(bits))) / BitsPerLane; }
+    static unsigned laneBits(int lane) { return ((1u << BitsPerLane) - 1) << (BitsPerLane * lane); }
+
 private:
+    static __m128i splat(char16_t u)
+    {
+        if constexpr (IsUtf16<Text>)
+            return _mm_set1_epi16(short(u));
+        else
+            return _mm_set1_epi8(char(u));
+    }
+    static __m128i equal(__m128i a, __m128i b)
+    {
+        if constexpr (IsUtf16<Text>)
+            return _mm_cmpeq_epi16(a, b);
+        else
+            return _mm_cmpeq_epi8(a, b);
+    }
     static __m128i anyOf(__m128i v, const __m128i (&forms)[MaxForms])
     {
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, forms[0]), _mm_cmpeq_epi16(v, forms[1])),
-                            _mm_or_si128(_mm_cmpeq_epi16(v, forms[2]), _mm_cmpeq_epi16(v, forms[3])));
+        return _mm_or_si128(_mm_or_si128(equal(v, forms[0]), equal(v, forms[1])),
+                            _mm_or_si128(equal(v, forms[2]), equal(v, forms[3])));
     }
 
     __m128i m_first[MaxForms];
     __m128i m_last[MaxForms];
     qsizetype m_distance = 0;
+    bool m_never = false;
 };
 #endif
 
 // Fold is Folded or AsIs; a template, so that the comparison of a unit is inlined in the loops.
-template <typename Fold> class Searcher
+template <typename Text, typename Fold> class Searcher
 {
 public:
-    Searcher(QStringView text, QStringView what, bool wholeWords)
+    Searcher(Text text, QStringView what, bool wholeWords)
         : m_text(text), m_length(what.size()), m_wholeWords(wholeWords)
     {
         m_pattern.resize(m_length);
         for (qsizetype i = 0; i < m_length; ++i)
             m_pattern[i] = Fold::unit(what, i);
 #if defined(__SSE2__)
-        // A surrogate's folding depends on its neighbour, which the filter does not see.
+        // A surrogate's folding depends on its neighbour, which the filter does not see; a Latin-1
+        // text holds none, so there the filter only has to see that such a pattern matches nowhere.
         const char16_t first = m_pattern.front();
         const char16_t last = m_pattern.back();
-        m_filtered = !QChar::isSurrogate(first) && !QChar::isSurrogate(last) &&
+        m_filtered = (!IsUtf16<Text> || (!QChar::isSurrogate(first) && !QChar::isSurrogate(last))) &&
                      m_filter.setUp(Fold::unitsFoldingTo(first), Fold::unitsFoldingTo(last), m_length - 1);
 #endif
     }
@@ -174,13 +245,15 @@ public:
         qsizetype s = first;
 #if defined(__SSE2__)
         if (m_filtered) {
-            const char16_t *units = m_text.utf16();
-            for (; s + BlockFilter::Width - 1 <= last; s += BlockFilter::Width) {
+            if (m_filter.never())
+                return -1;
+            const auto *units = reinterpret_cast<const typename Filter::Unit *>(m_text.data());
+            for (; s + Filter::Width - 1 <= last; s += Filter::Width) {
                 for (unsigned bits = m_filter.candidates(units + s); bits;) {
-                    const int lane = int(qCountTrailingZeroBits(bits)) / 2;
+                    const int lane = Filter::lowestLane(bits);
                     if (matchesAt(s + lane))
                         return s + lane;
-                    bits &= ~(3u << (2 * lane));
+                    bits &= ~Filter::laneBits(lane);
                 }
             }
         }
@@ -199,14 +272,16 @@ public:
         qsizetype s = last;
 #if defined(__SSE2__)
         if (m_filtered) {
-            const char16_t *units = m_text.utf16();
-            for (; s - (BlockFilter::Width - 1) >= first; s -= BlockFilter::Width) {
-                const qsizetype block = s - (BlockFilter::Width - 1);
+            if (m_filter.never())
+                return -1;
+            const auto *units = reinterpret_cast<const typename Filter::Unit *>(m_text.data());
+            for (; s - (Filter::Width - 1) >= first; s -= Filter::Width) {
+                const qsizetype block = s - (Filter::Width - 1);
                 for (unsigned bits = m_filter.candidates(units + block); bits;) {
-                    const int lane = (31 - int(qCountLeadingZeroBits(bits))) / 2;
+                    const int lane = Filter::highestLane(bits);
                     if (matchesAt(block + lane))
                         return block + lane;
-                    bits &= ~(3u << (2 * lane));
+                    bits &= ~Filter::laneBits(lane);
                 }
             }
         }
@@ -232,28 +307,31 @@ private:
                 return false;
         }
         const qsizetype end = s + m_length;
-        // Half a character is no match: it would select, and show, a broken character.
-        if (s > 0 && m_text[s].isLowSurrogate() && m_text[s - 1].isHighSurrogate())
-            return false;
-        if (end < m_text.size() && m_text[end].isLowSurrogate() && m_text[end - 1].isHighSurrogate())
-            return false;
-        return !m_wholeWords || (!isWordCharBefore(m_text, s) && !isWordCharAt(m_text, end));
+        if constexpr (IsUtf16<Text>) {
+            // Half a character is no match: it would select, and show, a broken character.
+            if (s > 0 && m_text[s].isLowSurrogate() && m_text[s - 1].isHighSurrogate())
+                return false;
+            if (end < m_text.size() && m_text[end].isLowSurrogate() && m_text[end - 1].isHighSurrogate())
+                return false;
+        }
+        return !m_wholeWords || (!wordCharBefore(m_text, s) && !wordCharAt(m_text, end));
     }
 
-    QStringView m_text;
+    Text m_text;
     qsizetype m_length;
     bool m_wholeWords;
     QVarLengthArray<char16_t, 64> m_pattern;
 #if defined(__SSE2__)
-    BlockFilter m_filter;
+    using Filter = BlockFilter<Text>;
+    Filter m_filter;
     bool m_filtered = false;
 #endif
 };
 
-template <typename Fold>
-Match findWith(QStringView text, QStringView what, qsizetype from, Direction direction, bool wholeWords)
+template <typename Text, typename Fold>
+Match findWith(Text text, QStringView what, qsizetype from, Direction direction, bool wholeWords)
 {
-    const Searcher<Fold> searcher(text, what, wholeWords);
+    const Searcher<Text, Fold> searcher(text, what, wholeWords);
     const qsizetype end = searcher.lastStart();
     qsizetype p = -1;
     bool wrapped = false;
@@ -276,46 +354,54 @@ Match findWith(QStringView text, QStringView what, qsizetype from, Direction dir
     return {p, what.size(), wrapped};
 }
 
+template <typename Text> QString suggestedIn(Text text, qsizetype selectionStart, qsizetype selectionEnd)
+{
+    const qsizetype start = qBound<qsizetype>(0, selectionStart, text.size());
+    const qsizetype end = qBound<qsizetype>(start, selectionEnd, text.size());
+    if (end > start && end - start <= MaxSuggestedLength) {
+        const Text selected = text.sliced(start, end - start);
+        if (!selected.contains(QChar(13)) && !selected.contains(QChar(10)))
+            return selected.toString();
+    }
+    qsizetype first = start;
+    while (wordCharBefore(text, first))
+        first -= QChar::requiresSurrogates(codePointBefore(text, first)) ? 2 : 1;
+    qsizetype last = start;
+    while (wordCharAt(text, last))
+        last += QChar::requiresSurrogates(codePointAt(text, last)) ? 2 : 1;
+    if (last - first > MaxSuggestedLength)
+        return QString();
+    return text.sliced(first, last - first).toString();
+}
+
 } // namespace
 
-Match find(QStringView text, QStringView what, qsizetype from, Direction direction, Options options)
+Match find(BookChars text, QStringView what, qsizetype from, Direction direction, Options options)
 {
     if (what.isEmpty() || what.size() > text.size())
         return {};
     from = qBound<qsizetype>(0, from, text.size());
     const bool wholeWords = options.testFlag(WholeWords);
-    return options.testFlag(MatchCase) ? findWith<AsIs>(text, what, from, direction, wholeWords)
-                                       : findWith<Folded>(text, what, from, direction, wholeWords);
+    return text.visit([&](auto t) {
+        using Text = decltype(t);
+        return options.testFlag(MatchCase) ? findWith<Text, AsIs>(t, what, from, direction, wholeWords)
+                                           : findWith<Text, Folded>(t, what, from, direction, wholeWords);
+    });
 }
 
-bool isWordCharAt(QStringView text, qsizetype position)
+bool isWordCharAt(BookChars text, qsizetype position)
 {
-    return position >= 0 && position < text.size() && isWordChar(codePointAt(text, position));
+    return text.visit([&](auto t) { return wordCharAt(t, position); });
 }
 
-bool isWordCharBefore(QStringView text, qsizetype position)
+bool isWordCharBefore(BookChars text, qsizetype position)
 {
-    return position > 0 && position <= text.size() && isWordChar(codePointBefore(text, position));
+    return text.visit([&](auto t) { return wordCharBefore(t, position); });
 }
 
-QString suggestedText(QStringView text, qsizetype selectionStart, qsizetype selectionEnd)
+QString suggestedText(BookChars text, qsizetype selectionStart, qsizetype selectionEnd)
 {
-    const qsizetype start = qBound<qsizetype>(0, selectionStart, text.size());
-    const qsizetype end = qBound<qsizetype>(start, selectionEnd, text.size());
-    if (end > start && end - start <= MaxSuggestedLength) {
-        const QStringView selected = text.sliced(start, end - start);
-        if (!selected.contains(QChar(13)) && !selected.contains(QChar(10)))
-            return selected.toString();
-    }
-    qsizetype first = start;
-    while (isWordCharBefore(text, first))
-        first -= QChar::requiresSurrogates(codePointBefore(text, first)) ? 2 : 1;
-    qsizetype last = start;
-    while (isWordCharAt(text, last))
-        last += QChar::requiresSurrogates(codePointAt(text, last)) ? 2 : 1;
-    if (last - first > MaxSuggestedLength)
-        return QString();
-    return text.sliced(first, last - first).toString();
+    return text.visit([&](auto t) { return suggestedIn(t, selectionStart, selectionEnd); });
 }
 
 } // namespace TextSearch

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "book/BookChars.h"
+
 #include <QFlags>
 #include <QString>
 #include <QStringView>
 
 // Finding a text in the book for the reader's Find command: the next or previous occurrence from a
 // position, with or without regard to case, optionally as a whole word, wrapping round the end (or
-// the start) of the text. It works on a view of the book's whole text and never copies it; a find
-// that meets nothing across a 32 MB book reads every character once at most.
+// the start) of the text. It works on a view of the book's whole text, in whichever form the book is
+// held, and never copies or widens it; a find that meets nothing across a 32 MB book reads every
+// character once at most.
 namespace TextSearch {
 
 enum class Direction { Forward, Backward };
@@ -38,18 +41,18 @@ struct Match {
 // last in the text (wrapped). So a search from the start of a found match backward, or from its end
 // forward, never gives that match again unless it is the only one (and then says it wrapped).
 // A from outside the text counts as its nearest end. An empty what is found nowhere.
-Match find(QStringView text, QStringView what, qsizetype from, Direction direction, Options options = {});
+Match find(BookChars text, QStringView what, qsizetype from, Direction direction, Options options = {});
 
 // True when the character (code point) that starts at, or ends just before, a position counts as
 // part of a word: a letter or a number (digits included). Beyond either end of the text is no word.
-bool isWordCharAt(QStringView text, qsizetype position);
-bool isWordCharBefore(QStringView text, qsizetype position);
+bool isWordCharAt(BookChars text, qsizetype position);
+bool isWordCharBefore(BookChars text, qsizetype position);
 
 // What Find offers to look for: the selection [selectionStart, selectionEnd) when it is not empty,
 // lies within one line and is no longer than MaxSuggestedLength, else the word that the position
 // selectionStart is in or touches; an empty string when there is none.
 constexpr qsizetype MaxSuggestedLength = 256;
-QString suggestedText(QStringView text, qsizetype selectionStart, qsizetype selectionEnd);
+QString suggestedText(BookChars text, qsizetype selectionStart, qsizetype selectionEnd);
 
 } // namespace TextSearch
 

@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+
 using TextSearch::Direction;
 using TextSearch::Options;
 
@@ -14,6 +16,28 @@ namespace {
 QString cr(QString s)
 {
     return s.replace(QLatin1Char('|'), QChar(13));
+}
+
+bool fitsLatin1(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
+// Calls check with text in every form a store may hold it in: UTF-16, and one byte a character
+// when every character fits. The search must not tell the forms apart.
+template <typename Check> void inEveryForm(const QString &text, Check check)
+{
+    check(BookChars(text));
+    if (QTest::currentTestFailed()) {
+        qInfo("in the UTF-16 form");
+        return;
+    }
+    if (!fitsLatin1(text))
+        return;
+    const QByteArray latin1 = text.toLatin1();
+    check(BookChars(QLatin1StringView(latin1)));
+    if (QTest::currentTestFailed())
+        qInfo("in the one-byte form");
 }
 
 // Every start where what occurs, by the plainest means: a comparison at every position.
@@ -227,6 +251,29 @@ private slots:
             QStringLiteral("dbacba"), 9, back, none, 0, false);
         row("units with the same low byte are told apart", QStringLiteral("\u0161a \u0061a"),
             QStringLiteral("aa"), 0, fwd, matchCase, 3, false);
+
+        // A text that fits Latin-1, looked for with characters beyond it.
+        row("the micro sign matches Greek capital mu, which folds as it does",
+            QStringLiteral("a line of 5 \u00b5m and more"), QStringLiteral("\u039cM"), 0, fwd, none, 12,
+            false);
+        row("y with diaeresis matches its capital, beyond Latin-1, far into a line",
+            QStringLiteral("a line that runs on: \u00ff is here"), QStringLiteral("\u0178 IS"), 30, back,
+            none, 21, false);
+        row("match case: a capital beyond Latin-1 does not match the small letter",
+            QStringLiteral("a line that runs on: \u00ff is here"), QStringLiteral("\u0178"), 0, fwd,
+            matchCase, -1, false);
+        row("a letter beyond Latin-1 that folds to none in it is found nowhere",
+            QStringLiteral("a cat and a cat in a line of cats"), QStringLiteral("\u0109at"), 0, fwd, none, -1,
+            false);
+        row("a character beyond the basic plane in a text without any",
+            QStringLiteral("a cat and a cat in a line of cats"), QStringLiteral("cat\U0001F600"), 0, back,
+            none, -1, false);
+        row("whole words: letters beyond ASCII in Latin-1 belong to the word",
+            QStringLiteral("\u00e9cat cat\u00ff in a line of cats, cat"), QStringLiteral("cat"), 0, fwd,
+            whole, 29, false);
+        row("a letter beyond ASCII found at the far end of a long line backward",
+            QStringLiteral("\u00c9t\u00e9 in a line that runs on and on"), QStringLiteral("\u00e9T\u00c9"),
+            40, back, none, 0, false);
     }
 
     void find()
@@ -239,30 +286,45 @@ private slots:
         QFETCH(qsizetype, position);
         QFETCH(bool, wrapped);
 
-        const TextSearch::Match m = TextSearch::find(text, what, from, direction, options);
-        QCOMPARE(m.position, position);
-        QCOMPARE(m.isValid(), position >= 0);
-        if (m.isValid()) {
-            QCOMPARE(m.length, what.size());
-            QCOMPARE(m.wrapped, wrapped);
-        }
+        inEveryForm(text, [&](BookChars chars) {
+            const TextSearch::Match m = TextSearch::find(chars, what, from, direction, options);
+            QCOMPARE(m.position, position);
+            QCOMPARE(m.isValid(), position >= 0);
+            if (m.isValid()) {
+                QCOMPARE(m.length, what.size());
+                QCOMPARE(m.wrapped, wrapped);
+            }
+        });
     }
 
     // Random texts over a small alphabet, so that near misses, overlaps and shared low bytes abound;
     // every search must give what a comparison at every position gives.
+    void agreesWithComparingEveryPosition_data()
+    {
+        QTest::addColumn<QString>("textAlphabet");
+        QTest::addColumn<QString>("whatAlphabet");
+        const QString wide = cr(QStringLiteral("aAbB \u00e9\u00c9|1\u0161kK\u212a"));
+        QTest::newRow("letters with shared low bytes and foldings beyond Latin-1") << wide << wide;
+        // Texts held one byte a character, searched for with what folds into Latin-1 from outside.
+        QTest::newRow("Latin-1 text, looked for with letters beyond it")
+            << cr(QStringLiteral("aAkK \u00e9\u00c9|1\u00b5\u00ff\u00df"))
+            << cr(QStringLiteral("aK \u00c9|\u212a\u039c\u03bc\u0178\u00ff\u00df"));
+    }
     void agreesWithComparingEveryPosition()
     {
-        const QString alphabet = cr(QStringLiteral("aAbB \u00e9\u00c9|1\u0161kK\u212a"));
+        QFETCH(QString, textAlphabet);
+        QFETCH(QString, whatAlphabet);
         QRandomGenerator random(20261212);
-        auto randomText = [&](int length) {
+        auto randomText = [&](const QString &alphabet, int length) {
             QString s;
             for (int i = 0; i < length; ++i)
                 s += alphabet.at(random.bounded(int(alphabet.size())));
             return s;
         };
         for (int round = 0; round < 400; ++round) {
-            const QString text = randomText(random.bounded(60));
-            const QString what = randomText(1 + random.bounded(4));
+            // Long enough at times for the block filters, which take sixteen positions a step.
+            const QString text = randomText(textAlphabet, random.bounded(80));
+            const QString what = randomText(whatAlphabet, 1 + random.bounded(4));
             const qsizetype from = random.bounded(int(text.size()) + 1);
             for (int flags = 0; flags < 4; ++flags) {
                 const Options options = Options::fromInt(flags);
@@ -280,17 +342,21 @@ private slots:
                 const qsizetype first = all.isEmpty() ? -1 : all.first();
                 const qsizetype last = all.isEmpty() ? -1 : all.last();
 
-                const auto fwd = TextSearch::find(text, what, from, Direction::Forward, options);
-                const auto back = TextSearch::find(text, what, from, Direction::Backward, options);
                 const QByteArray where = QStringLiteral("text \"%1\", what \"%2\", from %3, options %4")
                                              .arg(text, what)
                                              .arg(from)
                                              .arg(flags)
                                              .toUtf8();
-                QVERIFY2(fwd.position == (after >= 0 ? after : first), where);
-                QVERIFY2(!fwd.isValid() || fwd.wrapped == (after < 0), where);
-                QVERIFY2(back.position == (before >= 0 ? before : last), where);
-                QVERIFY2(!back.isValid() || back.wrapped == (before < 0), where);
+                inEveryForm(text, [&](BookChars chars) {
+                    const auto fwd = TextSearch::find(chars, what, from, Direction::Forward, options);
+                    const auto back = TextSearch::find(chars, what, from, Direction::Backward, options);
+                    QVERIFY2(fwd.position == (after >= 0 ? after : first), where);
+                    QVERIFY2(!fwd.isValid() || fwd.wrapped == (after < 0), where);
+                    QVERIFY2(back.position == (before >= 0 ? before : last), where);
+                    QVERIFY2(!back.isValid() || back.wrapped == (before < 0), where);
+                });
+                if (QTest::currentTestFailed())
+                    return;
             }
         }
     }
@@ -330,6 +396,11 @@ private slots:
         QTest::newRow("positions past the end count as the end")
             << QStringLiteral("the cat") << qsizetype(50) << qsizetype(60) << QStringLiteral("cat");
         QTest::newRow("empty text") << QString() << qsizetype(0) << qsizetype(0) << QString();
+        QTest::newRow("a word of Latin-1 letters, no-break spaces around it")
+            << QStringLiteral("a\u00a0\u00ff\u00e9\u00b5\u00aa\u00a0b") << qsizetype(3) << qsizetype(3)
+            << QStringLiteral("\u00ff\u00e9\u00b5\u00aa");
+        QTest::newRow("a selection with a line feed in it gives the word at its start")
+            << QStringLiteral("the cat\nsat") << qsizetype(4) << qsizetype(9) << QStringLiteral("cat");
     }
 
     void suggestedText()
@@ -338,7 +409,9 @@ private slots:
         QFETCH(qsizetype, selectionStart);
         QFETCH(qsizetype, selectionEnd);
         QFETCH(QString, suggested);
-        QCOMPARE(TextSearch::suggestedText(text, selectionStart, selectionEnd), suggested);
+        inEveryForm(text, [&](BookChars chars) {
+            QCOMPARE(TextSearch::suggestedText(chars, selectionStart, selectionEnd), suggested);
+        });
     }
 };
 
