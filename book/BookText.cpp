@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "book/BookText.h"
 
+#include "book/TextSearch.h"
 #include "common/LexoraError.h"
 #include "common/SafeFile.h"
 
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -202,6 +205,165 @@ private:
     qsizetype m_firstHighOut = 0; // where its text starts in the output
 };
 
+// Whether a Windows-1252 byte stays within Latin-1: all but 0x80..0x9F, and the holes there.
+inline bool cp1252FitsLatin1(unsigned c)
+{
+    return c < 0x80 || c >= 0xA0 || TextEncoding::Cp1252High[c - 0x80] < 0x100;
+}
+
+// The first byte at or after i that is above ASCII or a NUL (a control byte of its own in every
+// encoding), or n.
+qsizetype skipPlainAscii(const unsigned char *s, qsizetype i, qsizetype n)
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const unsigned special = unsigned(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero))));
+        if (special)
+            return i + qsizetype(qCountTrailingZeroBits(special));
+    }
+#endif
+    while (i < n && s[i] != 0 && s[i] < 0x80)
+        ++i;
+    return i;
+}
+
+// What reading the bytes once, writing nothing, tells about the text decode() makes of them.
+struct Survey {
+    bool utf8 = true;        // the bytes are valid UTF-8 (the encoding decode() picks)
+    bool fitsLatin1 = false; // every character of that text is at most U+00FF
+};
+
+Survey survey(QByteArrayView bytes)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    Survey found;
+    // Which encoding holds is known only at the end, so both outcomes are followed at once.
+    bool utf8Fits = true;
+    bool cp1252Fits = true;
+    for (qsizetype i = skipPlainAscii(s, 0, n); i < n; i = skipPlainAscii(s, i, n)) {
+        const unsigned c = s[i];
+        // A NUL becomes U+FFFD in either encoding.
+        if (c == 0)
+            return found;
+        if (!found.utf8) {
+            if (!cp1252FitsLatin1(c))
+                return found;
+            ++i;
+            continue;
+        }
+        // Most characters beyond ASCII in a book that fits Latin-1 are two bytes; they fit.
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+            cp1252Fits = cp1252Fits && cp1252FitsLatin1(s[i + 1]);
+            i += 2;
+            continue;
+        }
+        unsigned cp;
+        const int length = TextEncoding::utf8SequenceAt(s + i, n - i, &cp);
+        if (length == 0) {
+            // Windows-1252 from the first byte on; the bytes before this one were weighed for it.
+            found.utf8 = false;
+            if (!cp1252Fits)
+                return found;
+            continue;
+        }
+        for (int k = 0; k < length; ++k)
+            cp1252Fits = cp1252Fits && cp1252FitsLatin1(s[i + k]);
+        // The paragraph separator becomes a CR and an opening byte order mark is dropped.
+        if (cp > 0xFF && cp != 0x2029 && !(cp == 0xFEFF && i == 0))
+            utf8Fits = false;
+        if (!utf8Fits && !cp1252Fits)
+            return found;
+        i += length;
+    }
+    found.fitsLatin1 = found.utf8 ? utf8Fits : cp1252Fits;
+    return found;
+}
+
+#ifdef __SSE2__
+// Sixteen lanes set then sixteen clear: from FirstLanes + 16 - k, a mask of the first k lanes.
+alignas(16) constexpr signed char FirstLanes[32] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                    -1, -1, -1, -1, -1, -1, -1, -1};
+#endif
+
+// decode() for bytes whose text survey() found to fit Latin-1, written over the bytes themselves as
+// one byte a character; returns the number of characters. No byte yields more than one character,
+// so the output never overtakes the input and every byte is read before its place is written.
+qsizetype decodeLatin1InPlace(char *data, qsizetype n, bool utf8)
+{
+    auto *s = reinterpret_cast<unsigned char *>(data);
+    qsizetype i = 0;
+    qsizetype out = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        const __m128i lf = _mm_set1_epi8(10);
+        const __m128i cr = _mm_set1_epi8(13);
+        const __m128i lfToCr = _mm_set1_epi8(13 - 10);
+        while (n - i >= 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            const unsigned special = unsigned(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, cr))));
+            const qsizetype plain = special ? qsizetype(qCountTrailingZeroBits(special)) : 16;
+            // Only the plain bytes count, but all sixteen are stored, as in the decoder above.
+            // Here the store must not change the input from the first special byte on, which is
+            // still to be read: it may go where the output lags far enough behind (as it soon
+            // does in a book with CR LF breaks or UTF-8 beyond ASCII), or where the output is in
+            // the input's place and the bytes from there on are written back as they are.
+            const __m128i isLf =
+                _mm_and_si128(_mm_cmpeq_epi8(v, lf),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(FirstLanes + 16 - plain)));
+            if (out == i) {
+                if (_mm_movemask_epi8(isLf))
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(s + out),
+                                     _mm_add_epi8(v, _mm_and_si128(isLf, lfToCr)));
+            } else if (out + 16 <= i + plain) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(s + out),
+                                 _mm_add_epi8(v, _mm_and_si128(isLf, lfToCr)));
+            } else {
+                break;
+            }
+            i += plain;
+            out += plain;
+            if (special)
+                break;
+        }
+#endif
+        // Plain bytes one at a time up to the next one that needs a look of its own.
+        while (i < n && s[i] < 0x80 && s[i] != 13) {
+            s[out++] = s[i] == 10 ? 13 : s[i];
+            ++i;
+        }
+        if (i >= n)
+            break;
+        const unsigned c = s[i];
+        if (c == 13) {
+            if (i + 1 < n && s[i + 1] == 10)
+                ++i;
+            s[out++] = 13;
+            ++i;
+        } else if (!utf8) {
+            s[out++] = c < 0xA0 ? static_cast<unsigned char>(TextEncoding::Cp1252High[c - 0x80])
+                                : static_cast<unsigned char>(c);
+            ++i;
+        } else if (c <= 0xC3) {
+            // survey() found every sequence valid and every character within Latin-1, so this
+            // is one of two bytes.
+            s[out++] = static_cast<unsigned char>(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+        } else {
+            // The paragraph separator or the opening byte order mark.
+            unsigned cp = 0;
+            const int length = TextEncoding::utf8SequenceAt(s + i, n - i, &cp);
+            const bool openingMark = cp == 0xFEFF && i == 0;
+            i += length;
+            if (!openingMark)
+                s[out++] = cp == 0x2029 ? 13 : static_cast<unsigned char>(cp);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QString decode(const QByteArray &bytes, TextEncoding::Encoding *encoding)
@@ -216,7 +378,10 @@ QString decode(const QByteArray &bytes, TextEncoding::Encoding *encoding)
     return text;
 }
 
-QString readFile(const QString &path, TextEncoding::Encoding *encoding)
+namespace {
+
+// The whole of a book file, or the failure readFile() describes.
+QByteArray readBookBytes(const QString &path)
 {
     if (path.isEmpty())
         throw LexoraError(QCoreApplication::translate("BookText", "No book file is named"));
@@ -228,29 +393,104 @@ QString readFile(const QString &path, TextEncoding::Encoding *encoding)
     if (!SafeFile::openForReading(file, path, MaxBookBytes, &reason))
         throw LexoraError(
             QCoreApplication::translate("BookText", "Cannot open file %1: %2").arg(path, reason));
-    const QByteArray bytes = readWhole(file);
+    QByteArray bytes = readWhole(file);
     if (file.error() != QFileDevice::NoError)
         throw LexoraError(
             QCoreApplication::translate("BookText", "Cannot read file %1: %2").arg(path, file.errorString()));
-    return decode(bytes, encoding);
+    return bytes;
 }
 
-bool hasUnbreakableRun(QStringView text, qsizetype limit)
+} // namespace
+
+QString readFile(const QString &path, TextEncoding::Encoding *encoding)
 {
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        // Most characters are letters; the cheap test settles them before the Unicode one.
-        if (c.unicode() > 32 && (c.unicode() < 0x80 || !c.isSpace())) {
-            if (++run > limit)
-                return true;
-        } else {
-            run = 0;
-        }
+    return decode(readBookBytes(path), encoding);
+}
+
+TextStore decodeStore(QByteArray bytes, TextEncoding::Encoding *encoding)
+{
+    const Survey found = survey(bytes);
+    if (!found.fitsLatin1) {
+        TextEncoding::Encoding decoded;
+        QString text = decode(bytes, &decoded);
+        if (encoding)
+            *encoding = decoded;
+        // The bytes are no longer needed while the line index is made.
+        bytes = QByteArray();
+        return TextStore::fromUtf16(std::move(text));
+    }
+    if (encoding)
+        *encoding = found.utf8 ? TextEncoding::Encoding::Utf8 : TextEncoding::Encoding::Windows1252;
+    if (!bytes.isEmpty())
+        bytes.truncate(decodeLatin1InPlace(bytes.data(), bytes.size(), found.utf8));
+    return TextStore::fromLatin1(std::move(bytes));
+}
+
+TextStore readStore(const QString &path, TextEncoding::Encoding *encoding)
+{
+    return decodeStore(readBookBytes(path), encoding);
+}
+
+namespace {
+
+inline char16_t unitAt(QStringView t, qsizetype i)
+{
+    return t.utf16()[i];
+}
+inline char16_t unitAt(QLatin1StringView t, qsizetype i)
+{
+    return char16_t(uchar(t.data()[i]));
+}
+
+// Whether a character ends a run that the layout cannot break.
+inline bool breaksRun(char16_t c)
+{
+    // Most characters are letters; the cheap test settles them before the Unicode one.
+    return c <= 32 || (c >= 0x80 && QChar::isSpace(char32_t(c)));
+}
+
+template <typename Text> bool hasUnbreakableRunIn(Text text, qsizetype limit)
+{
+    // Rather than count every character, look at the last one of the first run that would be too
+    // long and go back to a break: words being short, a few characters are read for every limit
+    // of them, and none twice.
+    limit = qMax<qsizetype>(limit, 0);
+    const qsizetype n = text.size();
+    qsizetype start = 0; // where a run may start
+    qsizetype known = 0; // [start, known) is known to hold no break
+    while (start + limit < n) {
+        const qsizetype last = start + limit;
+        qsizetype p = last;
+        while (p >= known && !breaksRun(unitAt(text, p)))
+            --p;
+        if (p < known)
+            return true;
+        known = last + 1;
+        start = p + 1;
     }
     return false;
 }
 
-int find(const QString &text, const QString &what, int start, int length)
+// The first line break at or after from, or -1.
+qsizetype indexOfBreak(BookChars text, qsizetype from)
+{
+    if (from >= text.size())
+        return -1;
+    if (!text.isLatin1())
+        return text.utf16().indexOf(LineBreakChar, from);
+    const char *data = text.latin1().data();
+    const void *br = std::memchr(data + from, 13, size_t(text.size() - from));
+    return br ? static_cast<const char *>(br) - data : -1;
+}
+
+} // namespace
+
+bool hasUnbreakableRun(BookChars text, qsizetype limit)
+{
+    return text.visit([&](auto t) { return hasUnbreakableRunIn(t, limit); });
+}
+
+int find(BookChars text, const QString &what, int start, int length)
 {
     const qsizetype span = length < 0 ? -qsizetype(length) : qsizetype(length);
     if (start < 0)
@@ -258,7 +498,15 @@ int find(const QString &text, const QString &what, int start, int length)
     if (what.isEmpty() || start >= text.size())
         return -1;
     const qsizetype rangeEnd = qMin<qsizetype>(text.size(), qsizetype(start) + span);
-    const qsizetype p = text.indexOf(what, start, Qt::CaseInsensitive);
+    if (text.isLatin1()) {
+        // Qt's own search would widen the whole text first. Without surrogates in the text,
+        // TextSearch's folding is that of QString::indexOf; searching only the range from its
+        // start, it meets no match that does not fit and has nothing to wrap round to.
+        const TextSearch::Match m = TextSearch::find(text.latin1().sliced(start, rangeEnd - start), what, 0,
+                                                     TextSearch::Direction::Forward);
+        return m.isValid() ? int(start + m.position) : -1;
+    }
+    const qsizetype p = text.utf16().indexOf(what, start, Qt::CaseInsensitive);
     if (p < 0 || p + what.size() > rangeEnd)
         return -1;
     return int(p);
@@ -271,18 +519,44 @@ void removeFirstLine(QString &text)
     const qsizetype br = text.indexOf(LineBreakChar);
     text.remove(0, br < 0 ? text.size() : br + 1);
 }
+
+// Where the legal header's marker is, as the cut looks for it; -1 when it is not there.
+int headerMarker(BookChars text)
+{
+    // The marker is looked for from position 1 and the text's first character survives the cut:
+    // stored positions in existing bookmark files depend on this exact arithmetic.
+    return find(text, QStringLiteral("*END*"), 1, int(text.size()) - 1);
+}
 } // namespace
 
 bool cutHeader(QString &text)
 {
-    // The marker is looked for from position 1 and the text's first character survives the cut:
-    // stored positions in existing bookmark files depend on this exact arithmetic.
-    const int a = find(text, QStringLiteral("*END*"), 1, int(text.size()) - 1);
+    const int a = headerMarker(text);
     if (a < 0)
         return false;
     text.remove(1, a);
     removeFirstLine(text);
     removeFirstLine(text);
+    return true;
+}
+
+bool cutHeader(TextStore &store)
+{
+    const BookChars text = store.chars();
+    const int a = headerMarker(text);
+    if (a < 0)
+        return false;
+    // What cutHeader(QString &) leaves is always an end of the text: the first character it keeps
+    // back is in the first line it then removes. So the cut is one prefix, found without copying.
+    // After the first character the text goes on at a + 1; the first line ends with that
+    // character when it is a break, else at the first break from a + 1 on.
+    qsizetype next = a + 1;
+    if (text.at(0) != LineBreakChar) {
+        const qsizetype br = indexOfBreak(text, next);
+        next = br < 0 ? text.size() : br + 1;
+    }
+    const qsizetype br = indexOfBreak(text, next);
+    store.replace(0, br < 0 ? text.size() : br + 1, QStringView());
     return true;
 }
 

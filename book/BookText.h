@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "book/BookChars.h"
+#include "book/TextStore.h"
 #include "common/TextEncoding.h"
 
 #include <QByteArray>
@@ -25,6 +27,13 @@ QString decode(const QByteArray &bytes, TextEncoding::Encoding *encoding = nullp
 // MaxBookBytes.
 QString readFile(const QString &path, TextEncoding::Encoding *encoding = nullptr);
 
+// The same text and encoding as decode() and readFile() give (and the same failures), held in a
+// store. When every character fits Latin-1, as in most e-texts, the bytes are decoded where they
+// lie and become the store, so a book takes about its file's size while it is opened rather than
+// three times that; otherwise the text is decoded to UTF-16.
+TextStore decodeStore(QByteArray bytes, TextEncoding::Encoding *encoding = nullptr);
+TextStore readStore(const QString &path, TextEncoding::Encoding *encoding = nullptr);
+
 // Largest book file we agree to load, in bytes: several times the largest real e-texts, and as
 // much as the text view lays out in a few seconds.
 constexpr qint64 MaxBookBytes = qint64(64) * 1024 * 1024;
@@ -34,16 +43,18 @@ constexpr qint64 MaxBookBytes = qint64(64) * 1024 * 1024;
 // logical lines (text up to and including a CR), never lines as wrapped on screen. A text without
 // the marker is left whole (returns false), so a book in another layout loses nothing.
 bool cutHeader(QString &text);
+// The same cut on a store, which keeps its form: what is cut is always a start of the text.
+bool cutHeader(TextStore &store);
 
 // True when text holds a run of more than limit characters with no white space in it. Laying out
 // such a run word by word takes time that grows with the square of its length (a line of a million
 // letters takes minutes), so the view wraps such a book anywhere instead.
 constexpr qsizetype UnbreakableRunLimit = 2000;
-bool hasUnbreakableRun(QStringView text, qsizetype limit = UnbreakableRunLimit);
+bool hasUnbreakableRun(BookChars text, qsizetype limit = UnbreakableRunLimit);
 
 // The text view's search: first position at or after start where what occurs, compared without
 // regard to case, with the whole occurrence inside [start, start + |length|]; -1 when there is none.
-int find(const QString &text, const QString &what, int start, int length);
+int find(BookChars text, const QString &what, int start, int length);
 
 // The book's path with its extension replaced by ".bmk": the last of ".", "\", "/" and ":" decides;
 // a "." is replaced with everything after it, anything else gets ".bmk" appended.

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Decoding, header cut, search and bookmark file names of a book's text.
+// Decoding, header cut, search and bookmark file names of a book's text, in the UTF-16 form and in
+// the one byte a character a store keeps a book in when it fits.
 #include "book/BookText.h"
+#include "book/TextStore.h"
 #include "common/LexoraError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -14,6 +20,56 @@ namespace {
 QString cr(QString s)
 {
     return s.replace(QLatin1Char('|'), QChar(13));
+}
+
+bool fitsLatin1(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
+// Calls check with text in every form a store may hold it in: UTF-16, and one byte a character
+// when every character fits. The rules must not tell the forms apart.
+template <typename Check> void inEveryForm(const QString &text, Check check)
+{
+    check(BookChars(text));
+    if (QTest::currentTestFailed()) {
+        qInfo("in the UTF-16 form");
+        return;
+    }
+    if (!fitsLatin1(text))
+        return;
+    const QByteArray latin1 = text.toLatin1();
+    check(BookChars(QLatin1StringView(latin1)));
+    if (QTest::currentTestFailed())
+        qInfo("in the one-byte form");
+}
+
+// The stores a text may be held in, as the header cut meets them.
+QList<std::pair<const char *, TextStore>> storesOf(const QString &text)
+{
+    QList<std::pair<const char *, TextStore>> stores{{"UTF-16", TextStore::fromUtf16(text)}};
+    if (fitsLatin1(text))
+        stores.append({"one byte a character", TextStore::fromLatin1(text.toLatin1())});
+    return stores;
+}
+
+// The line index a store should have for its text, worked out the plain way; the line of every
+// position is asked only when everyPosition says so (a whole book would take long).
+void verifyLineIndex(const TextStore &store, bool everyPosition = true)
+{
+    const QString text = store.chars().toString();
+    const QStringList lines = text.split(QChar(13));
+    QCOMPARE(store.lineCount(), lines.size());
+    qsizetype start = 0;
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+        QCOMPARE(store.lineStart(line), start);
+        QCOMPARE(store.lineEnd(line), start + lines.at(line).size());
+        QCOMPARE(store.lineAt(start), line);
+        for (qsizetype p = start + 1; everyPosition && p <= start + lines.at(line).size(); ++p)
+            QCOMPARE(store.lineAt(p), line);
+        start += lines.at(line).size() + 1;
+    }
+    QCOMPARE(store.lineAt(text.size() + 5), lines.size() - 1);
 }
 } // namespace
 
@@ -122,6 +178,161 @@ private slots:
         }
     }
 
+    // decodeStore() must give decode()'s text and encoding, held one byte a character exactly when
+    // every character fits.
+    void decodeStore_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("compact");
+        const QByteArray x15(15, 'x');
+        const QByteArray line =
+            QByteArray("It was the best of times, it was the worst of times; ").repeated(3);
+        QTest::newRow("CR LF, lone LF and lone CR") << QByteArray("a\r\nb\nc\rd") << true;
+        QTest::newRow("LF CR and CR CR LF") << QByteArray("a\n\rb\r\r\nc") << true;
+        QTest::newRow("CR LF split across sixteen-byte blocks") << x15 + "\r\ny" << true;
+        QTest::newRow("long lines with LF: blocks written where they lie")
+            << (line + "\n").repeated(20) << true;
+        QTest::newRow("long lines with CR LF: the output falls behind the input")
+            << (line + "\r\n").repeated(20) << true;
+        QTest::newRow("long lines with lone CRs") << (line + "\r").repeated(20) << true;
+        QTest::newRow("UTF-8 within Latin-1") << QByteArray("caf\xc3\xa9 na\xc3\xafve \xc3\xbf") << true;
+        QTest::newRow("UTF-8 within Latin-1 in long lines")
+            << (line + "caf\xc3\xa9\xc2\xa0" + line + "\r\n").repeated(10) << true;
+        QTest::newRow("UTF-8 C1 characters fit, though their bytes would not in Windows-1252")
+            << QByteArray("a\xc2\x80\xc2\x85\xc2\x9f") << true;
+        QTest::newRow("UTF-8 paragraph separator becomes a break that fits")
+            << QByteArray("a\xe2\x80\xa9\nz") << true;
+        QTest::newRow("UTF-8 beyond Latin-1 is held as UTF-16")
+            << QByteArray("\xe2\x80\x9cq\xe2\x80\x9d") << false;
+        QTest::newRow("UTF-8 beyond Latin-1 only at the end of a long text")
+            << (line + "\n").repeated(20) + "\xe2\x80\x94" << false;
+        QTest::newRow("character beyond the basic plane") << QByteArray("a\xf0\x9f\x98\x80z") << false;
+        QTest::newRow("frame markers become replacement characters") << QByteArray("a\xef\xb7\x90z") << false;
+        QTest::newRow("byte order mark at the start is dropped") << QByteArray("\xef\xbb\xbf"
+                                                                               "ab\xc3\xa9")
+                                                                 << true;
+        QTest::newRow("byte order mark later is a character beyond Latin-1")
+            << QByteArray("ab\xef\xbb\xbf") << false;
+        QTest::newRow("Windows-1252 without bytes 0x80 to 0x9F")
+            << QByteArray("r\xe9sum\xe9 \xff\xa0") << true;
+        QTest::newRow("Windows-1252 quotation marks are held as UTF-16") << QByteArray("\x93q\x94") << false;
+        QTest::newRow("Windows-1252 holes keep their C1 code and fit")
+            << QByteArray("\x81\x8d\x8f\x90\x9d\xe9") << true;
+        QTest::newRow("Windows-1252 in long lines with CR LF")
+            << (line + "r\xe9sum\xe9" + line + "\r\n").repeated(10) << true;
+        QTest::newRow("invalid UTF-8 late, after UTF-8 that fits: Windows-1252 that fits")
+            << QByteArray("\xef\xbb\xbf"
+                          "caf\xc3\xa9\n") +
+                   x15 + "\xe9"
+            << true;
+        QTest::newRow("invalid UTF-8 late, after bytes Windows-1252 takes beyond Latin-1")
+            << QByteArray("\xc2\x93\n") + x15 + "\xe9" << false;
+        QTest::newRow("a character beyond Latin-1 in what turns out Windows-1252 fits")
+            << QByteArray("\xe4\xb8\xad") + x15 + "\xe9" << true;
+        QTest::newRow("a sequence cut short by the end, within Latin-1") << QByteArray("ab\xc3") << true;
+        QTest::newRow("a sequence cut short by the end, beyond Latin-1") << QByteArray("ab\xe2\x80") << false;
+        QTest::newRow("NUL in ASCII is held as UTF-16") << QByteArray("a\0b", 3) << false;
+        QTest::newRow("NUL in a long ASCII text") << (line + "\n").repeated(3) + QByteArray("\0", 1) << false;
+        QTest::newRow("NUL in Windows-1252") << QByteArray("\xe9\0", 2) << false;
+        QTest::newRow("Ctrl-Z at the end fits") << QByteArray("END\r\n\x1a") << true;
+        QTest::newRow("empty") << QByteArray() << true;
+    }
+    void decodeStore()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, compact);
+        TextEncoding::Encoding expected;
+        const QString text = BookText::decode(bytes, &expected);
+        TextEncoding::Encoding found = expected == TextEncoding::Encoding::Utf8
+                                           ? TextEncoding::Encoding::Windows1252
+                                           : TextEncoding::Encoding::Utf8;
+        const TextStore store = BookText::decodeStore(bytes, &found);
+        QCOMPARE(store.chars().toString(), text);
+        QCOMPARE(found, expected);
+        QCOMPARE(store.isCompact(), compact);
+        verifyLineIndex(store);
+    }
+
+    // Random mixes, so that every kind of byte meets every alignment of the sixteen-byte blocks and
+    // every distance between where the output is written and where the input is read.
+    void decodeStoreMatchesDecode_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        const QList<QByteArray> breaks = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
+        const QList<QByteArray> ascii = {
+            "a",     "Chapter",          " ",
+            "word ", "0123456789abcdef", "a longer run of plain letters, past one block"};
+        const QList<QByteArray> latin1Utf8 = {"\xc3\xa9", "\xc2\xa0", "\xc2\x85", "\xe2\x80\xa9",
+                                              "\xef\xbb\xbf"};
+        const QList<QByteArray> latin1Cp1252 = {"\xe9", "\xa0", "\x81", "\xc3", "\xff"};
+        const QList<QByteArray> beyond = {"\xe2\x80\x9c", "\x93", QByteArray("\0", 1)};
+        QTest::newRow("ASCII with every kind of line break") << ascii + breaks;
+        QTest::newRow("UTF-8 within Latin-1") << ascii + breaks + latin1Utf8;
+        QTest::newRow("Windows-1252 within Latin-1") << ascii + breaks + latin1Cp1252;
+        QTest::newRow("UTF-8 and Windows-1252 within Latin-1") << ascii + breaks + latin1Utf8 + latin1Cp1252;
+        QTest::newRow("now and then a character beyond Latin-1")
+            << ascii + ascii + breaks + latin1Utf8 + latin1Cp1252 + beyond;
+    }
+    void decodeStoreMatchesDecode()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QRandomGenerator random(11);
+        for (int round = 0; round < 1000; ++round) {
+            QByteArray bytes;
+            const int count = int(random.bounded(120));
+            for (int i = 0; i < count; ++i)
+                bytes += pieces.at(int(random.bounded(pieces.size())));
+            TextEncoding::Encoding expected;
+            const QString text = BookText::decode(bytes, &expected);
+            TextEncoding::Encoding found;
+            const TextStore store = BookText::decodeStore(bytes, &found);
+            const QByteArray where = "bytes: " + bytes.toPercentEncoding();
+            QVERIFY2(store.chars().toString() == text, where);
+            QVERIFY2(found == expected, where);
+            QVERIFY2(store.isCompact() == fitsLatin1(text), where);
+            verifyLineIndex(store, false);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    void lineIndex_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<qsizetype>>("starts");
+        QTest::addColumn<qsizetype>("size");
+        using Starts = QList<qsizetype>;
+        QTest::newRow("empty text: one empty line") << QByteArray() << Starts{0} << qsizetype(0);
+        QTest::newRow("no break: one line") << QByteArray("abc") << Starts{0} << qsizetype(3);
+        QTest::newRow("a final break starts an empty last line")
+            << QByteArray("ab\r\n") << Starts{0, 3} << qsizetype(3);
+        QTest::newRow("only breaks, each kind")
+            << QByteArray("\r\n\n\r") << Starts{0, 1, 2, 3} << qsizetype(3);
+        QTest::newRow("lines after a dropped byte order mark and a folded CR LF")
+            << QByteArray("\xef\xbb\xbf"
+                          "ab\r\nc\xc3\xa9\nd")
+            << Starts{0, 3, 6} << qsizetype(7);
+        QTest::newRow("lines of a text held as UTF-16")
+            << QByteArray("\xe2\x80\x9cq\r\n\nz") << Starts{0, 3, 4} << qsizetype(5);
+    }
+    void lineIndex()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<qsizetype>, starts);
+        QFETCH(qsizetype, size);
+        const TextStore store = BookText::decodeStore(bytes);
+        QCOMPARE(store.size(), size);
+        QCOMPARE(store.lineCount(), starts.size());
+        for (qsizetype line = 0; line < starts.size(); ++line) {
+            QCOMPARE(store.lineStart(line), starts.at(line));
+            const qsizetype end = line + 1 < starts.size() ? starts.at(line + 1) - 1 : size;
+            QCOMPARE(store.lineEnd(line), end);
+            for (qsizetype p = starts.at(line); p <= end; ++p)
+                QCOMPARE(store.lineAt(p), line);
+        }
+        QCOMPARE(store.lineAt(size + 1), starts.size() - 1);
+    }
+
     void cutHeader_data()
     {
         QTest::addColumn<QString>("text");
@@ -147,12 +358,22 @@ private slots:
             << cr(QStringLiteral("A book|without header")) << cr(QStringLiteral("A book|without header"))
             << false;
         QTest::newRow("empty text") << QString() << QString() << false;
+        QTest::newRow("one line after the marker: nothing left")
+            << cr(QStringLiteral("Title|*END*|")) << QString() << true;
+        QTest::newRow("a header beyond Latin-1")
+            << cr(QStringLiteral("\u201cT\u201d|*END*||Body")) << cr(QStringLiteral("Body")) << true;
     }
     void cutHeader()
     {
         QFETCH(QString, text);
         QFETCH(QString, cut);
         QFETCH(bool, found);
+        // The store's cut, in each form, must leave what the cut of the string leaves.
+        for (auto &[form, store] : storesOf(text)) {
+            QVERIFY2(BookText::cutHeader(store) == found, form);
+            QVERIFY2(store.chars().toString() == cut, form);
+            verifyLineIndex(store);
+        }
         QCOMPARE(BookText::cutHeader(text), found);
         QCOMPARE(text, cut);
     }
@@ -185,6 +406,19 @@ private slots:
         QTest::newRow("start past the end") << "abc"
                                             << "c" << 3 << 1 << -1;
         QTest::newRow("spans line breaks") << cr("a||b") << cr("||") << 0 << 4 << 1;
+        QTest::newRow("a match that would end past the range is none, though a later one fits")
+            << "abcab abc"
+            << "abc" << 1 << 5 << -1;
+        QTest::newRow("accented capitals match small accented letters")
+            << QStringLiteral("x GR\u00dcN") << QStringLiteral("gr\u00fcn") << 0 << 6 << 2;
+        QTest::newRow("the micro sign matches Greek capital mu, which folds as it does")
+            << QStringLiteral("5 \u00b5m") << QStringLiteral("\u039cM") << 0 << 4 << 2;
+        QTest::newRow("y with diaeresis matches its capital, beyond Latin-1")
+            << QStringLiteral("a \u00ff") << QStringLiteral("\u0178") << 0 << 3 << 2;
+        QTest::newRow("a letter beyond Latin-1 that folds to none in it")
+            << "a cat" << QStringLiteral("\u0109at") << 0 << 5 << -1;
+        QTest::newRow("a character beyond the basic plane")
+            << "a cat" << QStringLiteral("\U0001F600") << 0 << 5 << -1;
     }
     void find()
     {
@@ -193,7 +427,8 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, length);
         QFETCH(int, found);
-        QCOMPARE(BookText::find(text, what, start, length), found);
+        inEveryForm(text,
+                    [&](BookChars chars) { QCOMPARE(BookText::find(chars, what, start, length), found); });
     }
 
     void bookmarkFileName_data()
@@ -251,11 +486,17 @@ private slots:
         locked.setPermissions(QFileDevice::Permissions());
         if (name == QLatin1String("locked.txt") && QFile(locked.fileName()).open(QIODevice::ReadOnly))
             QSKIP("running with rights that read any file");
-        try {
-            BookText::readFile(dir.filePath(name));
-            QFAIL("no failure raised");
-        } catch (const LexoraError &e) {
-            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        // Both readers fail alike.
+        const QList<std::function<void(const QString &)>> readers = {
+            [](const QString &path) { BookText::readFile(path); },
+            [](const QString &path) { BookText::readStore(path); }};
+        for (const auto &read : readers) {
+            try {
+                read(dir.filePath(name));
+                QFAIL("no failure raised");
+            } catch (const LexoraError &e) {
+                QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            }
         }
     }
 
@@ -271,12 +512,58 @@ private slots:
         QTest::newRow("broken by an ideographic space")
             << (QString(1500, QLatin1Char('a')) + QChar(0x3000) + QString(1500, QLatin1Char('a'))) << false;
         QTest::newRow("replacement characters of NUL bytes") << QString(3000, QChar(0xFFFD)) << true;
+        QTest::newRow("accented letters past the limit") << QString(2001, QChar(0xE9)) << true;
+        QTest::newRow("broken by a no-break space")
+            << (QString(1500, QLatin1Char('a')) + QChar(0xA0) + QString(1500, QLatin1Char('a'))) << false;
+        QTest::newRow("broken by a next-line character")
+            << (QString(1500, QLatin1Char('a')) + QChar(0x85) + QString(1500, QLatin1Char('a'))) << false;
+        QTest::newRow("broken by a control character")
+            << (QString(1500, QLatin1Char('a')) + QChar(0x1A) + QString(1500, QLatin1Char('a'))) << false;
+        QTest::newRow("a no-break space then a run past the limit")
+            << (QString(10, QLatin1Char('a')) + QChar(0xA0) + QString(2001, QChar(0xFF))) << true;
     }
     void unbreakableRuns()
     {
         QFETCH(QString, text);
         QFETCH(bool, found);
-        QCOMPARE(BookText::hasUnbreakableRun(text), found);
+        inEveryForm(text, [&](BookChars chars) { QCOMPARE(BookText::hasUnbreakableRun(chars), found); });
+    }
+
+    // Random words and breaks against small limits, so that runs end just short of, at and just
+    // past every limit; the answer must be that of counting every character.
+    void unbreakableRunsAgreeWithCounting_data()
+    {
+        QTest::addColumn<QString>("alphabet");
+        QTest::newRow("Latin-1 letters and breaks")
+            << QStringLiteral("ab\u00e9\u00ff \r\t\u00a0\u0085\u001a");
+        QTest::newRow("breaks beyond Latin-1 too") << QStringLiteral("ab\u00e9\u2014 \r\u3000\u2029");
+    }
+    void unbreakableRunsAgreeWithCounting()
+    {
+        QFETCH(QString, alphabet);
+        QRandomGenerator random(5);
+        for (int round = 0; round < 2000; ++round) {
+            QString text;
+            for (int i = int(random.bounded(40)); i > 0; --i) {
+                // Mostly one of the first four, which break nothing, so that runs of every length
+                // up to the text's come about.
+                const bool nonBreaking = random.bounded(3) != 0;
+                text += alphabet.at(nonBreaking ? random.bounded(4) : random.bounded(int(alphabet.size())));
+            }
+            const qsizetype limit = random.bounded(12);
+            qsizetype run = 0;
+            qsizetype longest = 0;
+            for (const QChar c : text) {
+                run = c.unicode() > 32 && !c.isSpace() ? run + 1 : 0;
+                longest = qMax(longest, run);
+            }
+            inEveryForm(text, [&](BookChars chars) {
+                QVERIFY2(BookText::hasUnbreakableRun(chars, limit) == (longest > limit),
+                         qPrintable(QStringLiteral("\"%1\", limit %2").arg(text).arg(limit)));
+            });
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     void readEmptyFile()
@@ -286,6 +573,33 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         QCOMPARE(BookText::readFile(f.fileName()), QString());
+        const TextStore store = BookText::readStore(f.fileName());
+        QVERIFY(store.isEmpty());
+        QCOMPARE(store.lineCount(), 1);
+    }
+
+    // Every real book reads into a store with the text, encoding and header cut of the string
+    // readers, held one byte a character exactly when it fits.
+    void realBooksReadIntoStores()
+    {
+        const QString dir = qEnvironmentVariable("LEXORA_BOOKS");
+        if (dir.isEmpty() || !QDir(dir).exists())
+            QSKIP("the shared books are not here");
+        const QStringList books = QDir(dir).entryList({QStringLiteral("*.txt")}, QDir::Files);
+        QVERIFY(!books.isEmpty());
+        for (const QString &b : books) {
+            const QString path = QDir(dir).filePath(b);
+            TextEncoding::Encoding expected;
+            QString text = BookText::readFile(path, &expected);
+            TextEncoding::Encoding found;
+            TextStore store = BookText::readStore(path, &found);
+            QVERIFY2(store.chars().toString() == text, qPrintable(b));
+            QVERIFY2(found == expected, qPrintable(b));
+            QVERIFY2(store.isCompact() == fitsLatin1(text), qPrintable(b));
+            QVERIFY2(BookText::cutHeader(store) == BookText::cutHeader(text), qPrintable(b));
+            QVERIFY2(store.chars().toString() == text, qPrintable(b));
+            verifyLineIndex(store, false);
+        }
     }
 };
 
