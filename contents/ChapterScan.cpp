@@ -5,15 +5,31 @@
 
 #include <QCoreApplication>
 
+#include <cstring>
+
 namespace ChapterScan {
 
-QVector<qint32> headings(const QString &text)
+QVector<qint32> headings(BookChars text)
 {
     // Every match of that search that is kept is exactly one of the two spellings, and a kept one
     // never hides another (no heading starts inside one), so the search finds each place from
     // position 1 on where either spelling stands. Both begin with "C", which is quick to look for.
-    const QStringView view(text);
     QVector<qint32> found;
+    if (text.isLatin1()) {
+        const char *begin = text.latin1().data();
+        const char *end = begin + text.size();
+        // memchr reads many bytes a step, which QLatin1StringView::indexOf does not promise.
+        for (const char *p = begin + qMin<qsizetype>(1, text.size()); p < end; ++p) {
+            p = static_cast<const char *>(std::memchr(p, 'C', size_t(end - p)));
+            if (!p)
+                break;
+            if (end - p >= 7 &&
+                (std::memcmp(p + 1, "HAPTER", 6) == 0 || std::memcmp(p + 1, "hapter", 6) == 0))
+                found.append(qint32(p - begin));
+        }
+        return found;
+    }
+    const QStringView view = text.utf16();
     for (qsizetype p = view.indexOf(u'C', 1); p >= 0; p = view.indexOf(u'C', p + 1)) {
         const QStringView rest = view.mid(p + 1, 6);
         if (rest == u"HAPTER" || rest == u"hapter")

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "book/BookChars.h"
+
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -12,7 +14,7 @@ namespace ChapterScan {
 // Positions of the chapter headings in text: every match of "CHAPTER" found without regard to case
 // from position 1 on whose seven characters are exactly "CHAPTER" or "Chapter". After an accepted
 // match the search goes on from two characters further, after a rejected one from the next.
-QVector<qint32> headings(const QString &text);
+QVector<qint32> headings(BookChars text);
 
 // The absolute index at which the binary search over nodeCount nodes ends for pos: the last node
 // whose position is less than pos while positions are non-decreasing, else node 0. Throws

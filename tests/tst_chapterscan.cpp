@@ -1,13 +1,40 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Chapter heading detection and the lookup of the node that precedes a text position.
 #include "book/BookText.h"
+#include "book/TextStore.h"
 #include "common/LexoraError.h"
 #include "contents/ChapterScan.h"
 
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
+
 using Positions = QVector<qint32>;
+
+namespace {
+bool fitsLatin1(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
+// Calls check with text in every form a store may hold it in: UTF-16, and one byte a character
+// when every character fits. The scan must not tell the forms apart.
+template <typename Check> void inEveryForm(const QString &text, Check check)
+{
+    check(BookChars(text));
+    if (QTest::currentTestFailed()) {
+        qInfo("in the UTF-16 form");
+        return;
+    }
+    if (!fitsLatin1(text))
+        return;
+    const QByteArray latin1 = text.toLatin1();
+    check(BookChars(QLatin1StringView(latin1)));
+    if (QTest::currentTestFailed())
+        qInfo("in the one-byte form");
+}
+} // namespace
 
 class TestChapterScan : public QObject
 {
@@ -35,12 +62,18 @@ private slots:
             << QStringLiteral("xCHAPTErCHAPTER") << Positions{8};
         QTest::newRow("a spelling cut short by the end is no heading")
             << QStringLiteral("x CHAPTE") << Positions{};
+        QTest::newRow("a heading that ends the text") << QStringLiteral("x Chapter") << Positions{2};
+        QTest::newRow("one character") << QStringLiteral("C") << Positions{};
+        QTest::newRow("accented letters around headings")
+            << QStringLiteral("\u00e9CHAPTER\u00e9 \u00c7hapter Chapter\u00ff") << Positions{1, 18};
+        QTest::newRow("headings in a text beyond Latin-1")
+            << QStringLiteral("\u201cCHAPTER\u201d Chapter") << Positions{1, 10};
     }
     void headings()
     {
         QFETCH(QString, text);
         QFETCH(Positions, positions);
-        QCOMPARE(ChapterScan::headings(text), positions);
+        inEveryForm(text, [&](BookChars chars) { QCOMPARE(ChapterScan::headings(chars), positions); });
     }
 
     void precedingIndex_data()
@@ -109,6 +142,10 @@ private slots:
         // goldenroad has no blank line after its marker, so the cut takes the title line.
         if (!firstLine.isEmpty())
             QVERIFY(!text.startsWith(firstLine));
+        // The book as a store holds it finds the same chapters.
+        TextStore store = BookText::readStore(QDir(dir).filePath(file));
+        QVERIFY(BookText::cutHeader(store));
+        QCOMPARE(ChapterScan::headings(store.chars()), ChapterScan::headings(text));
     }
 
     void everyBookLoads()
