@@ -21,9 +21,11 @@
 
 namespace {
 
-// A text of no more blocks than this has its scroll bar count screen lines, so a book that is one
-// long line still scrolls by its bar; a larger one counts blocks and never lays out what is not seen.
+// A text of no more blocks and characters than this has its scroll bar count screen lines, so a
+// book of a few long lines still scrolls smoothly by its bar; a larger one counts blocks and never
+// lays out what is not seen.
 constexpr int LineUnitBlocks = 1000;
+constexpr qsizetype LineUnitChars = qsizetype(256) * 1024;
 
 qreal blockHeight(const QTextLayout *layout)
 {
@@ -451,7 +453,7 @@ void TLexoraMemo::relayout()
     m_lastTop.reset();
     m_linePrefix.clear();
     const int blocks = m_layout.blockCount();
-    if (blocks <= LineUnitBlocks) {
+    if (blocks <= LineUnitBlocks && m_store.size() <= LineUnitChars) {
         m_linePrefix.resize(size_t(blocks) + 1, 0);
         for (int b = 0; b < blocks; ++b)
             m_linePrefix[size_t(b) + 1] = m_linePrefix[size_t(b)] + m_layout.lineCount(b);
@@ -478,6 +480,13 @@ int TLexoraMemo::lineTop(LinePlace place) const
 int TLexoraMemo::topPosition() const
 {
     return lineStartPosition(m_top);
+}
+
+std::pair<int, int> TLexoraMemo::screenLineAt(int position) const
+{
+    const LinePlace place = placeOf(clamp(position));
+    const LinePlace next = movedBy(place, 1);
+    return {lineStartPosition(place), next == place ? textLength() : lineStartPosition(next)};
 }
 
 QRect TLexoraMemo::positionRect(int position) const
@@ -814,11 +823,7 @@ void TLexoraMemo::mousePressEvent(QMouseEvent *event)
     m_wordDrag = false;
     if (point.x() < SelectionMargin) {
         // A click in the margin selects the line beside it, with its break.
-        const int at = positionAt(point);
-        const LinePlace place = placeOf(at);
-        const int start = lineStartPosition(place);
-        const LinePlace next = movedBy(place, 1);
-        const int end = next == place ? textLength() : lineStartPosition(next);
+        const auto [start, end] = screenLineAt(positionAt(point));
         setSelection(event->modifiers() & Qt::ShiftModifier ? m_anchor : start, end);
     } else {
         moveCaret(positionAt(point), event->modifiers() & Qt::ShiftModifier);

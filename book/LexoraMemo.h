@@ -99,6 +99,9 @@ public:
     int positionAt(QPoint point) const;
     // The first position of the line at the top of the view.
     int topPosition() const;
+    // The screen line holding position: its first position and the first of the line after it (or
+    // the text's end). Lays out that one block only.
+    std::pair<int, int> screenLineAt(int position) const;
 
     // A range shown as selected while the focus is elsewhere (the find bar's match); cleared by
     // setMark(-1, 0).

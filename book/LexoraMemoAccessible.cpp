@@ -286,6 +286,8 @@ private:
                 span = itemAround(QTextBoundaryFinder::Sentence, offset, side);
                 break;
             case QAccessible::LineBoundary:
+                span = screenLineAround(offset, side);
+                break;
             case QAccessible::ParagraphBoundary:
                 span = lineAround(offset, side);
                 break;
@@ -320,8 +322,25 @@ private:
         }
     }
 
-    // A line is the text between two line breaks, with the break that ends it, as a text edit's
-    // paragraph; the store's line index finds it without reading the text.
+    // A line is a line as the screen shows it, so that a tool reading line by line follows the
+    // reader's eye; the view lays out only that line's block to find it.
+    Span screenLineAround(int offset, Side side) const
+    {
+        auto [start, end] = view()->screenLineAt(offset);
+        if (side == Side::Before) {
+            if (start == 0)
+                return {};
+            std::tie(start, end) = view()->screenLineAt(start - 1);
+        } else if (side == Side::After) {
+            if (end >= characterCount())
+                return {};
+            std::tie(start, end) = view()->screenLineAt(end);
+        }
+        return {start, end};
+    }
+
+    // A paragraph is the text between two line breaks, with the break that ends it, as a text
+    // edit's; the store's line index finds it without reading the text.
     Span lineAround(int offset, Side side) const
     {
         const TextStore &store = view()->store();

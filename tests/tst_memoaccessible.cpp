@@ -502,6 +502,32 @@ private slots:
 
     // Every caret move in a book of megabytes asks for a word, a line or a sentence; each must cost
     // what the neighbourhood costs. Copying the book for each would take tens of seconds here.
+    void aLineIsWhatTheScreenShowsAndAParagraphTheLogicalLine()
+    {
+        // One logical line that the 400-pixel view wraps onto several screen lines.
+        QStringList words;
+        for (int i = 0; i < 60; ++i)
+            words << QStringLiteral("word%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString text = words.join(QLatin1Char(' ')) + cr(QStringLiteral("|next"));
+        m_view->setBookText(text);
+        const auto [first, second] = m_view->screenLineAt(0);
+        QCOMPARE(first, 0);
+        QVERIFY(second > 0 && second < text.indexOf(QChar(13)));
+        int start = -1;
+        int end = -1;
+        QCOMPARE(textOf()->textAtOffset(2, QAccessible::LineBoundary, &start, &end), text.left(second));
+        QCOMPARE(start, 0);
+        QCOMPARE(end, second);
+        textOf()->textAfterOffset(2, QAccessible::LineBoundary, &start, &end);
+        QCOMPARE(start, second);
+        QCOMPARE(m_view->screenLineAt(second).first, second);
+        textOf()->textBeforeOffset(second + 1, QAccessible::LineBoundary, &start, &end);
+        QCOMPARE(start, 0);
+        QCOMPARE(end, second);
+        QCOMPARE(textOf()->textAtOffset(2, QAccessible::ParagraphBoundary, &start, &end),
+                 text.left(text.indexOf(QChar(13)) + 1).replace(QChar(13), QChar(10)));
+    }
+
     void largeBookAnswersFromTheNeighbourhood()
     {
         const QString pattern = QStringLiteral("Line %1 alpha beta. Gamma delta epsilon.|");
