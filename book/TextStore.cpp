@@ -62,11 +62,11 @@ void TextStore::indexLines()
             m_lineStarts.push_back(qint32(p - begin));
         }
     } else {
-        const QChar *data = m_utf16.constData();
-        for (qsizetype i = 0, n = m_utf16.size(); i < n; ++i) {
-            if (data[i] == BookText::LineBreakChar)
-                m_lineStarts.push_back(qint32(i + 1));
-        }
+        // QStringView's search compares many code units a step.
+        const QStringView text(m_utf16);
+        for (qsizetype i = text.indexOf(BookText::LineBreakChar); i >= 0;
+             i = text.indexOf(BookText::LineBreakChar, i + 1))
+            m_lineStarts.push_back(qint32(i + 1));
     }
     m_lineStarts.shrink_to_fit();
 }
