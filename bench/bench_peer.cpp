@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -170,15 +171,25 @@ int main(int argc, char **argv)
                                                   "one-line file (FBReader is not installed: no peer)")
                                  : QStringLiteral("Start to a shown book and a quiet process; memory above a "
                                                   "one-line file"));
+    // The large book is to settle in under 0.3 s whatever the peer does; every book no slower than
+    // the peer.
+    const auto settledTarget = [&](const Book &b, double reader, double peerMs) {
+        if (b.key == QLatin1String("big"))
+            return Table::target(QStringLiteral("< 300 ms"),
+                                 reader < 300 && (peerMs <= 0 || reader <= peerMs));
+        return peerMs <= 0 ? QString() : Table::target(QStringLiteral("≤ FBReader"), reader <= peerMs);
+    };
     for (const Book &b : books) {
         const Bench::Figures r = Bench::figures(settled[QStringLiteral("reader-") + b.key]);
         if (peer.isEmpty()) {
-            table.row(QStringLiteral("Lexora Reader, %1: settled").arg(b.title), r, ms);
+            table.row(QStringLiteral("Lexora Reader, %1: settled").arg(b.title), r, ms, QString(),
+                      settledTarget(b, r.median, 0));
         } else {
             const Bench::Figures p = Bench::figures(settled[QStringLiteral("peer-") + b.key]);
             table.row(QStringLiteral("FBReader, %1: settled").arg(b.title), p, ms);
             table.row(QStringLiteral("Lexora Reader, %1: settled").arg(b.title), r, ms,
-                      Table::ratio(r.median, p.median, QStringLiteral("FBReader")));
+                      Table::ratio(r.median, p.median, QStringLiteral("FBReader")),
+                      settledTarget(b, r.median, p.median));
         }
     }
     const double readerLine = Bench::figures(peak[QStringLiteral("reader-line")]).median;
@@ -187,13 +198,19 @@ int main(int argc, char **argv)
         if (b.key == QLatin1String("line"))
             continue;
         const double r = Bench::figures(peak[QStringLiteral("reader-") + b.key]).median - readerLine;
+        // Under 1.4 times the file's size, and no more than the peer's.
+        const double fileMb = double(QFileInfo(b.path).size()) / (1024.0 * 1024.0);
+        const double limit = fileMb * 1.4;
         if (peer.isEmpty()) {
-            table.value(QStringLiteral("Lexora Reader, %1: extra memory").arg(b.title), r, mb);
+            table.value(QStringLiteral("Lexora Reader, %1: extra memory").arg(b.title), r, mb, QString(),
+                        Table::target(QStringLiteral("< %1 MB").arg(limit, 0, 'f', 1), r < limit));
         } else {
             const double p = Bench::figures(peak[QStringLiteral("peer-") + b.key]).median - peerLine;
             table.value(QStringLiteral("FBReader, %1: extra memory").arg(b.title), p, mb);
             table.value(QStringLiteral("Lexora Reader, %1: extra memory").arg(b.title), r, mb,
-                        Table::ratio(r, p, QStringLiteral("FBReader")));
+                        Table::ratio(r, p, QStringLiteral("FBReader")),
+                        Table::target(QStringLiteral("< %1 MB, ≤ FBReader").arg(limit, 0, 'f', 1),
+                                      r < limit && r <= p));
         }
     }
     return 0;
