@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding, header cut, search and bookmark file names of a book's text, in the UTF-16 form and in
 // the one byte a character a store keeps a book in when it fits.
+#include "tests/support/EveryForm.h"
+
 #include "book/BookText.h"
 #include "book/TextStore.h"
 #include "common/LexoraError.h"
@@ -22,33 +24,11 @@ QString cr(QString s)
     return s.replace(QLatin1Char('|'), QChar(13));
 }
 
-bool fitsLatin1(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
-}
-
-// Calls check with text in every form a store may hold it in: UTF-16, and one byte a character
-// when every character fits. The rules must not tell the forms apart.
-template <typename Check> void inEveryForm(const QString &text, Check check)
-{
-    check(BookChars(text));
-    if (QTest::currentTestFailed()) {
-        qInfo("in the UTF-16 form");
-        return;
-    }
-    if (!fitsLatin1(text))
-        return;
-    const QByteArray latin1 = text.toLatin1();
-    check(BookChars(QLatin1StringView(latin1)));
-    if (QTest::currentTestFailed())
-        qInfo("in the one-byte form");
-}
-
 // The stores a text may be held in, as the header cut meets them.
 QList<std::pair<const char *, TextStore>> storesOf(const QString &text)
 {
     QList<std::pair<const char *, TextStore>> stores{{"UTF-16", TextStore::fromUtf16(text)}};
-    if (fitsLatin1(text))
+    if (EveryForm::fitsLatin1(text))
         stores.append({"one byte a character", TextStore::fromLatin1(text.toLatin1())});
     return stores;
 }
@@ -289,7 +269,7 @@ private slots:
             const QByteArray where = "bytes: " + bytes.toPercentEncoding();
             QVERIFY2(store.chars().toString() == text, where);
             QVERIFY2(found == expected, where);
-            QVERIFY2(store.isCompact() == fitsLatin1(text), where);
+            QVERIFY2(store.isCompact() == EveryForm::fitsLatin1(text), where);
             verifyLineIndex(store, false);
             if (QTest::currentTestFailed())
                 return;
@@ -427,8 +407,8 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, length);
         QFETCH(int, found);
-        inEveryForm(text,
-                    [&](BookChars chars) { QCOMPARE(BookText::find(chars, what, start, length), found); });
+        EveryForm::check(
+            text, [&](BookChars chars) { QCOMPARE(BookText::find(chars, what, start, length), found); });
     }
 
     void bookmarkFileName_data()
@@ -526,7 +506,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, found);
-        inEveryForm(text, [&](BookChars chars) { QCOMPARE(BookText::hasUnbreakableRun(chars), found); });
+        EveryForm::check(text, [&](BookChars chars) { QCOMPARE(BookText::hasUnbreakableRun(chars), found); });
     }
 
     // Random words and breaks against small limits, so that runs end just short of, at and just
@@ -557,7 +537,7 @@ private slots:
                 run = c.unicode() > 32 && !c.isSpace() ? run + 1 : 0;
                 longest = qMax(longest, run);
             }
-            inEveryForm(text, [&](BookChars chars) {
+            EveryForm::check(text, [&](BookChars chars) {
                 QVERIFY2(BookText::hasUnbreakableRun(chars, limit) == (longest > limit),
                          qPrintable(QStringLiteral("\"%1\", limit %2").arg(text).arg(limit)));
             });
@@ -595,7 +575,7 @@ private slots:
             TextStore store = BookText::readStore(path, &found);
             QVERIFY2(store.chars().toString() == text, qPrintable(b));
             QVERIFY2(found == expected, qPrintable(b));
-            QVERIFY2(store.isCompact() == fitsLatin1(text), qPrintable(b));
+            QVERIFY2(store.isCompact() == EveryForm::fitsLatin1(text), qPrintable(b));
             QVERIFY2(BookText::cutHeader(store) == BookText::cutHeader(text), qPrintable(b));
             QVERIFY2(store.chars().toString() == text, qPrintable(b));
             verifyLineIndex(store, false);

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Chapter heading detection and the lookup of the node that precedes a text position.
+#include "tests/support/EveryForm.h"
+
 #include "book/BookText.h"
 #include "book/TextStore.h"
 #include "common/LexoraError.h"
@@ -11,30 +13,6 @@
 #include <algorithm>
 
 using Positions = QVector<qint32>;
-
-namespace {
-bool fitsLatin1(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
-}
-
-// Calls check with text in every form a store may hold it in: UTF-16, and one byte a character
-// when every character fits. The scan must not tell the forms apart.
-template <typename Check> void inEveryForm(const QString &text, Check check)
-{
-    check(BookChars(text));
-    if (QTest::currentTestFailed()) {
-        qInfo("in the UTF-16 form");
-        return;
-    }
-    if (!fitsLatin1(text))
-        return;
-    const QByteArray latin1 = text.toLatin1();
-    check(BookChars(QLatin1StringView(latin1)));
-    if (QTest::currentTestFailed())
-        qInfo("in the one-byte form");
-}
-} // namespace
 
 class TestChapterScan : public QObject
 {
@@ -73,7 +51,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(Positions, positions);
-        inEveryForm(text, [&](BookChars chars) { QCOMPARE(ChapterScan::headings(chars), positions); });
+        EveryForm::check(text, [&](BookChars chars) { QCOMPARE(ChapterScan::headings(chars), positions); });
     }
 
     void precedingIndex_data()

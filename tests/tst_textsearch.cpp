@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finding a text in the book: case, whole words, line breaks, wrapping round either end, characters
 // beyond the basic plane, and the text Find offers to look for.
+#include "tests/support/EveryForm.h"
+
 #include "book/TextSearch.h"
 
 #include <QRandomGenerator>
@@ -16,28 +18,6 @@ namespace {
 QString cr(QString s)
 {
     return s.replace(QLatin1Char('|'), QChar(13));
-}
-
-bool fitsLatin1(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
-}
-
-// Calls check with text in every form a store may hold it in: UTF-16, and one byte a character
-// when every character fits. The search must not tell the forms apart.
-template <typename Check> void inEveryForm(const QString &text, Check check)
-{
-    check(BookChars(text));
-    if (QTest::currentTestFailed()) {
-        qInfo("in the UTF-16 form");
-        return;
-    }
-    if (!fitsLatin1(text))
-        return;
-    const QByteArray latin1 = text.toLatin1();
-    check(BookChars(QLatin1StringView(latin1)));
-    if (QTest::currentTestFailed())
-        qInfo("in the one-byte form");
 }
 
 // Every start where what occurs, by the plainest means: a comparison at every position.
@@ -286,7 +266,7 @@ private slots:
         QFETCH(qsizetype, position);
         QFETCH(bool, wrapped);
 
-        inEveryForm(text, [&](BookChars chars) {
+        EveryForm::check(text, [&](BookChars chars) {
             const TextSearch::Match m = TextSearch::find(chars, what, from, direction, options);
             QCOMPARE(m.position, position);
             QCOMPARE(m.isValid(), position >= 0);
@@ -347,7 +327,7 @@ private slots:
                                              .arg(from)
                                              .arg(flags)
                                              .toUtf8();
-                inEveryForm(text, [&](BookChars chars) {
+                EveryForm::check(text, [&](BookChars chars) {
                     const auto fwd = TextSearch::find(chars, what, from, Direction::Forward, options);
                     const auto back = TextSearch::find(chars, what, from, Direction::Backward, options);
                     QVERIFY2(fwd.position == (after >= 0 ? after : first), where);
@@ -409,7 +389,7 @@ private slots:
         QFETCH(qsizetype, selectionStart);
         QFETCH(qsizetype, selectionEnd);
         QFETCH(QString, suggested);
-        inEveryForm(text, [&](BookChars chars) {
+        EveryForm::check(text, [&](BookChars chars) {
             QCOMPARE(TextSearch::suggestedText(chars, selectionStart, selectionEnd), suggested);
         });
     }
