@@ -909,8 +909,12 @@ void TLexoraMemo::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
-    const int steps = delta * QApplication::wheelScrollLines() / 120;
-    setTop(movedBy(m_top, steps == 0 ? (delta > 0 ? -1 : 1) : -steps));
+    // A touchpad sends many small steps: they add up to lines as a wheel's notches do.
+    m_wheelEighths += delta * QApplication::wheelScrollLines();
+    const int lines = m_wheelEighths / 120;
+    m_wheelEighths %= 120;
+    if (lines != 0)
+        setTop(movedBy(m_top, -lines));
     event->accept();
 }
 

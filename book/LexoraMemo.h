@@ -217,6 +217,7 @@ private:
     bool m_wordDrag = false;
     int m_wordDragAnchorEnd = 0;
     QPoint m_lastMouse;
+    int m_wheelEighths = 0; // wheel turns not yet scrolled, in eighths of a degree times lines a notch
     QBasicTimer m_blink;
     QBasicTimer m_scrollTimer;
 
