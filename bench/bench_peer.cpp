@@ -177,7 +177,10 @@ int main(int argc, char **argv)
         if (b.key == QLatin1String("big"))
             return Table::target(QStringLiteral("< 300 ms"),
                                  reader < 300 && (peerMs <= 0 || reader <= peerMs));
-        return peerMs <= 0 ? QString() : Table::target(QStringLiteral("≤ FBReader"), reader <= peerMs);
+        // The one-line file is the measure of the programs themselves, not of a book.
+        if (peerMs <= 0 || b.key == QLatin1String("line"))
+            return QString();
+        return Table::target(QStringLiteral("≤ FBReader"), reader <= peerMs);
     };
     for (const Book &b : books) {
         const Bench::Figures r = Bench::figures(settled[QStringLiteral("reader-") + b.key]);

@@ -556,7 +556,7 @@ bool cutHeader(TextStore &store)
         next = br < 0 ? text.size() : br + 1;
     }
     const qsizetype br = indexOfBreak(text, next);
-    store.replace(0, br < 0 ? text.size() : br + 1, QStringView());
+    store.removeFront(br < 0 ? text.size() : br + 1);
     return true;
 }
 

@@ -77,6 +77,26 @@ qsizetype TextStore::lineAt(qsizetype position) const
     return qsizetype(it - m_lineStarts.begin()) - 1;
 }
 
+void TextStore::removeFront(qsizetype n)
+{
+    n = qBound<qsizetype>(0, n, size());
+    if (n == 0)
+        return;
+    // Qt's containers drop a front part by moving their start, without copying what follows.
+    if (m_compact)
+        m_latin1.remove(0, n);
+    else
+        m_utf16.remove(0, n);
+    // Lines that start inside the cut go; the line the cut ends in starts at 0 from now on.
+    const auto firstKept = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), qint32(n));
+    std::vector<qint32> kept;
+    kept.reserve(size_t(m_lineStarts.end() - firstKept) + 1);
+    kept.push_back(0);
+    for (auto it = firstKept; it != m_lineStarts.end(); ++it)
+        kept.push_back(*it - qint32(n));
+    m_lineStarts = std::move(kept);
+}
+
 void TextStore::replace(qsizetype position, qsizetype n, QStringView text)
 {
     position = qBound<qsizetype>(0, position, size());

@@ -48,6 +48,9 @@ public:
     // Replaces the characters [position, position + n) with text; the store widens to UTF-16 only
     // when text needs it.
     void replace(qsizetype position, qsizetype n, QStringView text);
+    // Removes the first n characters; the rest is neither moved nor scanned again, so cutting a
+    // book's header costs nothing like its size.
+    void removeFront(qsizetype n);
 
 private:
     void indexLines();
