@@ -87,14 +87,14 @@ void TextStore::removeFront(qsizetype n)
         m_latin1.remove(0, n);
     else
         m_utf16.remove(0, n);
-    // Lines that start inside the cut go; the line the cut ends in starts at 0 from now on.
+    // Lines that start inside the cut go; the line the cut ends in starts at 0 from now on. Done
+    // in place: a new index would cost its fresh pages.
     const auto firstKept = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), qint32(n));
-    std::vector<qint32> kept;
-    kept.reserve(size_t(m_lineStarts.end() - firstKept) + 1);
-    kept.push_back(0);
-    for (auto it = firstKept; it != m_lineStarts.end(); ++it)
-        kept.push_back(*it - qint32(n));
-    m_lineStarts = std::move(kept);
+    const auto dropped = firstKept - m_lineStarts.begin() - 1;
+    m_lineStarts.erase(m_lineStarts.begin(), m_lineStarts.begin() + dropped);
+    m_lineStarts.front() = 0;
+    for (auto it = m_lineStarts.begin() + 1; it != m_lineStarts.end(); ++it)
+        *it -= qint32(n);
 }
 
 void TextStore::replace(qsizetype position, qsizetype n, QStringView text)
