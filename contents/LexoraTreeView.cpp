@@ -15,6 +15,9 @@ TLexoraTreeView::TLexoraTreeView(QWidget *parent) : QTreeWidget(parent)
     setColumnCount(1);
     setHeaderHidden(true);
     setIndentation(19);
+    // Every node is one line of plain text in the tree's font: with that said, scrolling to the last of
+    // thousands of chapters need not measure every row.
+    setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setPagePalette(palette());
