@@ -15,18 +15,17 @@ public:
     constexpr BookChars() = default;
     // Implicit on purpose: every QString and QStringView is a book text, and the rules' callers and
     // tests pass them as they are.
-    BookChars(QStringView text) : m_utf16(text.utf16()), m_size(text.size()) {} // NOLINT(google-explicit-constructor)
-    BookChars(const QString &text) : BookChars(QStringView(text)) {}            // NOLINT(google-explicit-constructor)
-    BookChars(QLatin1StringView text) : m_latin1(text.data()), m_size(text.size()) {} // NOLINT(google-explicit-constructor)
+    // NOLINTBEGIN(google-explicit-constructor)
+    BookChars(QStringView text) : m_utf16(text.utf16()), m_size(text.size()) {}
+    BookChars(const QString &text) : BookChars(QStringView(text)) {}
+    BookChars(QLatin1StringView text) : m_latin1(text.data()), m_size(text.size()) {}
+    // NOLINTEND(google-explicit-constructor)
 
     qsizetype size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
     bool isLatin1() const { return m_latin1 != nullptr; }
 
-    QChar at(qsizetype i) const
-    {
-        return m_latin1 ? QChar(QLatin1Char(m_latin1[i])) : QChar(m_utf16[i]);
-    }
+    QChar at(qsizetype i) const { return m_latin1 ? QChar(QLatin1Char(m_latin1[i])) : QChar(m_utf16[i]); }
     QChar operator[](qsizetype i) const { return at(i); }
 
     QLatin1StringView latin1() const { return {m_latin1, m_size}; }
@@ -49,11 +48,7 @@ public:
     QString toString() const { return mid(0, m_size); }
 
     // Calls f with the text as a QLatin1StringView or a QStringView, for rules written once for both.
-    template <typename F>
-    decltype(auto) visit(F &&f) const
-    {
-        return m_latin1 ? f(latin1()) : f(utf16());
-    }
+    template <typename F> decltype(auto) visit(F &&f) const { return m_latin1 ? f(latin1()) : f(utf16()); }
 
 private:
     const char *m_latin1 = nullptr;

@@ -151,8 +151,9 @@ const QTextLayout *BookLayout::layout(int block)
         m_cache.setMaxCost(cost);
     else if (m_cache.maxCost() > CacheChars && cost <= CacheChars)
         m_cache.setMaxCost(CacheChars);
+    // The bound was raised for a block larger than it, so the cache keeps what it is given.
     m_cache.insert(block, layout, cost);
-    return layout;
+    return m_cache.object(block);
 }
 
 std::vector<qint32> BookLayout::flowingBlockStarts(const TextStore &store)

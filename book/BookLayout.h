@@ -49,7 +49,7 @@ public:
     // The height of every screen line (the font's).
     qreal lineHeight() const;
 
-    int cachedBlocks() const { return m_cache.count(); }
+    int cachedBlocks() const { return int(m_cache.count()); }
     qsizetype cachedChars() const { return m_cache.totalCost(); }
 
     // The first line of every block when paragraphs flow: a line joins the one before it when both
