@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -578,6 +579,16 @@ void TLexoraMemo::paintEvent(QPaintEvent *event)
                      pal.brush(group, QPalette::HighlightedText));
         const QPointF origin(SelectionMargin, y);
         layout->draw(&painter, origin, ranges, event->rect());
+        // A selected line break shows as a selected space after the line's last character.
+        const bool breakSelected =
+            end < textLength() && s <= end && e > end && m_layout.blockStart(block + 1) == end + 1;
+        if (breakSelected) {
+            const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+            const qreal x = SelectionMargin + last.cursorToX(end - start);
+            const qreal width = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
+            painter.fillRect(QRectF(x, y + last.y(), width, last.height()),
+                             pal.brush(group, QPalette::Highlight));
+        }
         if (m_caretShown && hasFocus() && m_position >= start && m_position <= end)
             layout->drawCursor(&painter, origin, m_position - start, 1);
         y += blockHeight(layout);

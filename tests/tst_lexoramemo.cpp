@@ -333,6 +333,23 @@ private slots:
         QCOMPARE(m_memo->selText(), cr(QStringLiteral("second line|")));
     }
 
+    void aSelectedLineBreakIsPaintedSelected()
+    {
+        m_memo->setBookText(cr(QStringLiteral("short|next line")));
+        m_memo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_memo));
+        m_memo->setFocus();
+        QTRY_VERIFY(m_memo->hasFocus());
+        const QRect afterShort = m_memo->positionRect(5);
+        const QPoint probe(afterShort.x() + 2, afterShort.center().y());
+        const QColor highlight = m_memo->palette().color(QPalette::Active, QPalette::Highlight);
+        const auto painted = [&] { return m_memo->viewport()->grab().toImage().pixelColor(probe); };
+        m_memo->setSelection(0, 5); // the word alone: the break stays the page's colour
+        QVERIFY(painted() != highlight);
+        m_memo->setSelection(0, 7); // over the break
+        QCOMPARE(painted(), highlight);
+    }
+
     void flowingParagraphsKeepEveryPosition()
     {
         QStringList lines;
