@@ -95,6 +95,18 @@ inline QString booksDir()
                                                        : qEnvironmentVariable("LEXORA_BOOKS");
 }
 
+// The bytes of lesmis.txt, the book every large measure is made of; empty, with a message, when it
+// cannot be read.
+inline QByteArray lesmisBytes()
+{
+    QFile src(booksDir() + QStringLiteral("/lesmis.txt"));
+    if (!src.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "lesmis.txt not found in %s\n", qPrintable(booksDir()));
+        return {};
+    }
+    return src.readAll();
+}
+
 // A process's peak and present resident memory in kB, from /proc (0 where there is none): this
 // process's, or that of process pid.
 inline qint64 statusKb(const char *key, qint64 pid = 0)

@@ -16,7 +16,6 @@
 #include "common/ProcessMemory.h"
 
 #include <QApplication>
-#include <QFile>
 
 using Bench::Table;
 using TextSearch::Direction;
@@ -30,13 +29,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int runs = Bench::runs(argc, argv, 11);
 
-    QFile src(Bench::booksDir() + QStringLiteral("/lesmis.txt"));
-    if (!src.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "lesmis.txt not found in %s\n", qPrintable(Bench::booksDir()));
+    const QByteArray lesmis = Bench::lesmisBytes();
+    if (lesmis.isEmpty())
         return 1;
-    }
     const int copies = 10;
-    QString text = BookText::decode(src.readAll().repeated(copies));
+    QString text = BookText::decode(lesmis.repeated(copies));
     BookText::cutHeader(text);
 
     // The text the find bar searches is the view's own; the panel that holds both stays hidden.

@@ -43,12 +43,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int runs = Bench::runs(argc, argv, 5);
 
-    QFile src(Bench::booksDir() + QStringLiteral("/lesmis.txt"));
-    if (!src.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "lesmis.txt not found in %s\n", qPrintable(Bench::booksDir()));
+    const QByteArray one = Bench::lesmisBytes();
+    if (one.isEmpty())
         return 1;
-    }
-    const QByteArray one = src.readAll();
     QTemporaryDir dir;
     const QSize memoSize = memoSizeInWindow();
 

@@ -109,12 +109,9 @@ int main(int argc, char **argv)
     }
     const int runs = Bench::runs(argc, argv, 5);
     QTemporaryDir dir;
-    QFile src(Bench::booksDir() + QStringLiteral("/lesmis.txt"));
-    if (!src.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "lesmis.txt not found in %s\n", qPrintable(Bench::booksDir()));
+    const QByteArray bytes = Bench::lesmisBytes();
+    if (bytes.isEmpty())
         return 1;
-    }
-    const QByteArray bytes = src.readAll();
     const QByteArray header = "A one-line book\n*END*THE SMALL PRINT*END*\n\n";
     struct Book {
         QString key;

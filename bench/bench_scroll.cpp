@@ -76,15 +76,13 @@ int main(int argc, char **argv)
     ProcessMemory::useOneArena();
     QApplication app(argc, argv);
 
-    QFile src(Bench::booksDir() + QStringLiteral("/lesmis.txt"));
+    const QByteArray lesmis = Bench::lesmisBytes();
     QTemporaryDir dir;
-    if (!src.open(QIODevice::ReadOnly) || !dir.isValid()) {
-        std::fprintf(stderr, "lesmis.txt not found in %s\n", qPrintable(Bench::booksDir()));
+    if (lesmis.isEmpty() || !dir.isValid())
         return 1;
-    }
     const QString path = dir.filePath(QStringLiteral("lesmis10.txt"));
     QFile big(path);
-    if (!big.open(QIODevice::WriteOnly) || big.write(src.readAll().repeated(10)) < 0)
+    if (!big.open(QIODevice::WriteOnly) || big.write(lesmis.repeated(10)) < 0)
         return 1;
     big.close();
 

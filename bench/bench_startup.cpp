@@ -254,12 +254,9 @@ int main(int argc, char **argv)
                                               : new QCoreApplication(argc, argv));
     const int runs = Bench::runs(argc, argv, 5);
     QTemporaryDir dir;
-    QFile src(Bench::booksDir() + QStringLiteral("/lesmis.txt"));
-    if (!src.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "lesmis.txt not found in %s\n", qPrintable(Bench::booksDir()));
+    const QByteArray bytes = Bench::lesmisBytes();
+    if (bytes.isEmpty())
         return 1;
-    }
-    const QByteArray bytes = src.readAll();
     const QString lesmis = dir.filePath(QStringLiteral("lesmis.txt"));
     const QString big = dir.filePath(QStringLiteral("lesmis10.txt"));
     for (const auto &[path, times] : {std::pair{lesmis, 1}, std::pair{big, 10}}) {
