@@ -831,7 +831,7 @@ void TLexoraMemo::mousePressEvent(QMouseEvent *event)
     }
     const QPoint point = event->position().toPoint();
     m_lastMouse = point;
-    m_wordDrag = false;
+    m_dragWord = {-1, -1};
     if (point.x() < SelectionMargin) {
         // A click in the margin selects the line beside it, with its break.
         const auto [start, end] = screenLineAt(positionAt(point));
@@ -853,8 +853,7 @@ void TLexoraMemo::mouseDoubleClickEvent(QMouseEvent *event)
     const int end = wordEnd(at);
     if (end > start) {
         setSelection(start, end);
-        m_wordDrag = true;
-        m_wordDragAnchorEnd = end;
+        m_dragWord = {start, end};
         copySelection(QClipboard::Selection);
     }
     m_dragging = true;
@@ -880,15 +879,14 @@ void TLexoraMemo::autoScroll()
     else if (m_lastMouse.y() >= viewport()->height())
         setTop(movedBy(m_top, 1));
     const QPoint inside(m_lastMouse.x(), qBound(0, m_lastMouse.y(), viewport()->height() - 1));
-    int at = positionAt(inside);
-    if (m_wordDrag) {
-        // A drag that began with a double click grows by whole words.
-        const int anchorStart = qMin(m_anchor, m_position);
-        if (at < anchorStart) {
-            setSelection(m_wordDragAnchorEnd, wordStart(at));
-        } else {
-            setSelection(qMin(m_anchor, m_position) == anchorStart ? anchorStart : m_anchor, wordEnd(at));
-        }
+    const int at = positionAt(inside);
+    if (m_dragWord.first >= 0) {
+        // A drag that began with a double click grows by whole words and always keeps that word.
+        const auto [wordStarts, wordEnds] = m_dragWord;
+        if (at < wordStarts)
+            setSelection(wordEnds, wordStart(at));
+        else
+            setSelection(wordStarts, qMax(wordEnds, wordEnd(at)));
         ensureVisible(m_position);
         return;
     }

@@ -214,8 +214,9 @@ private:
     int m_markLength = 0;
     bool m_caretShown = false;
     bool m_dragging = false;
-    bool m_wordDrag = false;
-    int m_wordDragAnchorEnd = 0;
+    // The word a double click selected, which a drag from it grows from; none (-1) for a drag that
+    // began with a single click.
+    std::pair<int, int> m_dragWord{-1, -1};
     QPoint m_lastMouse;
     int m_wheelEighths = 0; // wheel turns not yet scrolled, in eighths of a degree times lines a notch
     QBasicTimer m_blink;

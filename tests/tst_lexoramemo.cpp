@@ -328,6 +328,19 @@ private slots:
         QCoreApplication::sendEvent(page, &move);
         QTest::mouseRelease(page, Qt::LeftButton, {}, pointAt(5));
         QCOMPARE(m_memo->selText(), QStringLiteral("first"));
+        // A drag from a double-clicked word grows by words, back and forth, and keeps that word.
+        const auto dragTo = [&](int position) {
+            QMouseEvent drag(QEvent::MouseMove, QPointF(pointAt(position)),
+                             page->mapToGlobal(QPointF(pointAt(position))), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(page, &drag);
+        };
+        QTest::mouseDClick(page, Qt::LeftButton, {}, pointAt(14));
+        dragTo(2);
+        QCOMPARE(m_memo->selText(), cr(QStringLiteral("first line|second")));
+        dragTo(20);
+        QCOMPARE(m_memo->selText(), QStringLiteral("second line"));
+        QTest::mouseRelease(page, Qt::LeftButton, {}, pointAt(20));
         // A click in the margin selects the line beside it, with its break.
         QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(1, pointAt(14).y()));
         QCOMPARE(m_memo->selText(), cr(QStringLiteral("second line|")));
