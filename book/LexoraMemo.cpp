@@ -756,10 +756,10 @@ void TLexoraMemo::keyPressEvent(QKeyEvent *event)
         const bool select = event->matches(m.select);
         if (!select && !event->matches(m.move))
             continue;
+        // Moves up and down keep to the column where they began; any other move ends that.
         const bool vertical =
             m.move == QKeySequence::MoveToNextLine || m.move == QKeySequence::MoveToPreviousLine ||
             m.move == QKeySequence::MoveToNextPage || m.move == QKeySequence::MoveToPreviousPage;
-        const qreal wantedX = m_wantedX;
         if (!vertical)
             m_wantedX = -1;
         int to = p;
@@ -810,8 +810,6 @@ void TLexoraMemo::keyPressEvent(QKeyEvent *event)
             break;
         }
         moveCaret(to, select);
-        if (vertical)
-            m_wantedX = wantedX < 0 ? m_wantedX : wantedX;
         if (select)
             copySelection(QClipboard::Selection);
         return;

@@ -253,6 +253,17 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("irst line"));
         QTest::keyClick(m_memo, Qt::Key_Down);
         QVERIFY(m_memo->selStart() > 10);
+        // Down through a short line comes back to the column it began in; a move sideways ends that.
+        m_memo->setBookText(cr(QStringLiteral("long line here|ab|long line here")));
+        m_memo->setSelStart(10);
+        QTest::keyClick(m_memo, Qt::Key_Down);
+        QCOMPARE(m_memo->selStart(), 17);
+        QTest::keyClick(m_memo, Qt::Key_Down);
+        QCOMPARE(m_memo->selStart(), 28);
+        QTest::keyClick(m_memo, Qt::Key_Up);
+        QTest::keyClick(m_memo, Qt::Key_Left);
+        QTest::keyClick(m_memo, Qt::Key_Down);
+        QVERIFY(m_memo->selStart() < 22); // near the column of "b", not back at 28
     }
 
     void aLineWithoutBreaksLoadsQuickly_data()
