@@ -317,10 +317,7 @@ void TLexoraMemo::setFlowingParagraphs(bool on)
 {
     if (on == m_layout.isFlowing())
         return;
-    const int top = topPosition();
-    m_layout.setFlowing(on);
-    m_top = placeOf(top);
-    relayout();
+    relayoutKeepingTop([&] { m_layout.setFlowing(on); });
 }
 
 // Lines on the screen
@@ -463,6 +460,15 @@ void TLexoraMemo::relayout()
     viewport()->update();
 }
 
+void TLexoraMemo::relayoutKeepingTop(const std::function<void()> &change)
+{
+    // The text at the top stays at the top, whatever the change makes of the lines.
+    const int top = topPosition();
+    change();
+    m_top = placeOf(top);
+    relayout();
+}
+
 int TLexoraMemo::lineTop(LinePlace place) const
 {
     if (place < m_top)
@@ -598,20 +604,14 @@ void TLexoraMemo::paintEvent(QPaintEvent *event)
 void TLexoraMemo::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    const int top = topPosition();
-    m_layout.setWidth(viewport()->width() - 2 * SelectionMargin);
-    m_top = placeOf(top);
-    relayout();
+    relayoutKeepingTop([this] { m_layout.setWidth(viewport()->width() - 2 * SelectionMargin); });
 }
 
 void TLexoraMemo::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        const int top = topPosition();
-        m_layout.setFont(font());
-        m_top = placeOf(top);
-        relayout();
+        relayoutKeepingTop([this] { m_layout.setFont(font()); });
     } else if (event->type() == QEvent::PaletteChange) {
         viewport()->update();
     }

@@ -186,6 +186,8 @@ private:
     LinePlace placeOfScrollValue(int value) const;
     void setTop(LinePlace place);
     void relayout();
+    // Runs change (a new width, font or block rule), then lays out again from the same text at the top.
+    void relayoutKeepingTop(const std::function<void()> &change);
     void syncScrollBar();
     // The viewport y of a line's top; INT_MIN or INT_MAX for lines above or below the screen.
     int lineTop(LinePlace place) const;
