@@ -82,9 +82,8 @@ public:
     void replaceSelection(const QString &text);
     void placeCaret(int position);
 
-    // The caret is the moving end of the selection; the anchor its other end.
+    // The caret is the moving end of the selection.
     int caretPosition() const { return m_position; }
-    int anchorPosition() const { return m_anchor; }
     // Selects from anchor to position (both clamped to the text) without scrolling.
     void setSelection(int anchor, int position);
     // Scrolls as little as needed for the line holding position to be in sight.

@@ -40,12 +40,6 @@ TextStore TextStore::fromUtf16(QString text)
     return store;
 }
 
-qsizetype TextStore::memoryBytes() const
-{
-    const qsizetype text = m_compact ? m_latin1.capacity() : m_utf16.capacity() * qsizetype(sizeof(QChar));
-    return text + qsizetype(m_lineStarts.capacity() * sizeof(qint32));
-}
-
 void TextStore::indexLines()
 {
     m_lineStarts.clear();

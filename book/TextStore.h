@@ -31,8 +31,6 @@ public:
     bool isCompact() const { return m_compact; }
     QChar at(qsizetype position) const { return chars().at(position); }
     QString mid(qsizetype position, qsizetype n) const { return chars().mid(position, n); }
-    // Bytes the text and its index take.
-    qsizetype memoryBytes() const;
 
     // Lines are logical lines: the text between line breaks. There is always at least one.
     qsizetype lineCount() const { return qsizetype(m_lineStarts.size()); }
