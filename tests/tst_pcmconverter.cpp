@@ -93,7 +93,7 @@ private slots:
     {
         QFETCH(QAudioFormat, target);
         const int sourceRate = target.sampleRate() >= 8000 ? 22050 : 1000;
-        const QVector<qint16> input(sourceRate * 2, 8000);
+        const QVector<qint16> input(qsizetype(sourceRate) * 2, 8000);
         PcmConverter converter(sourceRate, target);
         QByteArray bytes = converter.convert(input.constData(), input.size());
         QVERIFY(converter.isHolding());

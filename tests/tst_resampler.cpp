@@ -67,12 +67,12 @@ private slots:
         QTest::newRow("a 48 kHz sound with a 15 kHz tone") << 48000 << 15000.0 << Resampler::Latency::Any;
         QTest::newRow("a 44.1 kHz sound with a 13 kHz tone") << 44100 << 13000.0 << Resampler::Latency::Any;
         QTest::newRow("a 44.1 kHz sound with a 20 kHz tone") << 44100 << 20000.0 << Resampler::Latency::Any;
-        QTest::newRow("a 48 kHz sound with a 12 kHz tone, just above") << 48000 << 12000.0
-                                                                      << Resampler::Latency::Any;
-        QTest::newRow("a 48 kHz stream with a 15 kHz tone, low latency") << 48000 << 15000.0
-                                                                         << Resampler::Latency::Low;
-        QTest::newRow("a 44.1 kHz stream with a 13 kHz tone, low latency") << 44100 << 13000.0
-                                                                           << Resampler::Latency::Low;
+        QTest::newRow("a 48 kHz sound with a 12 kHz tone, just above")
+            << 48000 << 12000.0 << Resampler::Latency::Any;
+        QTest::newRow("a 48 kHz stream with a 15 kHz tone, low latency")
+            << 48000 << 15000.0 << Resampler::Latency::Low;
+        QTest::newRow("a 44.1 kHz stream with a 13 kHz tone, low latency")
+            << 44100 << 13000.0 << Resampler::Latency::Low;
     }
 
     void removesWhatWouldFoldBack()
@@ -101,7 +101,8 @@ private slots:
         QTest::newRow("1 kHz from a 16 kHz voice") << 16000 << 22050 << 1000.0 << any << 0.1;
         QTest::newRow("1 kHz from an 8 kHz sound") << 8000 << 22050 << 1000.0 << any << 0.1;
         // Near the top of the pass band the filter may roll off by up to 0.35 dB.
-        QTest::newRow("9 kHz, high in the band, from a 48 kHz sound") << 48000 << 22050 << 9000.0 << any << 0.35;
+        QTest::newRow("9 kHz, high in the band, from a 48 kHz sound")
+            << 48000 << 22050 << 9000.0 << any << 0.35;
         QTest::newRow("1 kHz from the speech to a 48 kHz device") << 22050 << 48000 << 1000.0 << low << 0.1;
         QTest::newRow("1 kHz from the speech to a 16 kHz device") << 22050 << 16000 << 1000.0 << low << 0.1;
     }

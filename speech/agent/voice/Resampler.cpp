@@ -34,8 +34,7 @@ Resampler::Resampler(int fromRate, int toRate, Latency latency)
     soxr_error_t error = nullptr;
     m_soxr = soxr_create(fromRate, toRate, 1, &error, &io, &quality, &runtime);
     if (error) {
-        qCWarning(lcResampler) << "cannot resample from" << fromRate << "Hz to" << toRate
-                               << "Hz:" << error;
+        qCWarning(lcResampler) << "cannot resample from" << fromRate << "Hz to" << toRate << "Hz:" << error;
         soxr_delete(m_soxr);
         m_soxr = nullptr;
         return;
@@ -88,8 +87,9 @@ void Resampler::run(const qint16 *samples, qint64 count, QVector<qint16> &out)
         size_t used = 0;
         size_t made = 0;
         // A null input tells the library that the signal has ended, so that it gives all it holds.
-        const soxr_error_t error = soxr_process(m_soxr, samples ? samples + given : nullptr,
-                                                size_t(count - given), &used, out.data() + at, size_t(room), &made);
+        const soxr_error_t error =
+            soxr_process(m_soxr, samples ? samples + given : nullptr, size_t(count - given), &used,
+                         out.data() + at, size_t(room), &made);
         out.resize(at + qsizetype(made));
         given += qint64(used);
         if (error) {
