@@ -124,6 +124,9 @@ int streamed(const cst_wave *wave, int start, int size, int last, cst_audio_stre
     }
     s->resampler->process(wave->samples + start, size, chunk.samples);
     s->voiceSamples += qMax(0, size);
+    // The resampler's first output waits for some of the voice's samples: nothing to hand over yet.
+    if (chunk.samples.isEmpty() && chunk.words.isEmpty())
+        return CST_AUDIO_STREAM_CONT;
     if (!s->stream->push(std::move(chunk))) {
         s->stopped = true;
         return CST_AUDIO_STREAM_STOP;
