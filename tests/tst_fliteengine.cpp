@@ -317,14 +317,14 @@ private slots:
         QCOMPARE(breaks, (QVector<int>{int(sentence.size()) - 1, int(sentence.size()) * 2 - 1}));
         const Result r = synthesise(*m_engine, text, voiceOf(QStringLiteral("slt"), 140));
         QCOMPARE(r.state, SpeechStream::State::Finished);
-        const int ms = m_engine->sampleRate() / 1000;
+        const qint64 ms = m_engine->sampleRate() / 1000;
         // The first sample of a 2 ms stretch that is clearly heard, looked for from 100 ms before.
         const auto onsetAfter = [&](qint64 from) {
             for (qint64 i = qMax<qint64>(0, from - 100 * ms); i + 2 * ms < r.audio.size(); ++i) {
                 double sum = 0;
                 for (qint64 j = i; j < i + 2 * ms; ++j)
                     sum += double(r.audio.at(j)) * r.audio.at(j);
-                if (std::sqrt(sum / (2 * ms)) > 1000)
+                if (std::sqrt(sum / double(2 * ms)) > 1000)
                     return i;
             }
             return qint64(-1);
