@@ -304,6 +304,48 @@ private slots:
         QVERIFY(r.words.constLast().sample < r.samples);
     }
 
+    // Each utterance's words are placed on the speech's time line from the voice's own samples: the
+    // first word of every utterance, the same word after the same pause, is as far from the start
+    // of its sound as the first utterance's. Counting the audio handed over instead would put the
+    // later ones early by what the resampler still held at the utterance's start.
+    void utterancesStartWhereTheirSoundDoes()
+    {
+        const QString sentence = QStringLiteral("And ") + QStringLiteral("then the next one ").repeated(18) +
+                                 QStringLiteral("ends. ");
+        const QString text = sentence.repeated(3);
+        const QVector<int> breaks = FliteEngine::utteranceBreaks(text);
+        QCOMPARE(breaks, (QVector<int>{int(sentence.size()) - 1, int(sentence.size()) * 2 - 1}));
+        const Result r = synthesise(*m_engine, text, voiceOf(QStringLiteral("slt"), 140));
+        QCOMPARE(r.state, SpeechStream::State::Finished);
+        const qint64 ms = m_engine->sampleRate() / 1000;
+        // The first sample of a 2 ms stretch that is clearly heard, looked for from 100 ms before.
+        const auto onsetAfter = [&](qint64 from) {
+            for (qint64 i = qMax<qint64>(0, from - 100 * ms); i + 2 * ms < r.audio.size(); ++i) {
+                double sum = 0;
+                for (qint64 j = i; j < i + 2 * ms; ++j)
+                    sum += double(r.audio.at(j)) * r.audio.at(j);
+                if (std::sqrt(sum / double(2 * ms)) > 1000)
+                    return i;
+            }
+            return qint64(-1);
+        };
+        QVector<qint64> delays;
+        for (const int cut : QVector<int>{0} + breaks) {
+            const auto first = std::find_if(r.words.cbegin(), r.words.cend(),
+                                            [cut](const SpeechWord &w) { return w.position >= cut; });
+            QVERIFY(first != r.words.cend());
+            QCOMPARE(text.mid(first->position, first->length), QStringLiteral("And"));
+            const qint64 onset = onsetAfter(first->sample);
+            QVERIFY(onset >= 0);
+            delays.append(onset - first->sample);
+        }
+        for (qsizetype i = 1; i < delays.size(); ++i)
+            QVERIFY2(std::abs(delays.at(i) - delays.at(0)) <= 3 * ms,
+                     qPrintable(QStringLiteral("sound %1 samples after the word, the first utterance's %2")
+                                    .arg(delays.at(i))
+                                    .arg(delays.at(0))));
+    }
+
     void emptyTextFinishes_data()
     {
         QTest::addColumn<QString>("text");

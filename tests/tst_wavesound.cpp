@@ -296,10 +296,6 @@ private slots:
         QTest::addColumn<QList<qint16>>("expected");
         QTest::newRow("the same rate is left alone")
             << 8000 << 8000 << QList<qint16>{1, 2, 3} << QList<qint16>{1, 2, 3};
-        QTest::newRow("twice the rate interpolates")
-            << 8000 << 16000 << QList<qint16>{0, 100} << QList<qint16>{0, 50, 100, 100};
-        QTest::newRow("half the rate takes every other")
-            << 16000 << 8000 << QList<qint16>{0, 10, 20, 30} << QList<qint16>{0, 20};
     }
 
     void resamples()
@@ -311,6 +307,30 @@ private slots:
         const QVector<qint16> out =
             WaveSound::resample(QVector<qint16>(samples.cbegin(), samples.cend()), from, to);
         QCOMPARE(QList<qint16>(out.cbegin(), out.cend()), expected);
+    }
+
+    void resamplesSteadyLevel_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("count");
+        QTest::newRow("twice the rate doubles the length") << 8000 << 16000 << 2;
+        QTest::newRow("half the rate halves it") << 16000 << 8000 << 4;
+        QTest::newRow("a 44.1 kHz sound to the speech's rate") << 44100 << 22050 << 4410;
+        QTest::newRow("an 11.025 kHz sound to the speech's rate") << 11025 << 22050 << 1103;
+    }
+
+    // The length goes with the rate, and (away from the edges, where the filter meets the silence
+    // around the sound) a steady level stays as it was.
+    void resamplesSteadyLevel()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, count);
+        const QVector<qint16> out = WaveSound::resample(QVector<qint16>(count, 5000), from, to);
+        QCOMPARE(out.size(), qsizetype(std::lround(double(count) * to / from)));
+        for (qsizetype i = out.size() / 4; i < out.size() * 3 / 4 && out.size() > 100; ++i)
+            QVERIFY2(std::abs(out.at(i) - 5000) <= 1, qPrintable(QString::number(out.at(i))));
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -153,10 +154,18 @@ private:
         }
         const int frame = qMax(1, m_format.bytesPerFrame());
         const qint64 room = m_sink->bytesFree() / frame * frame;
-        const qint64 frames = qMax<qint64>(0, room - m_converted.size()) / frame;
-        const QVector<qint16> taken = take(frames * m_rate / qMax(1, m_format.sampleRate()));
+        // At another rate the converter owes some frames for samples it was given; they count as
+        // the device's, so that the device holds no more ahead of a cut than without conversion.
+        const auto owed = qint64(std::ceil(m_converter->owedFrames())) * frame;
+        const qint64 frames = qMax<qint64>(0, room - m_converted.size() - owed) / frame;
+        bool ended = false;
+        const QVector<qint16> taken = take(frames * m_rate / qMax(1, m_format.sampleRate()), ended);
         if (!taken.isEmpty())
             m_converted += m_converter->convert(taken.constData(), taken.size());
+        // Once the signal has ended by the clock, what the converter still owes for its end goes
+        // out after it; what comes next starts from silence.
+        if (ended && m_converter->isHolding())
+            m_converted += m_converter->finish();
         const qint64 bytes = qMin<qint64>(room, m_converted.size()) / frame * frame;
         if (bytes > 0) {
             const qint64 written = m_device->write(m_converted.constData(), bytes);
@@ -167,7 +176,7 @@ private:
             }
         }
         // Until the device has played everything, the timer also watches for the signal running out.
-        bool waiting = !m_converted.isEmpty() || devicePlaying();
+        bool waiting = !m_converted.isEmpty() || m_converter->isHolding() || devicePlaying();
         if (!waiting) {
             const std::lock_guard<std::mutex> lock(m_mutex);
             waiting = m_pending.size() > m_pendingStart || m_ramp.isPlaying(nowUs());
@@ -179,8 +188,9 @@ private:
     }
 
     // Takes up to count samples for the device: no more than it can have now, so that the rest stays
-    // where a cut can still fade it. A signal running out first gets the fade that ends it.
-    QVector<qint16> take(qint64 count)
+    // where a cut can still fade it. A signal running out first gets the fade that ends it. ended
+    // tells whether nothing is left and everything handed over has been played by the clock.
+    QVector<qint16> take(qint64 count, bool &ended)
     {
         const bool playing = devicePlaying();
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -195,6 +205,7 @@ private:
             m_pending.remove(0, m_pendingStart);
             m_pendingStart = 0;
         }
+        ended = m_pending.size() == m_pendingStart && !m_ramp.isPlaying(nowUs());
         return taken;
     }
 
@@ -218,7 +229,7 @@ private:
             if (m_pending.size() > m_pendingStart || m_ramp.isPlaying(nowUs()))
                 return false;
         }
-        return m_converted.isEmpty() && !devicePlaying();
+        return m_converted.isEmpty() && !m_converter->isHolding() && !devicePlaying();
     }
 
     void close()

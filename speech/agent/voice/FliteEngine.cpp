@@ -3,6 +3,7 @@
 
 #include "common/LexoraError.h"
 #include "speech/agent/base/AgentLog.h"
+#include "speech/agent/voice/Resampler.h"
 
 #include <QCoreApplication>
 
@@ -51,43 +52,15 @@ const char durationStretchFeature[] = "duration_stretch";
 const char f0MeanFeature[] = "int_f0_target_mean";
 const char f0StddevFeature[] = "int_f0_target_stddev";
 
-// Linear interpolation from one sample rate to another, carried on from one piece of audio to the
-// next, so that a speech streamed in pieces sounds as if converted whole.
-class RateConverter
-{
-public:
-    RateConverter(int from, int to) : m_step(double(from) / to) {}
-
-    void convert(const short *in, int count, QVector<qint16> &out)
-    {
-        if (count <= 0)
-            return;
-        // m_position is where the next output sample lies in this piece; -1 is the last one before.
-        for (; m_position <= count - 1; m_position += m_step) {
-            const int left = int(std::floor(m_position));
-            const double t = m_position - left;
-            const double a = left < 0 ? m_last : in[left];
-            const double b = left + 1 <= count - 1 ? in[left + 1] : a;
-            out.append(qint16(std::lround(a + (b - a) * t)));
-        }
-        m_position -= count;
-        m_last = in[count - 1];
-    }
-
-private:
-    double m_step;
-    double m_position = 0;
-    short m_last = 0;
-};
-
 // What the streaming callback needs about the speech in progress; it runs on the worker thread
 // inside flite_synth_text().
 struct Synthesis {
     SpeechStream *stream = nullptr;
     const QString *text = nullptr;
-    std::unique_ptr<RateConverter> converter;
-    qint64 delivered = 0;      // samples pushed so far
-    qint64 utteranceStart = 0; // delivered when the utterance began
+    std::unique_ptr<Resampler> resampler;
+    int voiceRate = 0;         // the voice's own samples per second
+    qint64 voiceSamples = 0;   // at the voice's rate, given to the resampler so far
+    qint64 utteranceStart = 0; // where the utterance begins in the output
     int cursor = 0;            // where the next token is looked for
     int utteranceEnd = 0;
     bool wordsFound = false;
@@ -145,10 +118,15 @@ int streamed(const cst_wave *wave, int start, int size, int last, cst_audio_stre
         s->wordsFound = true;
         chunk.words = wordsOf(asi->utt, *s);
     }
-    if (!s->converter)
-        s->converter = std::make_unique<RateConverter>(wave->sample_rate, FliteEngine::outputRate);
-    s->converter->convert(wave->samples + start, size, chunk.samples);
-    s->delivered += chunk.samples.size();
+    if (!s->resampler) {
+        s->voiceRate = wave->sample_rate;
+        s->resampler = std::make_unique<Resampler>(s->voiceRate, FliteEngine::outputRate);
+    }
+    s->resampler->process(wave->samples + start, size, chunk.samples);
+    s->voiceSamples += qMax(0, size);
+    // The resampler's first output waits for some of the voice's samples: nothing to hand over yet.
+    if (chunk.samples.isEmpty() && chunk.words.isEmpty())
+        return CST_AUDIO_STREAM_CONT;
     if (!s->stream->push(std::move(chunk))) {
         s->stopped = true;
         return CST_AUDIO_STREAM_STOP;
@@ -382,7 +360,12 @@ void FliteEngine::speak(const SpeechJobThread::Job &job)
     ends.append(int(text.size()));
     int from = 0;
     for (const int end : std::as_const(ends)) {
-        synthesis.utteranceStart = synthesis.delivered;
+        // The output lags the voice by what the resampler holds back, so an utterance's place in it
+        // is worked out from the voice's own samples, on the output's time line.
+        synthesis.utteranceStart =
+            synthesis.voiceRate > 0
+                ? qint64(std::llround(double(synthesis.voiceSamples) * outputRate / synthesis.voiceRate))
+                : 0;
         synthesis.cursor = from;
         synthesis.utteranceEnd = end;
         synthesis.wordsFound = false;
@@ -409,5 +392,12 @@ void FliteEngine::speak(const SpeechJobThread::Job &job)
             break;
     }
     voice->streaming->userdata = nullptr;
+    // The end of the speech that the resampler still holds.
+    if (synthesis.resampler && !synthesis.stopped && !job.stream->isCancelled()) {
+        SpeechChunk tail;
+        synthesis.resampler->flush(tail.samples);
+        if (!tail.samples.isEmpty())
+            job.stream->push(std::move(tail));
+    }
     job.stream->finish();
 }

@@ -1,34 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "speech/agent/voice/PcmConverter.h"
 
-#include <cmath>
 #include <cstring>
 
 PcmConverter::PcmConverter(int sourceRate, const QAudioFormat &target)
-    : m_target(target), m_step(double(sourceRate) / qMax(1, target.sampleRate()))
+    : m_target(target), m_resampler(sourceRate, qMax(1, target.sampleRate()), Resampler::Latency::Low)
 {
 }
 
 QByteArray PcmConverter::convert(const qint16 *samples, qint64 count)
 {
-    QByteArray out;
     if (count <= 0)
-        return out;
-    out.reserve(qsizetype(double(count) / m_step + 2) * m_target.bytesPerFrame());
-    for (;;) {
-        const double floorPhase = std::floor(m_phase);
-        const auto k = qint64(floorPhase);
-        const double frac = m_phase - floorPhase;
-        // A frame between this chunk's last sample and the next chunk's first waits for that chunk.
-        if (k > count - 1 || (k == count - 1 && frac > 0))
-            break;
-        const float a = float(k < 0 ? m_last : samples[k]);
-        const float b = k + 1 < count ? float(samples[k + 1]) : a;
-        appendFrame(out, float(a + (b - a) * frac) / 32768.0f);
-        m_phase += m_step;
-    }
-    m_phase -= double(count);
-    m_last = samples[count - 1];
+        return {};
+    m_resampled.clear();
+    m_resampler.process(samples, count, m_resampled);
+    return toTarget();
+}
+
+QByteArray PcmConverter::finish()
+{
+    m_resampled.clear();
+    m_resampler.flush(m_resampled);
+    return toTarget();
+}
+
+QByteArray PcmConverter::toTarget() const
+{
+    QByteArray out;
+    out.reserve(m_resampled.size() * m_target.bytesPerFrame());
+    for (const qint16 sample : m_resampled)
+        appendFrame(out, float(sample) / 32768.0f);
     return out;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "speech/agent/voice/WaveSound.h"
 
+#include "speech/agent/voice/Resampler.h"
+
 #include <QtEndian>
 
 #include <sndfile.h>
@@ -181,17 +183,5 @@ WaveSound::Decoded WaveSound::decode(QByteArrayView wave)
 
 QVector<qint16> WaveSound::resample(const QVector<qint16> &samples, int fromRate, int toRate)
 {
-    if (fromRate <= 0 || toRate <= 0 || fromRate == toRate || samples.isEmpty())
-        return samples;
-    const qsizetype count = qsizetype(qint64(samples.size()) * toRate / fromRate);
-    QVector<qint16> out(count);
-    const double step = double(fromRate) / toRate;
-    for (qsizetype i = 0; i < count; ++i) {
-        const double position = double(i) * step;
-        const qsizetype left = qMin(qsizetype(position), samples.size() - 1);
-        const qsizetype right = qMin(left + 1, samples.size() - 1);
-        const double t = position - double(left);
-        out[i] = qint16(double(samples.at(left)) * (1.0 - t) + double(samples.at(right)) * t);
-    }
-    return out;
+    return Resampler::resample(samples, fromRate, toRate);
 }

@@ -26,7 +26,8 @@ constexpr int maxRate = 192000;
 // holds; one that holds none gives a problem.
 Decoded decode(QByteArrayView wave);
 
-// The samples at toRate, by linear interpolation.
+// The samples at toRate, band-limited (see Resampler); the same rate, or a rate of 0 or less, leaves
+// them alone.
 QVector<qint16> resample(const QVector<qint16> &samples, int fromRate, int toRate);
 
 } // namespace WaveSound
