@@ -62,6 +62,12 @@ private:
 };
 
 namespace {
+// The bytes of a literal that holds NULs, without its terminating one.
+template <std::size_t N> QByteArray bytesOf(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -280,7 +286,7 @@ void TestSettings::damagedValuesNeverHarmTheWindow_data()
         << QByteArray("[Main]\nFontHeight=$80000000\nLeftPanelWidth=-2147483647\nHeight=-2147483647\n"
                       "Width=0\nLeft=-2147483647\nTop=-2147483647\n")
         << int(0x80000000u);
-    QTest::newRow("binary junk") << QByteArray("\x00\xff[Main]\x00\nFontHeight\x00=\x01\n\xfe\xff", 28) << 10;
+    QTest::newRow("binary junk") << bytesOf("\x00\xff[Main]\x00\nFontHeight\x00=\x01\n\xfe\xff") << 10;
 }
 
 void TestSettings::damagedValuesNeverHarmTheWindow()
