@@ -371,7 +371,8 @@ void TMainForm::openRememberedBook()
 
 void TMainForm::goToRememberedPlace()
 {
-    const qint32 pos = IniFile->ReadNumber(QStringLiteral("Main"), LexoraMemo->FileName, 1, IniText::KeyMatch::Exact);
+    const qint32 pos =
+        IniFile->ReadNumber(QStringLiteral("Main"), LexoraMemo->FileName, 1, IniText::KeyMatch::Exact);
     LexoraMemo->setSelStart(pos);
     // The reader expects to see where reading stopped, not what the load left in view.
     QTimer::singleShot(0, LexoraMemo, [memo = LexoraMemo] { memo->centerCursor(); });

@@ -9,9 +9,10 @@
 
 // The settings accessor: reads and writes keys of one INI file by section and key, by the rules of
 // IniText. Keys match as IniText::KeyMatch says: the program's fixed keys in any case (AnyCase), a
-// book path key exactly (Exact). It holds only the file's path and keeps no copy of the contents: every read reads the
-// file and every write rewrites it at once, atomically, so a value written is seen by the next read
-// and a failed write leaves the previous file whole. Creating the accessor touches no file.
+// book path key exactly (Exact). It holds only the file's path and keeps no copy of the contents:
+// every read reads the file and every write rewrites it at once, atomically, so a value written is
+// seen by the next read and a failed write leaves the previous file whole. Creating the accessor
+// touches no file.
 class TIniFile
 {
 public:

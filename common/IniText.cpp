@@ -126,8 +126,8 @@ QString stored(const QString &text, bool isKey)
     qsizetype from = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        const bool escaped = b == Escape || b == '=' || b < 0x20 || b == 0x7f ||
-                             (i == bytes.size() - 1 && b == ' ');
+        const bool escaped =
+            b == Escape || b == '=' || b < 0x20 || b == 0x7f || (i == bytes.size() - 1 && b == ' ');
         if (!escaped)
             continue;
         out += decoded(bytes.sliced(from, i - from));
@@ -175,11 +175,11 @@ QString readValue(QByteArrayView text)
 }
 
 struct Found {
-    int section = -1;       // index of the header line; -1 when the section is absent
-    int lastContent = -1;   // last non-blank line of the section (the header when it has none)
-    int keyLine = -1;       // line of the key; -1 when the key is absent
-    qsizetype keyEnd = -1;  // offset of the key's "=" within the key line
-    bool legacy = false;    // the line holds the key unescaped, as older versions wrote it
+    int section = -1;      // index of the header line; -1 when the section is absent
+    int lastContent = -1;  // last non-blank line of the section (the header when it has none)
+    int keyLine = -1;      // line of the key; -1 when the key is absent
+    qsizetype keyEnd = -1; // offset of the key's "=" within the key line
+    bool legacy = false;   // the line holds the key unescaped, as older versions wrote it
 };
 
 // Where a line that holds key before its "=" has that "=": with the key being the text before the
@@ -262,7 +262,8 @@ QByteArray lineEndOf(const QByteArray &file)
     const qsizetype at = file.indexOf('\n');
     const qsizetype cr = file.indexOf('\r');
     if (cr >= 0 && (at < 0 || cr < at))
-        return (cr + 1 < file.size() && file[cr + 1] == '\n') ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\r");
+        return (cr + 1 < file.size() && file[cr + 1] == '\n') ? QByteArrayLiteral("\r\n")
+                                                              : QByteArrayLiteral("\r");
     return QByteArrayLiteral("\n");
 }
 
@@ -293,7 +294,8 @@ QString storedValue(const QString &value)
     return stored(value, false);
 }
 
-std::optional<QString> value(const QByteArray &file, const QString &section, const QString &key, KeyMatch match)
+std::optional<QString> value(const QByteArray &file, const QString &section, const QString &key,
+                             KeyMatch match)
 {
     const QString name = sectionKey(section);
     if (name.isEmpty() || isBlankText(key))

@@ -41,8 +41,8 @@ std::optional<QString> value(const QByteArray &file, const QString &section, con
 // section at the end of the file. No other line moves or changes, except that a line an older
 // version wrote for a key holding "=" (the key as it is, ambiguous) gets the key's escaped form. An
 // empty or blank section or key name leaves the file as it is.
-QByteArray withValue(const QByteArray &file, const QString &section, const QString &key,
-                     const QString &value, KeyMatch match = KeyMatch::AnyCase);
+QByteArray withValue(const QByteArray &file, const QString &section, const QString &key, const QString &value,
+                     KeyMatch match = KeyMatch::AnyCase);
 
 // How key and value appear in the file (see above).
 QString storedKey(const QString &key);

@@ -50,7 +50,8 @@ QRect placed(qint64 left, qint64 top, qint64 width, qint64 height, const QList<Q
     qint64 bestArea = 0;
     for (int i = 0; i < screens.size(); ++i) {
         const QRect &s = screens.at(i);
-        const qint64 area = overlap({left, width}, {s.x(), s.width()}) * overlap({top, height}, {s.y(), s.height()});
+        const qint64 area =
+            overlap({left, width}, {s.x(), s.width()}) * overlap({top, height}, {s.y(), s.height()});
         if (area > bestArea) {
             bestArea = area;
             best = i;
@@ -59,8 +60,8 @@ QRect placed(qint64 left, qint64 top, qint64 width, qint64 height, const QList<Q
     const QRect &room = screens.at(best);
     const qint64 w = usableLength(width, minimum.width(), room.width());
     const qint64 h = usableLength(height, minimum.height(), room.height());
-    return QRect(int(broughtIn(left, w, {room.x(), room.width()})), int(broughtIn(top, h, {room.y(), room.height()})),
-                 int(w), int(h));
+    return QRect(int(broughtIn(left, w, {room.x(), room.width()})),
+                 int(broughtIn(top, h, {room.y(), room.height()})), int(w), int(h));
 }
 
 bool onAMissingScreen(qint64 left, qint64 top, qint64 width, qint64 height, const QList<QRect> &screens,

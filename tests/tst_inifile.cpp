@@ -147,7 +147,7 @@ void TestIniFile::writeIsSeenAtOnceAndKeepsOtherLines()
 void TestIniFile::bookPositionsNeverShareALine_data()
 {
     QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QString>("book");  // gets the position 9
+    QTest::addColumn<QString>("book"); // gets the position 9
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<QString>("other"); // keeps its position 5
     QTest::newRow("a book whose path differs only in case")
@@ -160,8 +160,8 @@ void TestIniFile::bookPositionsNeverShareALine_data()
         << QByteArray("[Main]\n/b/x=5\n") << "/b/x=1.txt" << QByteArray("[Main]\n/b/x=5\n%/b/x%3D1.txt=9\n")
         << "/b/x";
     QTest::newRow("a book whose path ends with a blank")
-        << QByteArray("[Main]\n/b/a.txt=5\n") << "/b/a.txt " << QByteArray("[Main]\n/b/a.txt=5\n%/b/a.txt%20=9\n")
-        << "/b/a.txt";
+        << QByteArray("[Main]\n/b/a.txt=5\n") << "/b/a.txt "
+        << QByteArray("[Main]\n/b/a.txt=5\n%/b/a.txt%20=9\n") << "/b/a.txt";
     QTest::newRow("a book whose path holds a line break")
         << QByteArray("[Main]\n/b/a b.txt=5\n") << "/b/a\nb.txt"
         << QByteArray("[Main]\n/b/a b.txt=5\n%/b/a%0Ab.txt=9\n") << "/b/a b.txt";

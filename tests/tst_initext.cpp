@@ -74,9 +74,10 @@ void TestIniText::value_data()
                                    << "/home/u/Books/tale.txt" << true << "10234" << true;
     QTest::newRow("book path key holding an equals sign") << QByteArray("[Main]\n/b/x=y.txt=77\n") << "Main"
                                                           << "/b/x=y.txt" << true << "77" << true;
-    QTest::newRow("non-ASCII key and value") << QByteArray("[Main]\n/b/Gr\xc3\xbc\xc3\x9f"
-                                                           "e.txt=5\nFontName=\xc3\x89l\xc3\xa9gant\n")
-                                             << "Main" << QString::fromUtf8("/b/GRÜßE.TXT") << true << "5" << false;
+    QTest::newRow("non-ASCII key and value")
+        << QByteArray("[Main]\n/b/Gr\xc3\xbc\xc3\x9f"
+                      "e.txt=5\nFontName=\xc3\x89l\xc3\xa9gant\n")
+        << "Main" << QString::fromUtf8("/b/GRÜßE.TXT") << true << "5" << false;
     QTest::newRow("byte order mark before first section")
         << QByteArray("\xEF\xBB\xBF[Main]\nLeft=41\n") << "Main"
         << "Left" << true << "41" << false;
@@ -90,9 +91,9 @@ void TestIniText::value_data()
     QTest::newRow("book path key in another case is another book")
         << QByteArray("[Main]\n/lib/Alice.txt=5\n") << "Main"
         << "/lib/alice.txt" << false << "" << true;
-    QTest::newRow("book path key as spelled") << QByteArray("[Main]\n/lib/alice.txt=4\n/lib/Alice.txt=5\n")
-                                              << "Main"
-                                              << "/lib/Alice.txt" << true << "5" << true;
+    QTest::newRow("book path key as spelled")
+        << QByteArray("[Main]\n/lib/alice.txt=4\n/lib/Alice.txt=5\n") << "Main"
+        << "/lib/Alice.txt" << true << "5" << true;
     QTest::newRow("fixed key as spelled before another case")
         << QByteArray("[Main]\nleft=1\nLeft=2\n") << "Main"
         << "Left" << true << "2" << false;
@@ -160,8 +161,9 @@ void TestIniText::withValue_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<bool>("exact"); // KeyMatch::Exact, as for a book path; else AnyCase
 
-    QTest::newRow("new file gets the section and the key") << QByteArray() << "FontHeight"
-                                                           << "10" << QByteArray("[Main]\nFontHeight=10\n") << false;
+    QTest::newRow("new file gets the section and the key")
+        << QByteArray() << "FontHeight"
+        << "10" << QByteArray("[Main]\nFontHeight=10\n") << false;
     QTest::newRow("empty value written with nothing after the equals sign")
         << QByteArray("[Main]\nFontHeight=10\n") << "Puppet"
         << "" << QByteArray("[Main]\nFontHeight=10\nPuppet=\n") << false;
@@ -179,8 +181,9 @@ void TestIniText::withValue_data()
         << "41" << QByteArray("; a comment\n[Other]\nx=y\n\n[Main]\nLeft=41\n") << false;
     QTest::newRow("file without final line end") << QByteArray("[Main]\nLeft=1") << "Top"
                                                  << "2" << QByteArray("[Main]\nLeft=1\nTop=2\n") << false;
-    QTest::newRow("CR LF file keeps its line ends") << QByteArray("[Main]\r\nLeft=1\r\n") << "Top"
-                                                    << "2" << QByteArray("[Main]\r\nLeft=1\r\nTop=2\r\n") << false;
+    QTest::newRow("CR LF file keeps its line ends")
+        << QByteArray("[Main]\r\nLeft=1\r\n") << "Top"
+        << "2" << QByteArray("[Main]\r\nLeft=1\r\nTop=2\r\n") << false;
     QTest::newRow("CR LF line replaced keeps its CR LF")
         << QByteArray("[Main]\r\nLeft=1\r\nTop=2\r\n") << "Left"
         << "41" << QByteArray("[Main]\r\nLeft=41\r\nTop=2\r\n") << false;
@@ -230,18 +233,19 @@ void TestIniText::withValue_data()
         << QByteArray("[Main]\n") << "%x"
         << "5" << QByteArray("[Main]\n%%25x=5\n") << true;
     QTest::newRow("tab inside a key stays as it is") << QByteArray("[Main]\n") << "/b/a\tb.txt"
-                                                    << "5" << QByteArray("[Main]\n/b/a\tb.txt=5\n") << true;
+                                                     << "5" << QByteArray("[Main]\n/b/a\tb.txt=5\n") << true;
     QTest::newRow("value with blanks at its ends is escaped")
         << QByteArray("[Main]\n") << "FileName"
         << "/b/a.txt " << QByteArray("[Main]\nFileName=%/b/a.txt%20\n") << false;
     QTest::newRow("value starting with U+FEFF is written as it is")
-        << QByteArray("[Main]\n") << "Name"
-        << bom + "x" << QByteArray("[Main]\nName=\xEF\xBB\xBFx\n") << false;
+        << QByteArray("[Main]\n") << "Name" << bom + "x" << QByteArray("[Main]\nName=\xEF\xBB\xBFx\n")
+        << false;
     QTest::newRow("key after a last section ended by a lone CR stays in its section")
         << QByteArray("[Main]\nLeft=1\n[Other]\r") << "Top"
         << "2" << QByteArray("[Main]\nLeft=1\nTop=2\n[Other]\r") << false;
-    QTest::newRow("lone CR file keeps its line ends") << QByteArray("[Main]\rLeft=1\r") << "Top"
-                                                     << "2" << QByteArray("[Main]\rLeft=1\rTop=2\r") << false;
+    QTest::newRow("lone CR file keeps its line ends")
+        << QByteArray("[Main]\rLeft=1\r") << "Top"
+        << "2" << QByteArray("[Main]\rLeft=1\rTop=2\r") << false;
     QTest::newRow("new section after a last line ended by a lone CR")
         << QByteArray("[Other]\rx=y\r") << "Left"
         << "41" << QByteArray("[Other]\rx=y\r\r[Main]\rLeft=41\r") << false;
@@ -292,10 +296,10 @@ void TestIniText::writtenValueReadsBack_data()
     QTest::newRow("value starting with the escape mark") << "FileName"
                                                          << "%2F%x"
                                                          << "%2F%x";
-    QTest::newRow("value starting with U+FEFF") << "FontName" << bom + "Courier"
-                                                << bom + "Courier";
+    QTest::newRow("value starting with U+FEFF") << "FontName" << bom + "Courier" << bom + "Courier";
     QTest::newRow("value holding every control character")
-        << "Name" << QString::fromLatin1("a\x01\x02\t\x1f\x7f=b") << QString::fromLatin1("a\x01\x02\t\x1f\x7f=b");
+        << "Name" << QString::fromLatin1("a\x01\x02\t\x1f\x7f=b")
+        << QString::fromLatin1("a\x01\x02\t\x1f\x7f=b");
 }
 
 void TestIniText::writtenValueReadsBack()
@@ -333,7 +337,8 @@ void TestIniText::everyBookKeepsItsOwnPlace_data()
                                                               << "%;x";
     QTest::newRow("a name holding an equals sign and one that is its escaped form") << "/b/x=1.txt"
                                                                                     << "%/b/x%3D1.txt";
-    QTest::newRow("a leading U+FEFF") << bom + "/b/a.txt" << "/b/a.txt";
+    QTest::newRow("a leading U+FEFF") << bom + "/b/a.txt"
+                                      << "/b/a.txt";
     QTest::newRow("a section-like name") << "[Main]"
                                          << "Main";
 }
@@ -352,7 +357,8 @@ void TestIniText::everyBookKeepsItsOwnPlace()
         QCOMPARE(IniText::value(file, section, first, KeyMatch::Exact), QStringLiteral("11"));
         QCOMPARE(IniText::value(file, section, second, KeyMatch::Exact), QStringLiteral("22"));
         QCOMPARE(IniText::value(file, section, QStringLiteral("FontHeight")), QStringLiteral("10"));
-        const QByteArray again = IniText::withValue(file, section, first, QStringLiteral("33"), KeyMatch::Exact);
+        const QByteArray again =
+            IniText::withValue(file, section, first, QStringLiteral("33"), KeyMatch::Exact);
         QCOMPARE(again.size(), file.size());
         QCOMPARE(IniText::value(again, section, first, KeyMatch::Exact), QStringLiteral("33"));
         QCOMPARE(IniText::value(again, section, second, KeyMatch::Exact), QStringLiteral("22"));

@@ -504,12 +504,14 @@ void TestSettings::placement_data()
     const qint64 most = 2147483647;
     const qint64 least = -2147483648LL;
 
-    QTest::newRow("a window on a screen stays as it is") << 41LL << 69LL << 812LL << 550LL << QRect(41, 69, 812, 550) << false;
+    QTest::newRow("a window on a screen stays as it is")
+        << 41LL << 69LL << 812LL << 550LL << QRect(41, 69, 812, 550) << false;
     QTest::newRow("off every screen, with a negative size: the primary at the smallest size")
         << -100000LL << -100000LL << -5LL << -5LL << QRect(0, 0, 400, 300) << false;
     QTest::newRow("lowest values: the primary at the smallest size")
         << -most << -most << least << least << QRect(0, 0, 400, 300) << false;
-    QTest::newRow("largest values: the whole primary") << most << most << most << most << QRect(0, 0, 1280, 1024) << false;
+    QTest::newRow("largest values: the whole primary")
+        << most << most << most << most << QRect(0, 0, 1280, 1024) << false;
     QTest::newRow("wider than any screen: cut to the one it overlaps most")
         << 41LL << 69LL << most << 550LL << QRect(0, 69, 1280, 550) << false;
     QTest::newRow("mostly on the second screen: whole on it")
@@ -522,7 +524,8 @@ void TestSettings::placement_data()
         << 1300LL << 0LL << 2000LL << 2000LL << QRect(1280, 0, 1024, 768) << false;
     QTest::newRow("below the second screen, on neither: the primary's nearest corner")
         << 1400LL << 900LL << 400LL << 300LL << QRect(880, 724, 400, 300) << true;
-    QTest::newRow("too small: raised to the smallest size") << 10LL << 10LL << 50LL << 40LL << QRect(10, 10, 400, 300) << false;
+    QTest::newRow("too small: raised to the smallest size")
+        << 10LL << 10LL << 50LL << 40LL << QRect(10, 10, 400, 300) << false;
 }
 
 void TestSettings::placement()
@@ -553,17 +556,16 @@ void TestSettings::badStoredGeometryGivesAWholeWindow_data()
     QTest::newRow("far off every screen with a negative size")
         << QByteArray("-100000,-100000,-5,-5") << QRect(0, 0, 400, 300) << QRect(0, 0, 400, 300);
     QTest::newRow("far off every screen with the lowest size")
-        << QByteArray("-100000,-100000,$80000000,$80000000") << QRect(0, 0, 400, 300) << QRect(0, 0, 400, 300);
-    QTest::newRow("largest values everywhere")
-        << QByteArray("2147483647,2147483647,2147483647,2147483647") << QRect(0, 0, 1280, 1024)
-        << QRect(0, 0, 1280, 1024);
-    QTest::newRow("lowest values everywhere")
-        << QByteArray("-2147483647,-2147483647,$80000000,-2147483647") << QRect(0, 0, 400, 300)
+        << QByteArray("-100000,-100000,$80000000,$80000000") << QRect(0, 0, 400, 300)
         << QRect(0, 0, 400, 300);
-    QTest::newRow("wider than any screen") << QByteArray("41,69,2147483647,550") << QRect(0, 69, 1280, 550)
-                                           << QRect(0, 69, 1280, 550);
-    QTest::newRow("mostly on the second screen") << QByteArray("1200,100,800,400") << QRect(1280, 100, 800, 400)
-                                                 << QRect(1280, 100, 800, 400);
+    QTest::newRow("largest values everywhere") << QByteArray("2147483647,2147483647,2147483647,2147483647")
+                                               << QRect(0, 0, 1280, 1024) << QRect(0, 0, 1280, 1024);
+    QTest::newRow("lowest values everywhere") << QByteArray("-2147483647,-2147483647,$80000000,-2147483647")
+                                              << QRect(0, 0, 400, 300) << QRect(0, 0, 400, 300);
+    QTest::newRow("wider than any screen")
+        << QByteArray("41,69,2147483647,550") << QRect(0, 69, 1280, 550) << QRect(0, 69, 1280, 550);
+    QTest::newRow("mostly on the second screen")
+        << QByteArray("1200,100,800,400") << QRect(1280, 100, 800, 400) << QRect(1280, 100, 800, 400);
     // A place on a screen that is not there now is kept until the user moves the window, for when
     // that screen is there again.
     QTest::newRow("on a screen that is not there, at a negative size")

@@ -327,25 +327,28 @@ void TestSingleInstance::settingsFilesMeet()
 
 void TestSingleInstance::namesLiveInAPrivateFolder_data()
 {
-    QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR: "<unset>", or a folder made as below
-    QTest::addColumn<QString>("cache");   // what is at $XDG_CACHE_HOME/lexora-reader before the start
+    QTest::addColumn<QString>("runtime");  // XDG_RUNTIME_DIR: "<unset>", or a folder made as below
+    QTest::addColumn<QString>("cache");    // what is at $XDG_CACHE_HOME/lexora-reader before the start
     QTest::addColumn<QString>("expected"); // "run", "cache" or "none" (the reader runs unguarded)
 
     QTest::newRow("runtime folder of ours, private") << "private"
                                                      << "absent"
                                                      << "run";
-    QTest::newRow("runtime folder others may enter: the cache folder")
-        << "open" << "absent" << "cache";
-    QTest::newRow("runtime folder others may write in: the cache folder")
-        << "writable by all" << "absent" << "cache";
-    QTest::newRow("runtime folder that is a link: the cache folder") << "link"
-                                                                    << "absent"
-                                                                    << "cache";
-    QTest::newRow("runtime folder of another user: the cache folder")
-        << "another user's" << "absent" << "cache";
-    QTest::newRow("runtime folder that is not there: the cache folder") << "missing"
+    QTest::newRow("runtime folder others may enter: the cache folder") << "open"
                                                                        << "absent"
                                                                        << "cache";
+    QTest::newRow("runtime folder others may write in: the cache folder") << "writable by all"
+                                                                          << "absent"
+                                                                          << "cache";
+    QTest::newRow("runtime folder that is a link: the cache folder") << "link"
+                                                                     << "absent"
+                                                                     << "cache";
+    QTest::newRow("runtime folder of another user: the cache folder") << "another user's"
+                                                                      << "absent"
+                                                                      << "cache";
+    QTest::newRow("runtime folder that is not there: the cache folder") << "missing"
+                                                                        << "absent"
+                                                                        << "cache";
     QTest::newRow("relative runtime folder: the cache folder") << "relative"
                                                                << "absent"
                                                                << "cache";
