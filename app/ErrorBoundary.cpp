@@ -42,7 +42,10 @@ bool run(QWidget *parent, const std::function<void()> &handler)
     } catch (const LexoraError &e) {
         showError(parent, e.message());
     } catch (const std::bad_alloc &) {
-        showError(parent, QCoreApplication::translate("ErrorBoundary", "Out of memory"));
+        // What could not be done and why; what() would only say "std::bad_alloc". The places that
+        // know more (opening a book) say so with a LexoraError of their own.
+        showError(parent,
+                  QCoreApplication::translate("ErrorBoundary", "Not enough memory to finish this command"));
     } catch (const std::exception &e) {
         showError(parent, QString::fromLocal8Bit(e.what()));
     }

@@ -11,7 +11,9 @@ class QWidget;
 // are skipped and Qt never sees an exception.
 namespace ErrorBoundary {
 
-// Runs handler; returns false when it failed (after the error box was shown).
+// Runs handler; returns false when it failed (after the error box was shown). A LexoraError shows
+// its message, running out of memory "Not enough memory to finish this command", any other standard
+// exception its text.
 bool run(QWidget *parent, const std::function<void()> &handler);
 
 // Shows the error box: the message with a full stop added when it lacks one, caption

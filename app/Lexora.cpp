@@ -371,7 +371,8 @@ void TMainForm::openRememberedBook()
 
 void TMainForm::goToRememberedPlace()
 {
-    const qint32 pos = IniFile->ReadNumber(QStringLiteral("Main"), LexoraMemo->FileName, 1);
+    const qint32 pos =
+        IniFile->ReadNumber(QStringLiteral("Main"), LexoraMemo->FileName, 1, IniText::KeyMatch::Exact);
     LexoraMemo->setSelStart(pos);
     // The reader expects to see where reading stopped, not what the load left in view.
     QTimer::singleShot(0, LexoraMemo, [memo = LexoraMemo] { memo->centerCursor(); });
@@ -468,7 +469,8 @@ void TMainForm::SaveBooksettingsMenuItemClick()
     LexoraMemo->SaveBookmarks();
     // Without a book shown there is no reading position to keep.
     if (LexoraMemo->isBookShown())
-        IniFile->WriteNumber(QStringLiteral("Main"), LexoraMemo->FileName, LexoraMemo->selStart());
+        IniFile->WriteNumber(QStringLiteral("Main"), LexoraMemo->FileName, LexoraMemo->selStart(),
+                             IniText::KeyMatch::Exact);
 }
 
 void TMainForm::ChangeFontMenuItemClick()

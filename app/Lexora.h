@@ -237,9 +237,10 @@ private:
     void openRememberedBook();
     // The status bar's sign that a large book is being read and laid out.
     void showBookLoading(bool loading);
-    // A window placed off every screen by its stored position is shown on the nearest one; the
-    // stored position is kept until the user moves the window.
-    void bringOntoScreen();
+    // Gives the window the stored outer geometry as WindowPlacement::placed makes it: whole on the
+    // screen it overlaps most, at a usable size. A stored position on a screen that is not there now
+    // (an unplugged one) is kept for the settings file until the user moves the window.
+    void placeWindow(qint32 left, qint32 top, qint32 width, qint32 height);
     // The window's position as the settings file is to store it.
     QPoint storedPosition() const;
 

@@ -25,9 +25,13 @@ void TMainForm::fillRecentBooksMenu()
     const QStringList books = RecentBooks(*IniFile).books();
     for (int i = 0; i < books.size(); ++i) {
         const QString path = books.at(i);
-        // Numbered access keys 1 to 9, then 0, as file menus do.
-        const QString caption = QStringLiteral("&%1 %2").arg((i + 1) % 10).arg(QFileInfo(path).fileName());
+        // Numbered access keys 1 to 9, then 0, as file menus do. A "&" of the name is shown as one,
+        // not taken for an access key ("Tom & Jerry.txt").
+        QString name = QFileInfo(path).fileName();
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString caption = QStringLiteral("&%1 %2").arg(QString::number((i + 1) % 10), name);
         QAction *action = recentBooksMenu->addAction(caption);
+        action->setData(path);
         action->setToolTip(QDir::toNativeSeparators(path));
         action->setStatusTip(QDir::toNativeSeparators(path));
         connect(action, &QAction::triggered, this,

@@ -5,11 +5,11 @@
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
 #include "common/StringFns.h"
+#include "common/WindowPlacement.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <limits>
 
 namespace {
 const QString Main = QStringLiteral("Main");
@@ -29,8 +29,9 @@ void TMainForm::LoadSettings()
     const QString settingsPath = GetWindowsDir() + QStringLiteral("/Lexora.ini");
     const QString defaultPuppet = firstRunPuppet(settingsPath);
     IniFile = std::make_unique<TIniFile>(settingsPath);
-    // Each key is applied before the next is read: the defaults of "Left", "Top" and "Width" are the
-    // window's values at the moment they are read.
+    // Each key is applied before the next is read (the four of the window's geometry once all are
+    // read, below): the defaults of "Left", "Top" and "Width" are the window's values at the moment
+    // they are read.
     LexoraMemo->setLogicalFontHeight(IniFile->ReadNumber(Main, QStringLiteral("FontHeight"), 10));
     // A face name holds at most 31 characters; an empty one leaves the view's face as it is.
     const QString face =
@@ -42,47 +43,43 @@ void TMainForm::LoadSettings()
         LexoraMemo->setViewFont(f, LexoraMemo->logicalFontHeight());
     }
     setLeftPanelWidth(IniFile->ReadNumber(Main, QStringLiteral("LeftPanelWidth"), 385));
-    setOuterSize(QSize(outerSize().width(), IniFile->ReadNumber(Main, QStringLiteral("Height"), 550)));
+    // The geometry keys are read in their order, each default the window's value at that moment,
+    // and applied together once read: a damaged value must never reach the window (a QRect at the
+    // integer limit overflows), and the window comes up whole on a screen.
+    const qint32 height = IniFile->ReadNumber(Main, QStringLiteral("Height"), 550);
     LexoraMemo->FileName = IniFile->ReadText(Main, QStringLiteral("FileName"), QString());
     PuppetFile = IniFile->ReadText(Main, QStringLiteral("Puppet"), defaultPuppet);
     // For a window, pos() is the frame's position, the one the file stores.
-    move(IniFile->ReadNumber(Main, QStringLiteral("Left"), x()), y());
-    move(x(), IniFile->ReadNumber(Main, QStringLiteral("Top"), y()));
-    setOuterSize(
-        QSize(IniFile->ReadNumber(Main, QStringLiteral("Width"), outerSize().width()), outerSize().height()));
-    bringOntoScreen();
+    const qint32 left = IniFile->ReadNumber(Main, QStringLiteral("Left"), x());
+    const qint32 top = IniFile->ReadNumber(Main, QStringLiteral("Top"), y());
+    const qint32 width = IniFile->ReadNumber(Main, QStringLiteral("Width"), outerSize().width());
+    placeWindow(left, top, width, height);
     m_chosenFontHeight = LexoraMemo->logicalFontHeight();
     loadViewChoices();
     loadVoiceChoice();
 }
 
-void TMainForm::bringOntoScreen()
+void TMainForm::placeWindow(qint32 left, qint32 top, qint32 width, qint32 height)
 {
-    const QRect frame(pos(), outerSize());
+    QList<QRect> areas;
+    int primary = 0;
     const QList<QScreen *> screens = QGuiApplication::screens();
-    if (screens.isEmpty())
-        return;
-    QScreen *nearest = screens.first();
-    qint64 nearestDistance = std::numeric_limits<qint64>::max();
     for (QScreen *screen : screens) {
-        const QRect area = screen->availableGeometry();
-        // Enough of the window to grab it with the mouse is enough.
-        const QRect seen = area.intersected(frame);
-        if (seen.width() >= qMin(frame.width(), 50) && seen.height() >= qMin(frame.height(), 30))
-            return;
-        const qint64 dx = qMax(0, qMax(area.left() - frame.right(), frame.left() - area.right()));
-        const qint64 dy = qMax(0, qMax(area.top() - frame.bottom(), frame.top() - area.bottom()));
-        if (dx * dx + dy * dy < nearestDistance) {
-            nearestDistance = dx * dx + dy * dy;
-            nearest = screen;
-        }
+        if (screen == QGuiApplication::primaryScreen())
+            primary = int(areas.size());
+        areas.append(screen->availableGeometry());
     }
-    const QRect area = nearest->availableGeometry();
-    m_storedPos = pos();
-    m_shownPos =
-        QPoint(qBound(area.left(), frame.left(), qMax(area.left(), area.right() - frame.width() + 1)),
-               qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() - frame.height() + 1)));
-    move(m_shownPos);
+    const QRect frame = WindowPlacement::placed(left, top, width, height, areas, primary);
+    setOuterSize(frame.size());
+    move(frame.topLeft());
+    // A place on a screen that is unplugged now is kept for when it comes back, until the user moves
+    // the window; one that no screen can ever have, or a window moved to fit its screen, is stored
+    // as it came up.
+    m_storedPos.reset();
+    if (WindowPlacement::onAMissingScreen(left, top, width, height, areas)) {
+        m_storedPos = QPoint(left, top);
+        m_shownPos = frame.topLeft();
+    }
 }
 
 QPoint TMainForm::storedPosition() const

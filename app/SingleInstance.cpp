@@ -10,9 +10,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcInstance, "lexora.instance")
@@ -46,6 +48,34 @@ QString baseName(const QString &settingsPath)
     return QStringLiteral("lexora-reader-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
+// A folder no other user can enter or replace: a real folder (not a link), ours, open to us alone.
+bool isPrivateFolder(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+// Our folder in the cache folder, made private when it is not; empty when it cannot be ours (another
+// user made it first, or made a link there).
+QString privateCacheFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        return QString();
+    const QString folder = cache + QStringLiteral("/lexora-reader");
+    const QByteArray name = QFile::encodeName(folder);
+    QDir().mkpath(cache);
+    ::mkdir(name.constData(), 0700);
+    if (isPrivateFolder(folder))
+        return folder;
+    struct stat st = {};
+    if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::chmod(name.constData(), 0700) == 0 && isPrivateFolder(folder))
+        return folder;
+    return QString();
+}
+
 // Waits with the event loop running, so that a reader in this same thread (as in the tests) still
 // answers.
 void pause(std::chrono::milliseconds duration)
@@ -55,12 +85,25 @@ void pause(std::chrono::milliseconds duration)
     loop.exec();
 }
 
+QString folderIn(const QString &folder, const QString &name)
+{
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
+}
+
 } // namespace
 
+QString SingleInstance::privateFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime))
+        return QDir::cleanPath(runtime);
+    return privateCacheFolder();
+}
+
 SingleInstance::SingleInstance(const QString &settingsPath, QObject *parent)
-    : QObject(parent),
-      m_lockPath(QDir::tempPath() + QLatin1Char('/') + baseName(settingsPath) + QStringLiteral(".lock")),
-      m_serverName(baseName(settingsPath)), m_lock(m_lockPath)
+    : QObject(parent), m_folder(privateFolder()),
+      m_lockPath(folderIn(m_folder, baseName(settingsPath) + QStringLiteral(".lock"))),
+      m_serverName(folderIn(m_folder, baseName(settingsPath))), m_lock(m_lockPath)
 {
     // A reader that runs for days still holds its lock; only a dead holder's lock is taken over.
     m_lock.setStaleLockTime(0);
@@ -80,6 +123,11 @@ SingleInstance::Start SingleInstance::start(const QString &bookPath, std::chrono
         QDataStream out(&message, QIODevice::WriteOnly);
         out.setVersion(StreamVersion);
         out << bookPath;
+    }
+    if (m_folder.isEmpty()) {
+        qCWarning(lcInstance) << "No private folder for the lock file and the socket"
+                              << "- running without guarding the settings file";
+        return Start::Running;
     }
     const QDeadlineTimer deadline(answerTimeout);
     for (;;) {

@@ -17,9 +17,13 @@ class QLocalSocket;
 // silently undo the other's changes. The first launch holds a lock file and listens on a local
 // socket; a later launch hands its book over that socket to the running reader and ends.
 //
-// Both names live in the temporary folder and carry the user id and a short hash of the settings
-// file's path (after resolving "..", and symbolic links of its folder), so that readers with
-// another settings file (another XDG_CONFIG_HOME) never meet.
+// Both live in a folder no other user can reach: $XDG_RUNTIME_DIR when it is a folder of ours open to
+// us alone (mode 0700, not a link), else "lexora-reader" in the cache folder ($XDG_CACHE_HOME or
+// ~/.cache), made with mode 0700 and checked the same way. In a shared folder such as /tmp another
+// user could hold the lock first (no reader would start) or listen on the socket (and learn every
+// book opened). Their names carry the user id and a short hash of the settings file's path (after
+// resolving "..", and symbolic links of its folder), so that readers with another settings file
+// (another XDG_CONFIG_HOME) never meet.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -39,7 +43,7 @@ public:
     // Becomes the running reader, or hands bookPath (absolute, or empty for none) to the one that
     // runs. Runs the event loop while it waits. A reader that is closing down is waited for; one
     // that does not take the book within answerTimeout gives NoAnswer. When the lock file cannot
-    // be made at all (an unwritable temporary folder) this process runs on its own: Running.
+    // be made at all (no private folder, or an unwritable one) this process runs on its own: Running.
     Start start(const QString &bookPath, std::chrono::milliseconds answerTimeout = std::chrono::seconds(5));
 
     // Launches are answered as soon as the event loop runs, but delivered only from this call on:
@@ -47,7 +51,10 @@ public:
     // event loop. The ones that came before are delivered first, in the order they came.
     void deliverLaunches();
 
+    // The folder of the lock file and the socket; empty when there is no private one.
+    static QString privateFolder();
     const QString &lockFilePath() const { return m_lockPath; }
+    // The socket's full path.
     const QString &serverName() const { return m_serverName; }
 
 signals:
@@ -62,6 +69,7 @@ private:
     void readLaunch(QLocalSocket *socket, std::optional<QString> &book);
     void deliver(const QString &bookPath);
 
+    QString m_folder;
     QString m_lockPath;
     QString m_serverName;
     QLockFile m_lock;

@@ -42,28 +42,32 @@ QString cut(QString text)
 
 } // namespace
 
-QString TIniFile::ReadText(const QString &section, const QString &key, const QString &defaultValue) const
+QString TIniFile::ReadText(const QString &section, const QString &key, const QString &defaultValue,
+                           IniText::KeyMatch match) const
 {
     QByteArray bytes;
     QString reason;
     if (readWhole(m_path, &bytes, &reason) == ReadState::Read) {
-        if (const auto v = IniText::value(bytes, section, key))
+        if (const auto v = IniText::value(bytes, section, key, match))
             return cut(*v);
     }
     return cut(defaultValue);
 }
 
-qint32 TIniFile::ReadNumber(const QString &section, const QString &key, qint32 defaultValue) const
+qint32 TIniFile::ReadNumber(const QString &section, const QString &key, qint32 defaultValue,
+                            IniText::KeyMatch match) const
 {
-    return IntegerText::parseSetting(ReadText(section, key, QString())).value_or(defaultValue);
+    return IntegerText::parseSetting(ReadText(section, key, QString(), match)).value_or(defaultValue);
 }
 
-void TIniFile::WriteText(const QString &section, const QString &key, const QString &value)
+void TIniFile::WriteText(const QString &section, const QString &key, const QString &value,
+                         IniText::KeyMatch match)
 {
-    WriteTexts(section, {{key, value}});
+    WriteTexts(section, {{key, value}}, match);
 }
 
-void TIniFile::WriteTexts(const QString &section, const QList<std::pair<QString, QString>> &values)
+void TIniFile::WriteTexts(const QString &section, const QList<std::pair<QString, QString>> &values,
+                          IniText::KeyMatch match)
 {
     // The message keeps its fixed beginning; the reason follows it.
     const auto unableToWrite = [this](const QString &reason) {
@@ -84,14 +88,14 @@ void TIniFile::WriteTexts(const QString &section, const QList<std::pair<QString,
     if (readWhole(m_path, &bytes, &reason) == ReadState::Unreadable)
         throw unableToWrite(QCoreApplication::translate("TIniFile", "cannot read it: %1").arg(reason));
     for (const auto &[key, value] : stored)
-        bytes = IniText::withValue(bytes, section, key, value);
+        bytes = IniText::withValue(bytes, section, key, value, match);
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     reason = SafeFile::replace(m_path, bytes);
     if (!reason.isEmpty())
         throw unableToWrite(reason);
 }
 
-void TIniFile::WriteNumber(const QString &section, const QString &key, qint32 value)
+void TIniFile::WriteNumber(const QString &section, const QString &key, qint32 value, IniText::KeyMatch match)
 {
-    WriteText(section, key, IntegerText::format(value));
+    WriteText(section, key, IntegerText::format(value), match);
 }

@@ -22,6 +22,8 @@ private slots:
     void readNumber_data();
     void readNumber();
     void writeIsSeenAtOnceAndKeepsOtherLines();
+    void bookPositionsNeverShareALine_data();
+    void bookPositionsNeverShareALine();
     void writeCreatesMissingFolder();
     void emptyKeyIsNoFailure();
     void refusedWrite_data();
@@ -140,6 +142,47 @@ void TestIniFile::writeIsSeenAtOnceAndKeepsOtherLines()
     // Atomic writes leave no temporary file behind.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Lexora.ini")});
+}
+
+void TestIniFile::bookPositionsNeverShareALine_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("book"); // gets the position 9
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("other"); // keeps its position 5
+    QTest::newRow("a book whose path differs only in case")
+        << QByteArray("[Main]\n/lib/Alice.txt=5\n") << "/lib/alice.txt"
+        << QByteArray("[Main]\n/lib/Alice.txt=5\n/lib/alice.txt=9\n") << "/lib/Alice.txt";
+    QTest::newRow("a book beside the older line of one whose path goes on with an equals sign")
+        << QByteArray("[Main]\n/b/x=1.txt=5\n") << "/b/x" << QByteArray("[Main]\n/b/x=1.txt=5\n/b/x=9\n")
+        << "/b/x=1.txt";
+    QTest::newRow("a book whose path holds an equals sign beside the book before it")
+        << QByteArray("[Main]\n/b/x=5\n") << "/b/x=1.txt" << QByteArray("[Main]\n/b/x=5\n%/b/x%3D1.txt=9\n")
+        << "/b/x";
+    QTest::newRow("a book whose path ends with a blank")
+        << QByteArray("[Main]\n/b/a.txt=5\n") << "/b/a.txt "
+        << QByteArray("[Main]\n/b/a.txt=5\n%/b/a.txt%20=9\n") << "/b/a.txt";
+    QTest::newRow("a book whose path holds a line break")
+        << QByteArray("[Main]\n/b/a b.txt=5\n") << "/b/a\nb.txt"
+        << QByteArray("[Main]\n/b/a b.txt=5\n%/b/a%0Ab.txt=9\n") << "/b/a b.txt";
+    QTest::newRow("a section after the books ended by a lone CR")
+        << QByteArray("[Main]\n/b/a.txt=5\n[Other]\r") << "/b/b.txt"
+        << QByteArray("[Main]\n/b/a.txt=5\n/b/b.txt=9\n[Other]\r") << "/b/a.txt";
+}
+
+void TestIniFile::bookPositionsNeverShareALine()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, book);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, other);
+    setFileBytes(before);
+    TIniFile ini(m_path);
+    const QString main = QStringLiteral("Main");
+    ini.WriteNumber(main, book, 9, IniText::KeyMatch::Exact);
+    QCOMPARE(fileBytes(), after);
+    QCOMPARE(ini.ReadNumber(main, book, -1, IniText::KeyMatch::Exact), 9);
+    QCOMPARE(ini.ReadNumber(main, other, -1, IniText::KeyMatch::Exact), 5);
 }
 
 void TestIniFile::writeCreatesMissingFolder()

@@ -8,6 +8,7 @@
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
 #include "common/StringFns.h"
+#include "common/WindowPlacement.h"
 #include "contents/LexoraTreeView.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <limits>
 
 class TestSettings : public QObject
 {
@@ -48,6 +51,10 @@ private slots:
     void rememberedBookThatDoesNotOpen_data();
     void rememberedBookThatDoesNotOpen();
     void windowOffEveryScreen();
+    void placement_data();
+    void placement();
+    void badStoredGeometryGivesAWholeWindow_data();
+    void badStoredGeometryGivesAWholeWindow();
     void largeRememberedBookOpensOnceTheWindowIsUp();
 
 private:
@@ -62,6 +69,17 @@ private:
 };
 
 namespace {
+// The bytes of a literal that holds NULs, without its terminating one.
+template <std::size_t N> QByteArray bytesOf(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
+constexpr qint64 most()
+{
+    return std::numeric_limits<int>::max();
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -280,7 +298,7 @@ void TestSettings::damagedValuesNeverHarmTheWindow_data()
         << QByteArray("[Main]\nFontHeight=$80000000\nLeftPanelWidth=-2147483647\nHeight=-2147483647\n"
                       "Width=0\nLeft=-2147483647\nTop=-2147483647\n")
         << int(0x80000000u);
-    QTest::newRow("binary junk") << QByteArray("\x00\xff[Main]\x00\nFontHeight\x00=\x01\n\xfe\xff", 28) << 10;
+    QTest::newRow("binary junk") << bytesOf("\x00\xff[Main]\x00\nFontHeight\x00=\x01\n\xfe\xff") << 10;
 }
 
 void TestSettings::damagedValuesNeverHarmTheWindow()
@@ -472,6 +490,113 @@ void TestSettings::windowOffEveryScreen()
     const TIniFile ini(iniPath());
     QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QStringLiteral("Left"), 0), -30000);
     QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QStringLiteral("Top"), 0), 25000);
+}
+
+void TestSettings::placement_data()
+{
+    // Two screens side by side, as the test runs with: 1280 x 1024 (primary), then 1024 x 768.
+    QTest::addColumn<qint64>("left");
+    QTest::addColumn<qint64>("top");
+    QTest::addColumn<qint64>("width");
+    QTest::addColumn<qint64>("height");
+    QTest::addColumn<QRect>("expected");
+    QTest::addColumn<bool>("missingScreen"); // on no screen now, but where one could be
+    const qint64 most = 2147483647;
+    const qint64 least = -2147483648LL;
+
+    QTest::newRow("a window on a screen stays as it is")
+        << 41LL << 69LL << 812LL << 550LL << QRect(41, 69, 812, 550) << false;
+    QTest::newRow("off every screen, with a negative size: the primary at the smallest size")
+        << -100000LL << -100000LL << -5LL << -5LL << QRect(0, 0, 400, 300) << false;
+    QTest::newRow("lowest values: the primary at the smallest size")
+        << -most << -most << least << least << QRect(0, 0, 400, 300) << false;
+    QTest::newRow("largest values: the whole primary")
+        << most << most << most << most << QRect(0, 0, 1280, 1024) << false;
+    QTest::newRow("wider than any screen: cut to the one it overlaps most")
+        << 41LL << 69LL << most << 550LL << QRect(0, 69, 1280, 550) << false;
+    QTest::newRow("mostly on the second screen: whole on it")
+        << 1200LL << 100LL << 800LL << 400LL << QRect(1280, 100, 800, 400) << false;
+    QTest::newRow("over the primary's bottom edge: brought up")
+        << 100LL << 900LL << 600LL << 400LL << QRect(100, 624, 600, 400) << false;
+    QTest::newRow("over the second screen's bottom edge: brought up")
+        << 1400LL << 600LL << 600LL << 400LL << QRect(1400, 368, 600, 400) << false;
+    QTest::newRow("larger than the second screen, mostly on it: its whole area")
+        << 1300LL << 0LL << 2000LL << 2000LL << QRect(1280, 0, 1024, 768) << false;
+    QTest::newRow("below the second screen, on neither: the primary's nearest corner")
+        << 1400LL << 900LL << 400LL << 300LL << QRect(880, 724, 400, 300) << true;
+    QTest::newRow("too small: raised to the smallest size")
+        << 10LL << 10LL << 50LL << 40LL << QRect(10, 10, 400, 300) << false;
+}
+
+void TestSettings::placement()
+{
+    QFETCH(qint64, left);
+    QFETCH(qint64, top);
+    QFETCH(qint64, width);
+    QFETCH(qint64, height);
+    QFETCH(QRect, expected);
+    QFETCH(bool, missingScreen);
+    const QList<QRect> screens{QRect(0, 0, 1280, 1024), QRect(1280, 0, 1024, 768)};
+    QCOMPARE(WindowPlacement::placed(left, top, width, height, screens, 0), expected);
+    QCOMPARE(WindowPlacement::onAMissingScreen(left, top, width, height, screens), missingScreen);
+    // With the screens the other way round, the primary named by its index.
+    QCOMPARE(WindowPlacement::placed(left, top, width, height, {screens[1], screens[0]}, 1), expected);
+    // With no screen at all, a size raised to the smallest and edges a QRect can hold.
+    const QRect alone = WindowPlacement::placed(left, top, width, height, {}, 0);
+    QVERIFY(alone.width() >= 400 && alone.height() >= 300);
+    QVERIFY(qint64(alone.x()) + alone.width() <= most() && qint64(alone.y()) + alone.height() <= most());
+}
+
+void TestSettings::badStoredGeometryGivesAWholeWindow_data()
+{
+    QTest::addColumn<QByteArray>("geometry"); // Left, Top, Width, Height
+    QTest::addColumn<QRect>("shown");
+    QTest::addColumn<QRect>("written");
+
+    QTest::newRow("far off every screen with a negative size")
+        << QByteArray("-100000,-100000,-5,-5") << QRect(0, 0, 400, 300) << QRect(0, 0, 400, 300);
+    QTest::newRow("far off every screen with the lowest size")
+        << QByteArray("-100000,-100000,$80000000,$80000000") << QRect(0, 0, 400, 300)
+        << QRect(0, 0, 400, 300);
+    QTest::newRow("largest values everywhere") << QByteArray("2147483647,2147483647,2147483647,2147483647")
+                                               << QRect(0, 0, 1280, 1024) << QRect(0, 0, 1280, 1024);
+    QTest::newRow("lowest values everywhere") << QByteArray("-2147483647,-2147483647,$80000000,-2147483647")
+                                              << QRect(0, 0, 400, 300) << QRect(0, 0, 400, 300);
+    QTest::newRow("wider than any screen")
+        << QByteArray("41,69,2147483647,550") << QRect(0, 69, 1280, 550) << QRect(0, 69, 1280, 550);
+    QTest::newRow("mostly on the second screen")
+        << QByteArray("1200,100,800,400") << QRect(1280, 100, 800, 400) << QRect(1280, 100, 800, 400);
+    // A place on a screen that is not there now is kept until the user moves the window, for when
+    // that screen is there again.
+    QTest::newRow("on a screen that is not there, at a negative size")
+        << QByteArray("3000,200,-5,-5") << QRect(880, 200, 400, 300) << QRect(3000, 200, 400, 300);
+}
+
+void TestSettings::badStoredGeometryGivesAWholeWindow()
+{
+    QFETCH(QByteArray, geometry);
+    QFETCH(QRect, shown);
+    QFETCH(QRect, written);
+    const QList<QByteArray> v = geometry.split(',');
+    writeIni("[Main]\nLeft=" + v[0] + "\nTop=" + v[1] + "\nWidth=" + v[2] + "\nHeight=" + v[3] + "\n");
+    for (int start = 0; start < 2; ++start) {
+        // The second start reads what the first wrote and shows the same window.
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.frameGeometry(), shown);
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        QVERIFY(std::any_of(screens.begin(), screens.end(), [&form](const QScreen *s) {
+            return s->availableGeometry().contains(form.frameGeometry());
+        }));
+        QVERIFY(form.close());
+        QVERIFY(m_fixture->errors().isEmpty());
+        const TIniFile ini(iniPath());
+        const auto stored = [&ini](const char *key) {
+            return ini.ReadNumber(QStringLiteral("Main"), QString::fromLatin1(key), -1);
+        };
+        QCOMPARE(QRect(stored("Left"), stored("Top"), stored("Width"), stored("Height")), written);
+    }
 }
 
 QTEST_MAIN(TestSettings)

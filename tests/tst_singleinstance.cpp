@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -64,6 +65,8 @@ private slots:
     void lockHeldWithoutListener();
     void settingsFilesMeet_data();
     void settingsFilesMeet();
+    void namesLiveInAPrivateFolder_data();
+    void namesLiveInAPrivateFolder();
 
 private:
     QString settingsPath() const { return m_dir->filePath(QStringLiteral("config/Lexora.ini")); }
@@ -71,7 +74,19 @@ private:
     void startReader(QProcess &reader, const char *mode);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_runtimeBefore;
+    QByteArray m_cacheBefore;
 };
+
+namespace {
+QString modeOf(const QString &path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("<none>");
+    return QString::number(st.st_mode & 07777, 8) + (st.st_uid == ::geteuid() ? "" : " not ours");
+}
+} // namespace
 
 void TestSingleInstance::init()
 {
@@ -79,14 +94,32 @@ void TestSingleInstance::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("config")));
+    // A private runtime folder of the test's own: never the user's, and no reader of theirs.
+    m_runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    m_cacheBefore = qgetenv("XDG_CACHE_HOME");
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("run")));
+    QVERIFY(QFile::setPermissions(m_dir->filePath(QStringLiteral("run")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->filePath(QStringLiteral("run"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("cache"))));
 }
 
 void TestSingleInstance::cleanup()
 {
     // A killed reader (or a failed test's) would leave its files in the shared temporary folder.
     const SingleInstance names(settingsPath());
-    QFile::remove(names.lockFilePath());
-    QFile::remove(QDir::tempPath() + QLatin1Char('/') + names.serverName());
+    if (!names.lockFilePath().isEmpty()) {
+        QFile::remove(names.lockFilePath());
+        QFile::remove(names.serverName());
+    }
+    const auto restore = [](const char *name, const QByteArray &value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("XDG_RUNTIME_DIR", m_runtimeBefore);
+    restore("XDG_CACHE_HOME", m_cacheBefore);
     m_dir.reset();
 }
 
@@ -104,8 +137,11 @@ void TestSingleInstance::firstLaunchBecomesTheReader()
     SingleInstance first(settingsPath());
     QCOMPARE(first.start({}), Start::Running);
     QVERIFY(QFile::exists(first.lockFilePath()));
-    QVERIFY(first.lockFilePath().startsWith(QDir::tempPath() + QLatin1Char('/')));
-    // Per user: another user's reader on a shared temporary folder has other names.
+    QVERIFY(QFile::exists(first.serverName()));
+    // Both in the private runtime folder, out of other users' reach; per user and settings file.
+    const QString run = m_dir->filePath(QStringLiteral("run")) + QLatin1Char('/');
+    QVERIFY2(first.lockFilePath().startsWith(run), qPrintable(first.lockFilePath()));
+    QVERIFY2(first.serverName().startsWith(run), qPrintable(first.serverName()));
     QVERIFY(first.serverName().contains(QStringLiteral("-%1-").arg(::getuid())));
 }
 
@@ -170,7 +206,7 @@ void TestSingleInstance::leavingLetsTheNextLaunchRun()
         SingleInstance first(settingsPath());
         QCOMPARE(first.start({}), Start::Running);
         lockPath = first.lockFilePath();
-        socketPath = QDir::tempPath() + QLatin1Char('/') + first.serverName();
+        socketPath = first.serverName();
         QVERIFY(QFile::exists(socketPath));
     }
     QVERIFY(!QFile::exists(lockPath));
@@ -191,7 +227,7 @@ void TestSingleInstance::deadReaderDoesNotBlock()
     SingleInstance next(settingsPath());
     // What a killed reader leaves: its lock file and its socket file.
     QVERIFY(QFile::exists(next.lockFilePath()));
-    QVERIFY(QFile::exists(QDir::tempPath() + QLatin1Char('/') + next.serverName()));
+    QVERIFY(QFile::exists(next.serverName()));
 
     QElapsedTimer clock;
     clock.start();
@@ -287,6 +323,104 @@ void TestSingleInstance::settingsFilesMeet()
     QCOMPARE(reader.start({}), Start::Running);
     SingleInstance later(m_dir->filePath(second));
     QCOMPARE(later.start(QStringLiteral("/books/alice.txt"), 2s), meet ? Start::HandedOver : Start::Running);
+}
+
+void TestSingleInstance::namesLiveInAPrivateFolder_data()
+{
+    QTest::addColumn<QString>("runtime");  // XDG_RUNTIME_DIR: "<unset>", or a folder made as below
+    QTest::addColumn<QString>("cache");    // what is at $XDG_CACHE_HOME/lexora-reader before the start
+    QTest::addColumn<QString>("expected"); // "run", "cache" or "none" (the reader runs unguarded)
+
+    QTest::newRow("runtime folder of ours, private") << "private"
+                                                     << "absent"
+                                                     << "run";
+    QTest::newRow("runtime folder others may enter: the cache folder") << "open"
+                                                                       << "absent"
+                                                                       << "cache";
+    QTest::newRow("runtime folder others may write in: the cache folder") << "writable by all"
+                                                                          << "absent"
+                                                                          << "cache";
+    QTest::newRow("runtime folder that is a link: the cache folder") << "link"
+                                                                     << "absent"
+                                                                     << "cache";
+    QTest::newRow("runtime folder of another user: the cache folder") << "another user's"
+                                                                      << "absent"
+                                                                      << "cache";
+    QTest::newRow("runtime folder that is not there: the cache folder") << "missing"
+                                                                        << "absent"
+                                                                        << "cache";
+    QTest::newRow("relative runtime folder: the cache folder") << "relative"
+                                                               << "absent"
+                                                               << "cache";
+    QTest::newRow("no runtime folder: the cache folder") << "<unset>"
+                                                         << "absent"
+                                                         << "cache";
+    QTest::newRow("cache folder of ours left open is made private") << "<unset>"
+                                                                    << "open"
+                                                                    << "cache";
+    QTest::newRow("cache folder that is a link is not used") << "<unset>"
+                                                             << "link"
+                                                             << "none";
+    QTest::newRow("cache folder of another user is not used") << "<unset>"
+                                                              << "another user's"
+                                                              << "none";
+}
+
+void TestSingleInstance::namesLiveInAPrivateFolder()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, cache);
+    QFETCH(QString, expected);
+    if ((runtime == QLatin1String("another user's") || cache == QLatin1String("another user's")) &&
+        ::geteuid() != 0)
+        QSKIP("only the superuser can give a folder to another user");
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0700) == 0);
+    // Makes path as a row names it: a folder with a mode, a link to a private folder, another's.
+    const auto make = [&](const QString &path, const QString &how) {
+        const QByteArray name = QFile::encodeName(path);
+        if (how == QLatin1String("link"))
+            return QDir().mkpath(QFileInfo(path).path()) && QFile::link(elsewhere, path);
+        if (!QDir().mkpath(path))
+            return false;
+        const mode_t mode = how == QLatin1String("open")              ? 0755
+                            : how == QLatin1String("writable by all") ? 0777
+                                                                      : 0700;
+        if (::chmod(name.constData(), mode) != 0)
+            return false;
+        return how != QLatin1String("another user's") || ::chown(name.constData(), 65534, 65534) == 0;
+    };
+
+    const QString run = m_dir->filePath(QStringLiteral("run"));
+    const QString ourCache = m_dir->filePath(QStringLiteral("cache/lexora-reader"));
+    QVERIFY(QDir(run).removeRecursively());
+    if (runtime == QLatin1String("<unset>"))
+        qunsetenv("XDG_RUNTIME_DIR");
+    else if (runtime == QLatin1String("relative"))
+        qputenv("XDG_RUNTIME_DIR", "run");
+    else if (runtime != QLatin1String("missing"))
+        QVERIFY(make(run, runtime));
+    if (cache != QLatin1String("absent"))
+        QVERIFY(make(ourCache, cache));
+
+    SingleInstance reader(settingsPath());
+    const QString folder = expected == QLatin1String("run")     ? run
+                           : expected == QLatin1String("cache") ? ourCache
+                                                                : QString();
+    QCOMPARE(SingleInstance::privateFolder(), folder);
+    QCOMPARE(reader.start({}), Start::Running);
+    if (folder.isEmpty()) {
+        QVERIFY(reader.lockFilePath().isEmpty());
+        return;
+    }
+    QCOMPARE(QFileInfo(reader.lockFilePath()).path(), folder);
+    QCOMPARE(modeOf(folder), QStringLiteral("700"));
+    QCOMPARE(QFileInfo(reader.serverName()).path(), folder);
+    // Nothing of ours went where another user could reach it.
+    QVERIFY(QDir(elsewhere).isEmpty());
+    SingleInstance later(settingsPath());
+    QCOMPARE(later.start(QStringLiteral("/books/alice.txt"), 2s), Start::HandedOver);
 }
 
 int main(int argc, char *argv[])

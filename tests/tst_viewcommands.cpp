@@ -246,6 +246,44 @@ private slots:
         QCOMPARE(RecentBooks(*m_form->IniFile).books(), (QStringList{first, second}));
     }
 
+    void recentBookShowsItsNameAsItIs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shown"); // the caption as the menu draws it
+        // The book is second on the list, so its access key is 2.
+        QTest::newRow("an ampersand stays one") << "Tom & Jerry.txt"
+                                                << "&2 Tom && Jerry.txt"
+                                                << "2 Tom & Jerry.txt";
+        QTest::newRow("two ampersands stay two") << "&&.txt"
+                                                 << "&2 &&&&.txt"
+                                                 << "2 &&.txt";
+        QTest::newRow("an ampersand before a letter is no access key") << "&Emma.txt"
+                                                                       << "&2 &&Emma.txt"
+                                                                       << "2 &Emma.txt";
+        QTest::newRow("a name that looks like a place marker") << "a %1 b.txt"
+                                                               << "&2 a %1 b.txt"
+                                                               << "2 a %1 b.txt";
+    }
+
+    void recentBookShowsItsNameAsItIs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, shown);
+        const QString book = m_fixture->writeBook(name, 2);
+        m_form->openBook(book);
+        m_form->openBook(m_fixture->writeBook(QStringLiteral("other.txt"), 2));
+        m_form->fillRecentBooksMenu();
+        QAction *item = m_form->recentBooksMenu->actions().at(1);
+        QCOMPARE(item->text(), caption);
+        QCOMPARE(item->iconText(), shown);
+        QCOMPARE(item->data().toString(), book);
+        item->trigger();
+        QCOMPARE(m_form->LexoraMemo->FileName, book);
+        QVERIFY(m_fixture->errors().isEmpty());
+    }
+
     void aGoneRecentBookIsReported()
     {
         const QString gone = m_fixture->filePath(QStringLiteral("gone.txt"));

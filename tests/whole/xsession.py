@@ -27,8 +27,13 @@ class XSession:
             number += chunk
         os.close(r)
         self.display = ":" + number.decode().strip()
+        # A runtime folder of the session's own (private, as a login gives one): the reader's lock and
+        # socket go there, never into the user's.
+        self.runtime_dir = os.path.join(self.tmp.name, "run")
+        os.makedirs(self.runtime_dir, exist_ok=True)
+        os.chmod(self.runtime_dir, 0o700)
         self.env = dict(os.environ, DISPLAY=self.display, XDG_CONFIG_HOME=self.config_home,
-                        QT_QPA_PLATFORM="xcb")
+                        XDG_RUNTIME_DIR=self.runtime_dir, QT_QPA_PLATFORM="xcb")
         self.env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
         self.app = None
 
