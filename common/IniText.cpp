@@ -115,9 +115,9 @@ bool needsEscape(const QString &text, bool isKey)
     return false;
 }
 
-QString stored(const QString &text, bool isKey)
+QString stored(const QString &text, bool isKey, bool escapeEquals = false)
 {
-    if (!needsEscape(text, isKey))
+    if (!needsEscape(text, isKey) && !(escapeEquals && text.contains(QLatin1Char('='))))
         return text;
     static const char hex[] = "0123456789ABCDEF";
     const QByteArray bytes = text.toUtf8();
@@ -315,7 +315,9 @@ QByteArray withValue(const QByteArray &file, const QString &section, const QStri
     if (name.isEmpty() || isBlankText(key))
         return file;
     const QByteArray newKey = storedKey(key).toUtf8();
-    const QByteArray newValue = storedValue(value).toUtf8();
+    // A line of a book's key whose value holds "=" reads as an older line of another book (see
+    // locate), so such a value, never a position, is kept escaped to read back as written.
+    const QByteArray newValue = stored(value, false, match == KeyMatch::Exact).toUtf8();
     const QVector<Line> lines = splitLines(file);
     const Found f = locate(file, lines, name, key, match);
     const QByteArray eol = lineEndOf(file);

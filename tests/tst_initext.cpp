@@ -297,6 +297,9 @@ void TestIniText::writtenValueReadsBack_data()
                                                          << "%2F%x"
                                                          << "%2F%x";
     QTest::newRow("value starting with U+FEFF") << "FontName" << bom + "Courier" << bom + "Courier";
+    QTest::newRow("book key whose value holds an equals sign") << "/b/x.txt"
+                                                               << "1=2"
+                                                               << "1=2";
     QTest::newRow("value holding every control character")
         << "Name" << QString::fromLatin1("a\x01\x02\t\x1f\x7f=b")
         << QString::fromLatin1("a\x01\x02\t\x1f\x7f=b");
@@ -307,11 +310,16 @@ void TestIniText::writtenValueReadsBack()
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, readBack);
-    const QByteArray file = IniText::withValue("[Other]\nLeft=9\n", QStringLiteral("Main"), key, value);
-    QCOMPARE(IniText::value(file, QStringLiteral("Main"), key).value_or(QStringLiteral("<absent>")),
-             readBack);
-    // Writing it again replaces, never adds.
-    QCOMPARE(IniText::withValue(file, QStringLiteral("Main"), key, value), file);
+    // Under either rule of key matching: the program's own keys and book paths.
+    for (const KeyMatch match : {KeyMatch::AnyCase, KeyMatch::Exact}) {
+        const QByteArray file =
+            IniText::withValue("[Other]\nLeft=9\n", QStringLiteral("Main"), key, value, match);
+        QCOMPARE(
+            IniText::value(file, QStringLiteral("Main"), key, match).value_or(QStringLiteral("<absent>")),
+            readBack);
+        // Writing it again replaces, never adds.
+        QCOMPARE(IniText::withValue(file, QStringLiteral("Main"), key, value, match), file);
+    }
 }
 
 void TestIniText::everyBookKeepsItsOwnPlace_data()
