@@ -62,7 +62,8 @@ Resolution resolveOwn(const QString &path, QByteArray *final, bool *throughLink,
         struct stat st {
         };
         if (::lstat(current.constData(), &st) != 0) {
-            if (errno != ENOENT) {
+            // A name inside something that is not a folder does not exist either.
+            if (errno != ENOENT && errno != ENOTDIR) {
                 *reason = systemReason(errno);
                 return Resolution::Refused;
             }
