@@ -9,6 +9,7 @@
 #include "common/IniFile.h"
 #include "common/LexoraError.h"
 #include "common/RecentBooks.h"
+#include "common/SafeFile.h"
 #include "common/StringFns.h"
 #include "contents/LexoraTreeView.h"
 #include "dialogs/InsertBookmark.h"
@@ -394,12 +395,23 @@ void TMainForm::reportDamagedBookmarks()
     QString reason = LexoraMemo->lastLoadError();
     if (reason.size() > 200)
         reason = reason.left(200) + QChar(0x2026);
+    const QString bookmarks = BookText::bookmarkFileName(LexoraMemo->FileName);
+    QString target;
+    QString refusal;
+    // A backup is promised only where the file may be written at all.
+    if (!SafeFile::writeTarget(bookmarks, &target, &refusal)) {
+        ErrorBoundary::showError(this, tr("The bookmark file %1 could not be read (%2). It stays as it is: "
+                                          "Lexora Reader does not write it, so bookmarks added now are "
+                                          "not kept")
+                                           .arg(QDir::toNativeSeparators(bookmarks), reason));
+        return;
+    }
     ErrorBoundary::showError(
         this,
         tr("The bookmark file %1 could not be read whole (%2). The contents show the entries before the "
            "fault. The file stays as it is until you change the contents; it is then kept beside the "
            "new one as a backup")
-            .arg(QDir::toNativeSeparators(BookText::bookmarkFileName(LexoraMemo->FileName)), reason));
+            .arg(QDir::toNativeSeparators(bookmarks), reason));
 }
 
 void TMainForm::closeStep(const std::function<void()> &step)
