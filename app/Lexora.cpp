@@ -82,8 +82,8 @@ TMainForm::TMainForm(QWidget *parent, RememberedBook when) : QMainWindow(parent)
                              shippedDataPath(QStringLiteral("characters")));
     };
     LoseBookmarksBox = [this](const QString &question, const QString &goOn) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Lexora Reader"), question, QMessageBox::NoButton,
-                        this);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Lexora Reader"), question,
+                        QMessageBox::NoButton, this);
         const QAbstractButton *go = box.addButton(goOn, QMessageBox::DestructiveRole);
         QPushButton *stay = box.addButton(tr("&Stay"), QMessageBox::RejectRole);
         box.setDefaultButton(stay);
@@ -431,10 +431,11 @@ bool TMainForm::FormClose()
         const QString failed = saveBookSettings();
         // The reading place is stored; only the new bookmarks are at stake, and the user decides.
         stay = !failed.isEmpty() &&
-               !LoseBookmarksBox(tr("%1\n\nThe bookmarks of %2 have changed, and the change cannot be "
-                                    "saved. Close anyway and lose it?")
-                                     .arg(ErrorBoundary::boxText(failed), QFileInfo(LexoraMemo->FileName).fileName()),
-                                 tr("&Close Anyway"));
+               !LoseBookmarksBox(
+                   tr("%1\n\nThe bookmarks of %2 have changed, and the change cannot be "
+                      "saved. Close anyway and lose it?")
+                       .arg(ErrorBoundary::boxText(failed), QFileInfo(LexoraMemo->FileName).fileName()),
+                   tr("&Close Anyway"));
     });
     if (stay)
         return false;
@@ -553,8 +554,7 @@ QString TMainForm::saveBookSettings()
     QString failed;
     try {
         const TLexoraTreeView::SaveResult saved = LexoraMemo->SaveBookmarks();
-        const QString bookmarks =
-            QDir::toNativeSeparators(BookText::bookmarkFileName(LexoraMemo->FileName));
+        const QString bookmarks = QDir::toNativeSeparators(BookText::bookmarkFileName(LexoraMemo->FileName));
         if (saved.othersKept == 1)
             reportBookmarkSave(tr("A bookmark another Lexora Reader added to %1 was kept").arg(bookmarks));
         else if (saved.othersKept > 1)

@@ -267,8 +267,8 @@ private:
 
     QFont m_fontDialogFont;
     bool m_closeFailed = false;
-    bool m_closed = false;        // the closing saves are done; nothing more is saved
-    bool m_sessionEnding = false; // no box may wait for the user
+    bool m_closed = false;              // the closing saves are done; nothing more is saved
+    bool m_sessionEnding = false;       // no box may wait for the user
     std::optional<QPoint> m_storedPos;  // stored position of a window brought onto a screen
     std::optional<QRect> m_normalFrame; // place and outer size before full screen
     int m_chosenFontHeight = 0;         // the size Normal Size goes back to

@@ -78,9 +78,8 @@ SessionEnd::SessionEnd(TMainForm *form) : m_form(form)
     }
     // A session manager asks for the data before it ends the session; the session may yet go on
     // (a logout can be cancelled), so the reader stays.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
-        m_form->endSession(false);
-    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { m_form->endSession(false); });
     // However the event loop comes to an end, what is not saved yet is saved now.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_form->endSession(true); });
     previousHandler = qInstallMessageHandler(watchMessages);

@@ -157,7 +157,8 @@ int TLexoraTreeView::takeInOthers(const QVector<BookmarkFormat::Entry> &base,
     return merged.addedCount;
 }
 
-TLexoraTreeView::SaveResult TLexoraTreeView::SaveToFile(const QString &fileName, TextEncoding::Encoding encoding)
+TLexoraTreeView::SaveResult TLexoraTreeView::SaveToFile(const QString &fileName,
+                                                        TextEncoding::Encoding encoding)
 {
     SaveResult result;
     const QString path = QFileInfo(fileName).absoluteFilePath();

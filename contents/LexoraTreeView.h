@@ -61,8 +61,8 @@ public:
     // BookmarkFormat::backupName before it is replaced.
     struct SaveResult {
         bool written = false;
-        int othersKept = 0;  // entries another reader had added to the file, now in the tree too
-        QString notWritten;  // why a tree built from the text could not be written
+        int othersKept = 0; // entries another reader had added to the file, now in the tree too
+        QString notWritten; // why a tree built from the text could not be written
     };
     SaveResult SaveToFile(const QString &fileName,
                           TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
@@ -112,7 +112,8 @@ private:
     // Forgets the bookmark file the tree came from: the tree is new contents.
     void forgetBookmarkFile();
     // Adds the entries another reader added (see BookmarkMerge); returns how many.
-    int takeInOthers(const QVector<BookmarkFormat::Entry> &base, const QVector<BookmarkFormat::Entry> &theirs);
+    int takeInOthers(const QVector<BookmarkFormat::Entry> &base,
+                     const QVector<BookmarkFormat::Entry> &theirs);
 
     QString m_file;                        // absolute path last read from or written to, else empty
     std::optional<QByteArray> m_fileBytes; // that file's bytes then; none: it did not exist

@@ -343,14 +343,15 @@ void TestBookmarkFile::twoReadersKeepEachOthersBookmarks()
     QCOMPARE(saved.othersKept, 1);
     QCOMPARE(describe(), QStringLiteral("0:CHAPTER 1:152|1:Duel at dawn:231|2:Second look:240|1:mine:160|"
                                         "0:CHAPTER 2:780|1:theirs:800"));
-    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")),
-             SampleFile.left(SampleFile.indexOf("CHAPTER 2")) + "\tmine\r\n160\r\nCHAPTER 2\r\n780\r\n"
-                                                                "\ttheirs\r\n800\r\n");
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), SampleFile.left(SampleFile.indexOf("CHAPTER 2")) +
+                                                      "\tmine\r\n160\r\nCHAPTER 2\r\n780\r\n"
+                                                      "\ttheirs\r\n800\r\n");
     // Our own deletion stays ours; the other reader's next save takes ours in.
     other.DeleteNode(other.nodeAt(0));
     const TLexoraTreeView::SaveResult theirs = other.SaveToFile(file);
     QCOMPARE(theirs.othersKept, 1);
-    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), QByteArray("CHAPTER 2\r\n780\r\n\ttheirs\r\n800\r\nmine\r\n160\r\n"));
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")),
+             QByteArray("CHAPTER 2\r\n780\r\n\ttheirs\r\n800\r\nmine\r\n160\r\n"));
     // Nothing more came in since: a save of ours writes only when our tree changes.
     QVERIFY(!m_tree->SaveToFile(file).written);
 }
@@ -361,8 +362,9 @@ void TestBookmarkFile::aTreeBuiltFromTheTextThatCannotBeWritten_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("in a folder that is not there") << "no/such/tale.bmk"
                                                    << "No such file or directory";
-    QTest::newRow("through a link that leads nowhere") << "dangling.bmk"
-                                                       << "which does not exist; Lexora Reader creates no file";
+    QTest::newRow("through a link that leads nowhere")
+        << "dangling.bmk"
+        << "which does not exist; Lexora Reader creates no file";
 }
 
 void TestBookmarkFile::aTreeBuiltFromTheTextThatCannotBeWritten()
@@ -383,8 +385,9 @@ void TestBookmarkFile::aTreeBuiltFromTheTextThatCannotBeWritten()
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("nowhere.bmk"))));
     // Once the user has added to it, the failure is theirs to see.
     m_tree->AddBookmark(nullptr, 3, QStringLiteral("mine"));
-    QVERIFY(messageOf([&] { m_tree->SaveToFile(path(name)); })
-                .startsWith(QStringLiteral("Cannot create file ") + path(name)));
+    QVERIFY(messageOf([&] {
+                m_tree->SaveToFile(path(name));
+            }).startsWith(QStringLiteral("Cannot create file ") + path(name)));
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("nowhere.bmk"))));
     QVERIFY(QFileInfo(path(QStringLiteral("dangling.bmk"))).isSymLink());
 }

@@ -47,34 +47,38 @@ private slots:
         QTest::addColumn<QString>("merged"); // "+" marks what came from theirs
         const QString chapters = QStringLiteral("0:CHAPTER 1:10|0:CHAPTER 2:50|0:CHAPTER 3:90");
 
-        QTest::newRow("nothing changed on disk")
-            << chapters << chapters + "|1:mine:95" << chapters << "0:CHAPTER 1:10|0:CHAPTER 2:50|0:CHAPTER 3:90|1:mine:95";
+        QTest::newRow("nothing changed on disk") << chapters << chapters + "|1:mine:95" << chapters
+                                                 << "0:CHAPTER 1:10|0:CHAPTER 2:50|0:CHAPTER 3:90|1:mine:95";
         QTest::newRow("their bookmark goes under the same chapter as ours")
             << chapters << "0:CHAPTER 1:10|0:CHAPTER 2:50|1:mine:60|0:CHAPTER 3:90"
             << "0:CHAPTER 1:10|0:CHAPTER 2:50|1:theirs:70|0:CHAPTER 3:90"
             << "0:CHAPTER 1:10|0:CHAPTER 2:50|+1:theirs:70|1:mine:60|0:CHAPTER 3:90";
         QTest::newRow("their bookmark after one of ours that they have too goes after it")
-            << "0:CHAPTER 1:10|1:old:20|0:CHAPTER 2:50" << "0:CHAPTER 1:10|1:old:20|1:mine:30|0:CHAPTER 2:50"
+            << "0:CHAPTER 1:10|1:old:20|0:CHAPTER 2:50"
+            << "0:CHAPTER 1:10|1:old:20|1:mine:30|0:CHAPTER 2:50"
             << "0:CHAPTER 1:10|1:old:20|1:theirs:25|0:CHAPTER 2:50"
             << "0:CHAPTER 1:10|1:old:20|+1:theirs:25|1:mine:30|0:CHAPTER 2:50";
         QTest::newRow("their bookmarks in a row keep their order")
-            << "0:CHAPTER 1:10|0:CHAPTER 2:50" << "0:CHAPTER 1:10|1:mine:30|0:CHAPTER 2:50"
+            << "0:CHAPTER 1:10|0:CHAPTER 2:50"
+            << "0:CHAPTER 1:10|1:mine:30|0:CHAPTER 2:50"
             << "0:CHAPTER 1:10|1:a:20|1:b:25|0:CHAPTER 2:50"
             << "0:CHAPTER 1:10|+1:a:20|+1:b:25|1:mine:30|0:CHAPTER 2:50";
         QTest::newRow("their bookmark after one we deleted goes last among its siblings")
-            << "0:CHAPTER 1:10|1:old:20|0:CHAPTER 2:50" << "0:CHAPTER 1:10|1:mine:30|0:CHAPTER 2:50"
+            << "0:CHAPTER 1:10|1:old:20|0:CHAPTER 2:50"
+            << "0:CHAPTER 1:10|1:mine:30|0:CHAPTER 2:50"
             << "0:CHAPTER 1:10|1:old:20|1:theirs:25|0:CHAPTER 2:50"
             << "0:CHAPTER 1:10|1:mine:30|+1:theirs:25|0:CHAPTER 2:50";
         QTest::newRow("their nested bookmarks keep their shape")
             << chapters << chapters << "0:CHAPTER 1:10|1:outer:20|2:inner:22|0:CHAPTER 2:50|0:CHAPTER 3:90"
             << "0:CHAPTER 1:10|+1:outer:20|+2:inner:22|0:CHAPTER 2:50|0:CHAPTER 3:90";
-        QTest::newRow("what we deleted stays deleted") << chapters << "0:CHAPTER 1:10|0:CHAPTER 3:90" << chapters
-                                                       << "0:CHAPTER 1:10|0:CHAPTER 3:90";
+        QTest::newRow("what we deleted stays deleted")
+            << chapters << "0:CHAPTER 1:10|0:CHAPTER 3:90" << chapters << "0:CHAPTER 1:10|0:CHAPTER 3:90";
         QTest::newRow("what we renamed is not brought back under its old name")
             << chapters << "0:Opening:10|0:CHAPTER 2:50|0:CHAPTER 3:90" << chapters
             << "0:Opening:10|0:CHAPTER 2:50|0:CHAPTER 3:90";
         QTest::newRow("their bookmark under a chapter we deleted goes to the end")
-            << chapters << "0:CHAPTER 1:10|0:CHAPTER 3:90" << "0:CHAPTER 1:10|0:CHAPTER 2:50|1:theirs:60|0:CHAPTER 3:90"
+            << chapters << "0:CHAPTER 1:10|0:CHAPTER 3:90"
+            << "0:CHAPTER 1:10|0:CHAPTER 2:50|1:theirs:60|0:CHAPTER 3:90"
             << "0:CHAPTER 1:10|0:CHAPTER 3:90|+0:theirs:60";
         QTest::newRow("a bookmark both added is there once")
             << chapters << "0:CHAPTER 1:10|1:same:20|0:CHAPTER 2:50|0:CHAPTER 3:90"
@@ -83,11 +87,10 @@ private slots:
         QTest::newRow("no file when we read: their chapters are ours, only their bookmarks come")
             << QString() << chapters << "0:CHAPTER 1:10|0:CHAPTER 2:50|0:CHAPTER 3:90|1:theirs:95"
             << "0:CHAPTER 1:10|0:CHAPTER 2:50|0:CHAPTER 3:90|+1:theirs:95";
-        QTest::newRow("their first top-level entry goes first") << chapters << chapters
-                                                                << "0:Preface:1|" + chapters
-                                                                << "+0:Preface:1|" + chapters;
+        QTest::newRow("their first top-level entry goes first")
+            << chapters << chapters << "0:Preface:1|" + chapters << "+0:Preface:1|" + chapters;
         QTest::newRow("an empty tree of ours takes all of theirs") << QString() << QString() << "0:A:1|1:B:2"
-                                                                  << "+0:A:1|+1:B:2";
+                                                                   << "+0:A:1|+1:B:2";
     }
     void merge()
     {

@@ -175,7 +175,8 @@ private slots:
         // The user is asked, with the reason, instead of being shown a failure.
         QVERIFY(m_fixture->errors().isEmpty());
         QCOMPARE(asked.size(), 2);
-        QVERIFY2(asked[0].startsWith(QStringLiteral("Cannot create file ") + bookmarks), qPrintable(asked[0]));
+        QVERIFY2(asked[0].startsWith(QStringLiteral("Cannot create file ") + bookmarks),
+                 qPrintable(asked[0]));
         QVERIFY2(asked[0].contains(QStringLiteral("other.txt")), qPrintable(asked[0]));
         QCOMPARE(asked[1], QStringLiteral("&Open Anyway"));
         // The place in the book is kept whatever becomes of the bookmarks.
@@ -263,12 +264,11 @@ private slots:
     void noMemoryForABookSaysWhichBook()
     {
         const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
-        m_form->LexoraMemo->setBookReader([](const QString &, TextEncoding::Encoding *) -> TextStore {
-            throw std::bad_alloc();
-        });
+        m_form->LexoraMemo->setBookReader(
+            [](const QString &, TextEncoding::Encoding *) -> TextStore { throw std::bad_alloc(); });
         openBook(tale);
-        QCOMPARE(m_fixture->errors(), QStringList{QStringLiteral("Not enough memory to open ") + tale +
-                                                  QLatin1Char('.')});
+        QCOMPARE(m_fixture->errors(),
+                 QStringList{QStringLiteral("Not enough memory to open ") + tale + QLatin1Char('.')});
         QVERIFY(m_form->LexoraMemo->FileName.isEmpty());
     }
 

@@ -165,8 +165,10 @@ private slots:
         QTest::newRow("own link into another folder is written through")
             << "elsewhere/real.ini" << -1 << true << QString();
         QTest::newRow("own link that leads nowhere creates nothing")
-            << "real.ini" << -1 << false << "which does not exist; Lexora Reader creates no file through a link";
-        QTest::newRow("another user's link to a file is not followed") << "real.ini" << 65534 << true << foreign;
+            << "real.ini" << -1 << false
+            << "which does not exist; Lexora Reader creates no file through a link";
+        QTest::newRow("another user's link to a file is not followed")
+            << "real.ini" << 65534 << true << foreign;
         QTest::newRow("another user's link that leads nowhere is not followed")
             << "real.ini" << 65534 << false << foreign;
         QTest::newRow("own link to another user's link is not followed")
@@ -182,8 +184,8 @@ private slots:
         QDir dir(tmp.path());
         QVERIFY(dir.mkdir(QStringLiteral("elsewhere")));
         const QString link = dir.filePath(QStringLiteral("settings.ini"));
-        const QString target = dir.filePath(leadsTo == QStringLiteral("middle.ini") ? QStringLiteral("real.ini")
-                                                                                      : leadsTo);
+        const QString target =
+            dir.filePath(leadsTo == QStringLiteral("middle.ini") ? QStringLiteral("real.ini") : leadsTo);
         if (targetExists) {
             QCOMPARE(SafeFile::replace(target, "old"), QString());
             QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));

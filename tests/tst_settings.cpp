@@ -393,17 +393,19 @@ void TestSettings::filesBehindAnotherUsersLinks()
         return QFile::link(target, link) && ::lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0;
     };
     QVERIFY(linkOfAnotherUser(victim, bmk));
-    const QString followed = QStringLiteral("it is a symbolic link owned by another user, which Lexora Reader "
-                                            "does not follow");
+    const QString followed =
+        QStringLiteral("it is a symbolic link owned by another user, which Lexora Reader "
+                       "does not follow");
     {
         TMainForm form;
         QCoreApplication::processEvents();
         // No backup is promised for a file that is never written.
-        QCOMPARE(m_fixture->takeErrors(),
-                 QStringList{QStringLiteral("The bookmark file %1 could not be read (Cannot open file %1: %2). "
-                                            "It stays as it is: Lexora Reader does not write it, so bookmarks "
-                                            "added now are not kept.")
-                                 .arg(bmk, followed)});
+        QCOMPARE(
+            m_fixture->takeErrors(),
+            QStringList{QStringLiteral("The bookmark file %1 could not be read (Cannot open file %1: %2). "
+                                       "It stays as it is: Lexora Reader does not write it, so bookmarks "
+                                       "added now are not kept.")
+                            .arg(bmk, followed)});
         QCOMPARE(form.LexoraMemo->selStart(), 9);
         form.TreeView->AddBookmark(nullptr, 30, QStringLiteral("New"));
         form.LexoraMemo->setSelStart(12);
@@ -434,7 +436,8 @@ void TestSettings::filesBehindAnotherUsersLinks()
         } catch (const LexoraError &e) {
             message = e.message();
         }
-        QCOMPARE(message, QStringLiteral("Unable to write to %1: cannot read it: %2").arg(iniPath(), followed));
+        QCOMPARE(message,
+                 QStringLiteral("Unable to write to %1: cannot read it: %2").arg(iniPath(), followed));
     }
     QVERIFY(QFileInfo(iniPath()).isSymLink());
     QVERIFY(readAll(bookPath(QStringLiteral("their.ini"))).contains(book.toUtf8() + "=12"));

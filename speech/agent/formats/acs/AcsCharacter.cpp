@@ -89,7 +89,8 @@ std::unique_ptr<AcsCharacter> AcsCharacter::open(const QString &path)
         throw AcsFormatError(AcsFileKind::refusal(kind, path));
     QByteArray data;
     if (!SafeFile::readBounded(file, maxFileSize, &data, &reason))
-        throw AcsFormatError(QStringLiteral("The character file \"%1\" cannot be read: %2").arg(name, reason));
+        throw AcsFormatError(
+            QStringLiteral("The character file \"%1\" cannot be read: %2").arg(name, reason));
     return std::make_unique<AcsCharacter>(data, path);
 }
 
