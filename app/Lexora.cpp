@@ -429,13 +429,19 @@ bool TMainForm::FormClose()
     bool stay = false;
     closeStep([this, &stay] {
         const QString failed = saveBookSettings();
+        if (failed.isEmpty())
+            return;
+        // While the session ends no one is there to answer: what can be saved is.
+        if (m_sessionEnding || qApp->isSavingSession()) {
+            std::fprintf(stderr, "Lexora Reader: %s\n", qPrintable(ErrorBoundary::boxText(failed)));
+            return;
+        }
         // The reading place is stored; only the new bookmarks are at stake, and the user decides.
-        stay = !failed.isEmpty() &&
-               !LoseBookmarksBox(
-                   tr("%1\n\nThe bookmarks of %2 have changed, and the change cannot be "
-                      "saved. Close anyway and lose it?")
-                       .arg(ErrorBoundary::boxText(failed), QFileInfo(LexoraMemo->FileName).fileName()),
-                   tr("&Close Anyway"));
+        stay = !LoseBookmarksBox(
+            tr("%1\n\nThe bookmarks of %2 have changed, and the change cannot be "
+               "saved. Close anyway and lose it?")
+                .arg(ErrorBoundary::boxText(failed), QFileInfo(LexoraMemo->FileName).fileName()),
+            tr("&Close Anyway"));
     });
     if (stay)
         return false;
