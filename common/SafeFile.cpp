@@ -172,7 +172,7 @@ bool readBounded(QFile &file, qint64 limit, QByteArray *bytes, QString *reason,
     // The size a file reports is only a hint: some report 0 and produce without end, others grow
     // while they are read. The one extra byte tells a file of exactly limit bytes from a larger one.
     const qint64 reported = file.size() - file.pos();
-    constexpr qint64 firstGuess = 64 * 1024;
+    constexpr qint64 firstGuess = qint64(64) * 1024;
     QByteArray buffer(reported > 0 ? qMin(reported, limit) + 1 : qMin(limit + 1, firstGuess),
                       Qt::Uninitialized);
     if (prepare && reported > 0)
