@@ -9,6 +9,7 @@
 #include "common/IniFile.h"
 #include "common/LexoraError.h"
 #include "common/RecentBooks.h"
+#include "common/SafeFile.h"
 #include "common/StringFns.h"
 #include "contents/LexoraTreeView.h"
 #include "dialogs/InsertBookmark.h"
@@ -28,12 +29,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
 
 QString LineBreak;
 QString PuppetFile;
@@ -77,6 +80,16 @@ TMainForm::TMainForm(QWidget *parent, RememberedBook when) : QMainWindow(parent)
     OpenDialogAgent = [this] {
         return runFileDialog(this, QStringLiteral("Microsoft Agent Characters (*.acs)"),
                              shippedDataPath(QStringLiteral("characters")));
+    };
+    LoseBookmarksBox = [this](const QString &question, const QString &goOn) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Lexora Reader"), question,
+                        QMessageBox::NoButton, this);
+        const QAbstractButton *go = box.addButton(goOn, QMessageBox::DestructiveRole);
+        QPushButton *stay = box.addButton(tr("&Stay"), QMessageBox::RejectRole);
+        box.setDefaultButton(stay);
+        box.setEscapeButton(stay);
+        box.exec();
+        return box.clickedButton() == go;
     };
     FontDialog = [this](QFont &chosen) {
         bool ok = false;
@@ -383,12 +396,23 @@ void TMainForm::reportDamagedBookmarks()
     QString reason = LexoraMemo->lastLoadError();
     if (reason.size() > 200)
         reason = reason.left(200) + QChar(0x2026);
+    const QString bookmarks = BookText::bookmarkFileName(LexoraMemo->FileName);
+    QString target;
+    QString refusal;
+    // A backup is promised only where the file may be written at all.
+    if (!SafeFile::writeTarget(bookmarks, &target, &refusal)) {
+        ErrorBoundary::showError(this, tr("The bookmark file %1 could not be read (%2). It stays as it is: "
+                                          "Lexora Reader does not write it, so bookmarks added now are "
+                                          "not kept")
+                                           .arg(QDir::toNativeSeparators(bookmarks), reason));
+        return;
+    }
     ErrorBoundary::showError(
         this,
         tr("The bookmark file %1 could not be read whole (%2). The contents show the entries before the "
            "fault. The file stays as it is until you change the contents; it is then kept beside the "
            "new one as a backup")
-            .arg(QDir::toNativeSeparators(BookText::bookmarkFileName(LexoraMemo->FileName)), reason));
+            .arg(QDir::toNativeSeparators(bookmarks), reason));
 }
 
 void TMainForm::closeStep(const std::function<void()> &step)
@@ -399,16 +423,41 @@ void TMainForm::closeStep(const std::function<void()> &step)
         ErrorBoundary::run(this, step);
 }
 
-void TMainForm::FormClose()
+bool TMainForm::FormClose()
 {
     if (AgentReady && !PuppetFile.isEmpty())
         closeStep([this] { characterUnload(); });
-    closeStep([this] { SaveBooksettingsMenuItemClick(); });
+    bool stay = false;
+    closeStep([this, &stay] {
+        const QString failed = saveBookSettings();
+        if (failed.isEmpty())
+            return;
+        // While the session ends no one is there to answer: what can be saved is.
+        if (m_sessionEnding || qApp->isSavingSession()) {
+            std::fprintf(stderr, "Lexora Reader: %s\n", qPrintable(ErrorBoundary::boxText(failed)));
+            return;
+        }
+        // The reading place is stored; only the new bookmarks are at stake, and the user decides.
+        stay = !LoseBookmarksBox(
+            tr("%1\n\nThe bookmarks of %2 have changed, and the change cannot be "
+               "saved. Close anyway and lose it?")
+                .arg(ErrorBoundary::boxText(failed), QFileInfo(LexoraMemo->FileName).fileName()),
+            tr("&Close Anyway"));
+    });
+    if (stay)
+        return false;
     closeStep([this] { SaveSettings(); });
+    m_closed = true;
+    return true;
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // Once the session has ended everything is saved; the window only goes.
+    if (m_closed) {
+        event->accept();
+        return;
+    }
     // A close request can arrive while a large book is being laid out; it is taken up once the
     // book is in place.
     // The window goes at once, so the user sees the close taken.
@@ -418,7 +467,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
         QTimer::singleShot(100, this, [this] { close(); });
         return;
     }
-    if (ErrorBoundary::run(this, [this] { FormClose(); })) {
+    bool closed = false;
+    const bool failed = !ErrorBoundary::run(this, [&] { closed = FormClose(); });
+    if (closed) {
         event->accept();
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return;
@@ -426,9 +477,37 @@ void TMainForm::closeEvent(QCloseEvent *event)
     if (isHidden())
         show();
     // The failure was shown and the window stays open, so nothing is lost unseen; a user who closes
-    // again has seen it and is not kept in a window that can never close.
-    m_closeFailed = true;
+    // again has seen it and is not kept in a window that can never close. A user who chose to stay
+    // has seen nothing fail.
+    if (failed)
+        m_closeFailed = true;
     event->ignore();
+}
+
+bool TMainForm::endSession(bool final)
+{
+    if (m_closed)
+        return true;
+    if (LexoraMemo->isLoading())
+        return false;
+    m_sessionEnding = true;
+    const auto attempt = [](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "Lexora Reader: %s\n", e.what());
+        }
+    };
+    attempt([this] {
+        const QString failed = saveBookSettings();
+        if (!failed.isEmpty())
+            throw LexoraError(failed);
+    });
+    attempt([this] { SaveSettings(); });
+    m_sessionEnding = false;
+    if (final)
+        m_closed = true;
+    return true;
 }
 
 void TMainForm::OpenBookMenuItemClick()
@@ -441,18 +520,24 @@ void TMainForm::OpenBookMenuItemClick()
 
 void TMainForm::openBook(const QString &path)
 {
-    // The shown book's bookmarks and place are kept before another book replaces it; when that
-    // fails, the failure is shown and the book stays, so nothing of the reader's is lost.
-    SaveBooksettingsMenuItemClick();
+    // The shown book's bookmarks and place are kept before another book replaces it. Bookmarks that
+    // cannot be saved are the user's to give up, or to stay with.
+    const QString failed = saveBookSettings();
+    if (!failed.isEmpty() &&
+        !LoseBookmarksBox(tr("%1\n\nThe bookmarks of %2 have changed, and the change cannot be saved. "
+                             "Open %3 anyway and lose it?")
+                              .arg(ErrorBoundary::boxText(failed), QFileInfo(LexoraMemo->FileName).fileName(),
+                                   QFileInfo(path).fileName()),
+                          tr("&Open Anyway")))
+        return;
     const QString previous = LexoraMemo->FileName;
-    const bool previousShown = LexoraMemo->isBookShown();
     LexoraMemo->FileName = path;
     const bool loaded = LexoraMemo->LoadBook();
     if (!loaded && !LexoraMemo->isBookShown()) {
-        // The book itself did not load: the previous book stays shown and stays the current
-        // one, so the saves that follow never file its tree or caret under the new name.
-        if (previousShown)
-            LexoraMemo->FileName = previous;
+        // The book itself did not load: whatever was current (the shown book, a remembered one
+        // that is not shown, or none) stays current and remembered, so the saves that follow never
+        // file a tree or a caret under the new name, nor remember a book that is not there.
+        LexoraMemo->FileName = previous;
         throw LexoraError(LexoraMemo->lastLoadError());
     }
     goToRememberedPlace();
@@ -466,11 +551,44 @@ void TMainForm::openBook(const QString &path)
 
 void TMainForm::SaveBooksettingsMenuItemClick()
 {
-    LexoraMemo->SaveBookmarks();
-    // Without a book shown there is no reading position to keep.
+    const QString failed = saveBookSettings();
+    if (!failed.isEmpty())
+        throw LexoraError(failed);
+}
+
+QString TMainForm::saveBookSettings()
+{
+    QString failed;
+    try {
+        const TLexoraTreeView::SaveResult saved = LexoraMemo->SaveBookmarks();
+        const QString bookmarks = QDir::toNativeSeparators(BookText::bookmarkFileName(LexoraMemo->FileName));
+        if (saved.othersKept == 1)
+            reportBookmarkSave(tr("A bookmark another Lexora Reader added to %1 was kept").arg(bookmarks));
+        else if (saved.othersKept > 1)
+            reportBookmarkSave(tr("%1 bookmarks another Lexora Reader added to %2 were kept")
+                                   .arg(saved.othersKept)
+                                   .arg(bookmarks));
+        if (!saved.notWritten.isEmpty())
+            reportBookmarkSave(tr("The contents could not be kept in %1 (%2); they are found in the book "
+                                  "again next time")
+                                   .arg(bookmarks, saved.notWritten));
+    } catch (const LexoraError &e) {
+        failed = e.message();
+    }
+    // The place in the book is kept whatever becomes of the bookmarks. Without a book shown there
+    // is no reading position to keep.
     if (LexoraMemo->isBookShown())
         IniFile->WriteNumber(QStringLiteral("Main"), LexoraMemo->FileName, LexoraMemo->selStart(),
                              IniText::KeyMatch::Exact);
+    return failed;
+}
+
+void TMainForm::reportBookmarkSave(const QString &text)
+{
+    if (m_sessionEnding)
+        std::fprintf(stderr, "Lexora Reader: %s.\n", qPrintable(text));
+    else
+        statusBar()->showMessage(text, 20000);
 }
 
 void TMainForm::ChangeFontMenuItemClick()

@@ -86,6 +86,11 @@ public:
     std::function<QString()> OpenDialog;
     std::function<QString()> OpenDialogAgent;
     std::function<bool(QFont &chosen)> FontDialog;
+    // Asked when the shown book's bookmarks, changed since they were read or written, cannot be
+    // saved and the book is about to go (another book opens, or the window closes): question says
+    // so, goOn is the caption of the button that goes on anyway, losing them. True to go on, false to
+    // stay with the book. Tests replace it.
+    std::function<bool(const QString &question, const QString &goOn)> LoseBookmarksBox;
 
     // Width of LeftPanel, the pane that holds the text view.
     int leftPanelWidth() const;
@@ -102,7 +107,15 @@ public:
     void FormCreate();
     // Throws when a step fails; the close is then abandoned. After one failed close each step that
     // fails again is shown and skipped instead, so that the next close always ends the program.
-    void FormClose();
+    // Bookmarks that cannot be saved do not stop it: LoseBookmarksBox asks whether to close anyway;
+    // returns false when the user chose to stay.
+    bool FormClose();
+    // The session ends (the process was asked to end, the session manager asks for the data, or the
+    // display is gone): saves what Exit saves, the book settings and then the settings, with no box
+    // waiting for a user who is gone; failures go to stderr. When final, the window counts as closed
+    // and nothing is saved again at the end. Returns false when a large book is still being read,
+    // and nothing was saved yet.
+    bool endSession(bool final);
     void LoadSettings();
     void SaveSettings();
 
@@ -114,6 +127,12 @@ public:
     // settings are saved. When the book cannot be read, throws and the shown book stays current.
     void openBook(const QString &path);
     void SaveBooksettingsMenuItemClick();
+    // What SaveBooksettingsMenuItemClick does, but the bookmark file's failure comes back as its
+    // message instead of being thrown (empty when none). The reading place is stored whatever
+    // happens to the bookmarks; a failure to store it throws. What the bookmark save did that the
+    // user should know (another reader's bookmarks taken in, contents not kept) goes to the status
+    // bar, or to stderr at the end of the session.
+    QString saveBookSettings();
     void ChangeFontMenuItemClick();
     void DeleteMenuItemClick();
     void AddBookMarkMenuItemClick();
@@ -244,8 +263,13 @@ private:
     // The window's position as the settings file is to store it.
     QPoint storedPosition() const;
 
+    // Says what the user should know about a bookmark save; at the end of the session on stderr.
+    void reportBookmarkSave(const QString &text);
+
     QFont m_fontDialogFont;
     bool m_closeFailed = false;
+    bool m_closed = false;              // the closing saves are done; nothing more is saved
+    bool m_sessionEnding = false;       // no box may wait for the user
     std::optional<QPoint> m_storedPos;  // stored position of a window brought onto a screen
     std::optional<QRect> m_normalFrame; // place and outer size before full screen
     int m_chosenFontHeight = 0;         // the size Normal Size goes back to

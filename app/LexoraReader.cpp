@@ -4,6 +4,7 @@
 // later launch hands its book to it and ends.
 #include "app/ErrorBoundary.h"
 #include "app/Lexora.h"
+#include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "book/LexoraMemo.h"
@@ -130,6 +131,8 @@ int main(int argc, char *argv[])
 
     ProgramWindows windows;
     TMainForm &mainForm = windows.mainForm;
+    // From here on the end of the session saves the reader's work as Exit does.
+    SessionEnd sessionEnd(&mainForm);
     mainForm.show();
     // Opened once the window is up, after the remembered book.
     if (!book.isEmpty())

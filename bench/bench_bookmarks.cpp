@@ -86,8 +86,16 @@ int main(int argc, char *argv[])
                           view.SaveToStream(buffer, enc);
                       });
                   },
-                  // The file is replaced atomically and flushed to the disk before the rename.
-                  [&] { return Bench::timeMs([&] { view.SaveToFile(file, enc); }); },
+                  // A caption edited, so that there is something to write: the file on the disk is
+                  // read and compared (another reader may have written it), then replaced
+                  // atomically and flushed to the disk before the rename.
+                  [&] {
+                      QTreeWidgetItem *first = view.nodeAt(0);
+                      first->setText(0, first->text(0) == QStringLiteral("Edited")
+                                            ? QStringLiteral("Edited again")
+                                            : QStringLiteral("Edited"));
+                      return Bench::timeMs([&] { view.SaveToFile(file, enc); });
+                  },
                   [&] {
                       return Bench::timeMs([&] {
                                  for (int i = 0; i < probes; ++i)
@@ -100,6 +108,8 @@ int main(int argc, char *argv[])
                       view.DeleteNode(view.AddBookmark(nullptr, 1, QStringLiteral("x")));
                       return Bench::timeMs([&] { sink += view.ChapterAt(5000)->place.Position; });
                   },
+                  // Closing or switching books with the contents as they were saved: nothing to write.
+                  [&] { return Bench::timeMs([&] { view.SaveToFile(file, enc); }); },
                   [&] {
                       scanned.clearNodes();
                       const double ms = Bench::timeMs([&] { scanned.AddNodes(&memo); });
@@ -121,13 +131,15 @@ int main(int argc, char *argv[])
     table.row(QStringLiteral("LoadFromFile into the tree"), f[2], QStringLiteral("ms"), QString(),
               Table::target(fiftyMs, f[2].median < 50));
     table.row(QStringLiteral("SaveToStream into memory"), f[3], QStringLiteral("ms"));
-    table.row(QStringLiteral("SaveToFile (atomic, flushed to the disk)"), f[4], QStringLiteral("ms"),
-              QString(), Table::target(fiftyMs, f[4].median < 50));
+    table.row(QStringLiteral("SaveToFile of a changed tree (atomic, flushed to the disk)"), f[4],
+              QStringLiteral("ms"), QString(), Table::target(fiftyMs, f[4].median < 50));
+    table.row(QStringLiteral("SaveToFile of an unchanged tree (nothing written)"), f[7], QStringLiteral("ms"),
+              QString(), Table::target(fiftyMs, f[7].median < 50));
     table.row(QStringLiteral("ChapterAt, one lookup (batches of %1)").arg(probes), f[5], QStringLiteral("us"),
               QString(), Table::target(QStringLiteral("< 1 ms"), f[5].median < 1000));
     table.row(QStringLiteral("ChapterAt after a change of shape (list rebuilt)"), f[6], QStringLiteral("ms"),
               QString(), Table::target(QStringLiteral("< 1 ms"), f[6].median < 1));
-    table.row(QStringLiteral("AddNodes from a text of %1 chapter headings").arg(scannedNodes), f[7],
+    table.row(QStringLiteral("AddNodes from a text of %1 chapter headings").arg(scannedNodes), f[8],
               QStringLiteral("ms"));
     return sink == 42 ? 1 : 0;
 }

@@ -41,28 +41,6 @@ void preferHugePages(void *data, qsizetype size)
 #endif
 }
 
-// The whole of an open file, as readAll() gives it, in a buffer advised as above.
-QByteArray readWhole(QFile &file)
-{
-    const qint64 expected = file.size();
-    if (expected <= 0)
-        return file.readAll();
-    QByteArray bytes(expected, Qt::Uninitialized);
-    preferHugePages(bytes.data(), bytes.size());
-    qint64 got = 0;
-    while (got < expected) {
-        const qint64 n = file.read(bytes.data() + got, expected - got);
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
-    // A file that grew while it was read is read to its new end, as readAll() would.
-    if (got == expected && file.error() == QFileDevice::NoError)
-        bytes += file.readAll();
-    return bytes;
-}
-
 // What a decoded code unit becomes in the held text: the paragraph separator is a line break, and
 // NUL and the document's frame markers (which it would take as block breaks) stay visible as
 // U+FFFD. CR and LF are folded by the caller, which sees the bytes around them.
@@ -393,10 +371,12 @@ QByteArray readBookBytes(const QString &path)
     if (!SafeFile::openForReading(file, path, MaxBookBytes, &reason))
         throw LexoraError(
             QCoreApplication::translate("BookText", "Cannot open file %1: %2").arg(path, reason));
-    QByteArray bytes = readWhole(file);
-    if (file.error() != QFileDevice::NoError)
+    // Read to its end but no further than the limit: a file that grew since it was opened, or one
+    // that claims a size it does not hold, is refused rather than read without end.
+    QByteArray bytes;
+    if (!SafeFile::readBounded(file, MaxBookBytes, &bytes, &reason, &preferHugePages))
         throw LexoraError(
-            QCoreApplication::translate("BookText", "Cannot read file %1: %2").arg(path, file.errorString()));
+            QCoreApplication::translate("BookText", "Cannot read file %1: %2").arg(path, reason));
     return bytes;
 }
 

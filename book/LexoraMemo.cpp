@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <QWheelEvent>
 #include <climits>
+#include <new>
 
 namespace {
 
@@ -100,13 +102,18 @@ bool TLexoraMemo::LoadBook()
             return true;
         ContentsTree->clearNodes();
         const QString bookmarks = BookText::bookmarkFileName(FileName);
-        if (QFileInfo::exists(bookmarks))
+        if (QFileInfo::exists(bookmarks)) {
             ContentsTree->LoadFromFile(bookmarks, m_encoding);
-        else
+        } else {
             ContentsTree->AddNodes(this);
+            ContentsTree->builtFromText(bookmarks, m_encoding);
+        }
         return true;
     } catch (const LexoraError &e) {
         m_lastLoadError = e.message();
+    } catch (const std::bad_alloc &) {
+        // The book or its contents did not fit in memory; the reader is told which book.
+        m_lastLoadError = tr("Not enough memory to open %1").arg(QDir::toNativeSeparators(FileName));
     } catch (const std::exception &e) {
         m_lastLoadError = QString::fromLocal8Bit(e.what());
     }
@@ -165,12 +172,14 @@ bool TLexoraMemo::isBookShown() const
     return !FileName.isEmpty() && FileName == m_shownFile;
 }
 
-void TLexoraMemo::SaveBookmarks()
+TLexoraTreeView::SaveResult TLexoraMemo::SaveBookmarks()
 {
     if (!isBookShown() || !ContentsTree)
-        return;
-    ContentsTree->SaveToFile(BookText::bookmarkFileName(FileName), m_encoding);
+        return {};
+    const TLexoraTreeView::SaveResult result =
+        ContentsTree->SaveToFile(BookText::bookmarkFileName(FileName), m_encoding);
     ContentsTree->viewport()->update();
+    return result;
 }
 
 void TLexoraMemo::setBookText(const QString &text)

@@ -4,6 +4,7 @@
 #include "book/BookLayout.h"
 #include "book/BookText.h"
 #include "book/TextStore.h"
+#include "contents/LexoraTreeView.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -12,8 +13,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-class TLexoraTreeView;
 
 // The book text view: holds the open book's text, loads a book and cuts its header, has the
 // contents tree filled for it and offers positioning and extraction by text position. The text is
@@ -46,10 +45,11 @@ public:
     using BookReader = std::function<TextStore(const QString &path, TextEncoding::Encoding *encoding)>;
     void setBookReader(BookReader reader) { m_reader = std::move(reader); }
 
-    // Writes ContentsTree to the book's bookmark file. Does nothing while the shown text is not the
-    // book FileName names (no book loaded, or the last load of FileName failed), so a failed load
-    // never writes another book's tree under this name. Throws when the file cannot be written.
-    void SaveBookmarks();
+    // Writes ContentsTree to the book's bookmark file by the rules of TLexoraTreeView::SaveToFile
+    // and returns what it did. Does nothing while the shown text is not the book FileName names (no
+    // book loaded, or the last load of FileName failed), so a failed load never writes another
+    // book's tree under this name. Throws when the file cannot be written.
+    TLexoraTreeView::SaveResult SaveBookmarks();
     // True when the shown text is that of the book FileName names.
     bool isBookShown() const;
     // The encoding the shown book was decoded with; its bookmark file is read and written in it.

@@ -8,26 +8,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
 
-enum class ReadState { Read, Absent, Unreadable };
-
-ReadState readWhole(const QString &path, QByteArray *bytes, QString *reason)
+// A settings file reached through a link of another user's is refused like an unreadable one.
+SafeFile::ReadState readWhole(const QString &path, QByteArray *bytes, QString *reason)
 {
-    if (!QFileInfo::exists(path))
-        return ReadState::Absent;
-    QFile file;
-    if (!SafeFile::openForReading(file, path, TIniFile::MaxFileBytes, reason))
-        return ReadState::Unreadable;
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *reason = file.errorString();
-        return ReadState::Unreadable;
-    }
-    return ReadState::Read;
+    return SafeFile::readFile(path, TIniFile::MaxFileBytes, bytes, reason, SafeFile::Links::Own);
 }
 
 QString cut(QString text)
@@ -47,7 +35,7 @@ QString TIniFile::ReadText(const QString &section, const QString &key, const QSt
 {
     QByteArray bytes;
     QString reason;
-    if (readWhole(m_path, &bytes, &reason) == ReadState::Read) {
+    if (readWhole(m_path, &bytes, &reason) == SafeFile::ReadState::Read) {
         if (const auto v = IniText::value(bytes, section, key, match))
             return cut(*v);
     }
@@ -85,7 +73,7 @@ void TIniFile::WriteTexts(const QString &section, const QList<std::pair<QString,
     QByteArray bytes;
     QString reason;
     // A file we cannot read whole is never replaced by a rewrite of what little we saw.
-    if (readWhole(m_path, &bytes, &reason) == ReadState::Unreadable)
+    if (readWhole(m_path, &bytes, &reason) == SafeFile::ReadState::Refused)
         throw unableToWrite(QCoreApplication::translate("TIniFile", "cannot read it: %1").arg(reason));
     for (const auto &[key, value] : stored)
         bytes = IniText::withValue(bytes, section, key, value, match);

@@ -68,9 +68,8 @@ int TLexoraTreeView::level(const QTreeWidgetItem *node)
 
 void TLexoraTreeView::clearNodes()
 {
-    // New contents: a damaged file read before is no longer what the tree stands for.
-    m_damagedFile.clear();
-    m_bytesAsRead.clear();
+    // New contents: a file read before is no longer what the tree stands for.
+    forgetBookmarkFile();
     clear();
     m_flatValid = false;
 }

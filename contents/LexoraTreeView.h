@@ -6,6 +6,7 @@
 
 #include <QTreeWidget>
 #include <QVector>
+#include <optional>
 
 class QIODevice;
 class TLexoraMemo;
@@ -43,16 +44,35 @@ public:
     BookPlaceItem *AddBookmark(QTreeWidgetItem *parent, qint32 pos, const QString &name);
 
     // Bookmark file (format in contents/BookmarkFormat.h); captions in the encoding of the book.
-    // SaveToFile writes atomically: a failed save leaves the previous file whole. It throws "Cannot
-    // create file %s" when the file cannot be created and "Cannot write file %s" when writing it
-    // fails, each followed by the reason. A file whose read failed is protected: while the tree is still what
-    // was read from it, saving leaves the file untouched; once the tree differs, the damaged file is kept
-    // beside the new one under BookmarkFormat::backupName.
-    void SaveToFile(const QString &fileName, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
-    // Throws "Cannot open file %s: reason" (HasChapters unchanged) or the read's own failure, keeping the
-    // nodes read before it.
+    // The tree remembers the file it was last read from or written to, with that file's bytes, so
+    // that a save writes only what changed and notices another reader's writes in between.
+    //
+    // SaveToFile writes atomically: a failed save leaves the previous file whole. A link of the
+    // user's own is written through (the file it leads to is replaced, the link stays); a link of
+    // another user's, or one that leads nowhere, is refused. The file is written only when the tree
+    // differs from what was last read from or written to it, or when the tree was built from the
+    // text and the file does not exist yet. Before writing, the entries another reader added to the
+    // file since then are added to the tree (BookmarkMerge). Throws "Cannot create file %s" when the
+    // file cannot be created and "Cannot write file %s" when writing it fails, each followed by the
+    // reason; a tree built from the text and unchanged since is not the user's work, so failing to
+    // write it throws nothing and the result says why instead. A file whose read failed is
+    // protected: while the tree is still what was read from it, saving leaves the file untouched;
+    // once the tree differs, a copy of the damaged file is kept beside it under
+    // BookmarkFormat::backupName before it is replaced.
+    struct SaveResult {
+        bool written = false;
+        int othersKept = 0; // entries another reader had added to the file, now in the tree too
+        QString notWritten; // why a tree built from the text could not be written
+    };
+    SaveResult SaveToFile(const QString &fileName,
+                          TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
+    // Throws "Cannot open file %s: reason" (HasChapters unchanged) or the read's own failure, keeping
+    // the nodes read before it. Links as for SaveToFile.
     void LoadFromFile(const QString &fileName,
                       TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
+    // The tree was just built from the text of a book whose bookmark file fileName does not exist.
+    void builtFromText(const QString &fileName,
+                       TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
     void SaveToStream(QIODevice &stream, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
     void LoadFromStream(QIODevice &stream, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
     void WriteNodes(QIODevice &stream, TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
@@ -89,8 +109,18 @@ private:
 
     void replaceNodes(const QVector<BookmarkFormat::Entry> &entries);
 
-    QString m_damagedFile;    // absolute path of the file whose read failed, else empty
-    QByteArray m_bytesAsRead; // what the tree would write right after that read
+    // Forgets the bookmark file the tree came from: the tree is new contents.
+    void forgetBookmarkFile();
+    // Adds the entries another reader added (see BookmarkMerge); returns how many.
+    int takeInOthers(const QVector<BookmarkFormat::Entry> &base,
+                     const QVector<BookmarkFormat::Entry> &theirs);
+
+    QString m_file;                        // absolute path last read from or written to, else empty
+    std::optional<QByteArray> m_fileBytes; // that file's bytes then; none: it did not exist
+    QByteArray m_treeBytes;                // what the tree wrote then, or would have right after reading
+    bool m_builtFromText = false;          // built by the chapter scan, the file not yet written
+    QString m_damagedFile;                 // m_file when its read failed, else empty
+    bool m_damagedKept = false;            // a copy of the damaged file has been made
     mutable QVector<BookPlaceItem *> m_flat;
     mutable bool m_flatValid = false;
     QMenu *m_popupMenu = nullptr;

@@ -8,8 +8,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 class TestBookmarkFile : public QObject
 {
@@ -30,6 +33,13 @@ private slots:
     void emptyFileReplacesTheChapterScan();
     void bookEncodingGoesToTheFile_data();
     void bookEncodingGoesToTheFile();
+    void onlyAChangedTreeIsWritten();
+    void twoReadersKeepEachOthersBookmarks();
+    void aTreeBuiltFromTheTextThatCannotBeWritten_data();
+    void aTreeBuiltFromTheTextThatCannotBeWritten();
+    void linkOfOurOwnIsWrittenThroughAndKept();
+    void damagedFileBehindALinkIsCopied();
+    void linkOfAnotherUserIsNeverFollowed();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -299,6 +309,145 @@ void TestBookmarkFile::bookEncodingGoesToTheFile()
     m_tree->AddBookmark(nullptr, 3, QString::fromUtf8("€"));
     memo.SaveBookmarks();
     QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), caption + "\r\n2\r\n" + added + "\r\n3\r\n");
+}
+
+void TestBookmarkFile::onlyAChangedTreeIsWritten()
+{
+    writeFile(QStringLiteral("tale.bmk"), SampleFile);
+    m_tree->LoadFromFile(path(QStringLiteral("tale.bmk")));
+    // What the file holds now (another reader's work) stays while our tree has not changed.
+    const QByteArray theirs = SampleFile + "Epilogue\r\n900\r\n";
+    writeFile(QStringLiteral("tale.bmk"), theirs);
+    const TLexoraTreeView::SaveResult unchanged = m_tree->SaveToFile(path(QStringLiteral("tale.bmk")));
+    QVERIFY(!unchanged.written);
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), theirs);
+    // A change undone is no change.
+    m_tree->DeleteNode(m_tree->AddBookmark(nullptr, 5, QStringLiteral("undone")));
+    QVERIFY(!m_tree->SaveToFile(path(QStringLiteral("tale.bmk"))).written);
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), theirs);
+}
+
+void TestBookmarkFile::twoReadersKeepEachOthersBookmarks()
+{
+    writeFile(QStringLiteral("tale.bmk"), SampleFile);
+    const QString file = path(QStringLiteral("tale.bmk"));
+    TLexoraTreeView other;
+    m_tree->LoadFromFile(file);
+    other.LoadFromFile(file);
+    // Each reader adds a bookmark, and the other one deletes a chapter; they save in turn.
+    other.AddBookmark(other.nodeAt(3), 800, QStringLiteral("theirs"));
+    QVERIFY(other.SaveToFile(file).written);
+    m_tree->AddBookmark(m_tree->nodeAt(0), 160, QStringLiteral("mine"));
+    const TLexoraTreeView::SaveResult saved = m_tree->SaveToFile(file);
+    QVERIFY(saved.written);
+    QCOMPARE(saved.othersKept, 1);
+    QCOMPARE(describe(), QStringLiteral("0:CHAPTER 1:152|1:Duel at dawn:231|2:Second look:240|1:mine:160|"
+                                        "0:CHAPTER 2:780|1:theirs:800"));
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")), SampleFile.left(SampleFile.indexOf("CHAPTER 2")) +
+                                                      "\tmine\r\n160\r\nCHAPTER 2\r\n780\r\n"
+                                                      "\ttheirs\r\n800\r\n");
+    // Our own deletion stays ours; the other reader's next save takes ours in.
+    other.DeleteNode(other.nodeAt(0));
+    const TLexoraTreeView::SaveResult theirs = other.SaveToFile(file);
+    QCOMPARE(theirs.othersKept, 1);
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk")),
+             QByteArray("CHAPTER 2\r\n780\r\n\ttheirs\r\n800\r\nmine\r\n160\r\n"));
+    // Nothing more came in since: a save of ours writes only when our tree changes.
+    QVERIFY(!m_tree->SaveToFile(file).written);
+}
+
+void TestBookmarkFile::aTreeBuiltFromTheTextThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("in a folder that is not there") << "no/such/tale.bmk"
+                                                   << "No such file or directory";
+    QTest::newRow("through a link that leads nowhere")
+        << "dangling.bmk"
+        << "which does not exist; Lexora Reader creates no file";
+}
+
+void TestBookmarkFile::aTreeBuiltFromTheTextThatCannotBeWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QVERIFY(QFile::link(path(QStringLiteral("nowhere.bmk")), path(QStringLiteral("dangling.bmk"))));
+    writeFile(QStringLiteral("tale.txt"), "Legal *END* x\nnext\nTitle\nCHAPTER I\nOne.\nCHAPTER II\nTwo.\n");
+    TLexoraMemo memo;
+    memo.FileName = path(QStringLiteral("tale.txt"));
+    QVERIFY(memo.LoadBook());
+    m_tree->AddNodes(&memo);
+    m_tree->builtFromText(path(name));
+    // Not the user's work: nothing is thrown, the result says why.
+    const TLexoraTreeView::SaveResult saved = m_tree->SaveToFile(path(name));
+    QVERIFY(!saved.written);
+    QVERIFY2(saved.notWritten.contains(reason), qPrintable(saved.notWritten));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("nowhere.bmk"))));
+    // Once the user has added to it, the failure is theirs to see.
+    m_tree->AddBookmark(nullptr, 3, QStringLiteral("mine"));
+    QVERIFY(messageOf([&] {
+                m_tree->SaveToFile(path(name));
+            }).startsWith(QStringLiteral("Cannot create file ") + path(name)));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("nowhere.bmk"))));
+    QVERIFY(QFileInfo(path(QStringLiteral("dangling.bmk"))).isSymLink());
+}
+
+void TestBookmarkFile::linkOfOurOwnIsWrittenThroughAndKept()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kept")));
+    writeFile(QStringLiteral("kept/tale.bmk"), SampleFile);
+    QVERIFY(QFile::link(QStringLiteral("kept/tale.bmk"), path(QStringLiteral("tale.bmk"))));
+    m_tree->LoadFromFile(path(QStringLiteral("tale.bmk")));
+    QCOMPARE(describe(), SampleEntries);
+    m_tree->AddBookmark(nullptr, 999, QStringLiteral("mine"));
+    QVERIFY(m_tree->SaveToFile(path(QStringLiteral("tale.bmk"))).written);
+    QVERIFY(QFileInfo(path(QStringLiteral("tale.bmk"))).isSymLink());
+    QCOMPARE(bytesOf(QStringLiteral("kept/tale.bmk")), SampleFile + "mine\r\n999\r\n");
+    // The temporary file was made beside the file written, and is gone.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+             QStringList{QStringLiteral("tale.bmk")});
+    QCOMPARE(QDir(path(QStringLiteral("kept"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("tale.bmk")});
+}
+
+void TestBookmarkFile::damagedFileBehindALinkIsCopied()
+{
+    const QByteArray damaged = "A\r\n1\r\n\t\t\tB\r\n2\r\n";
+    writeFile(QStringLiteral("victim.bmk"), damaged);
+    QVERIFY(QFile::link(QStringLiteral("victim.bmk"), path(QStringLiteral("tale.bmk"))));
+    QCOMPARE(messageOf([&] { m_tree->LoadFromFile(path(QStringLiteral("tale.bmk"))); }),
+             QStringLiteral("TreeView Error"));
+    m_tree->AddBookmark(nullptr, 7, QStringLiteral("Z"));
+    QVERIFY(m_tree->SaveToFile(path(QStringLiteral("tale.bmk"))).written);
+    // The backup is a file of its own holding the old bytes; the link still leads where it did.
+    QVERIFY(!QFileInfo(path(QStringLiteral("tale.bmk.bak"))).isSymLink());
+    QCOMPARE(bytesOf(QStringLiteral("tale.bmk.bak")), damaged);
+    QVERIFY(QFileInfo(path(QStringLiteral("tale.bmk"))).isSymLink());
+    QCOMPARE(bytesOf(QStringLiteral("victim.bmk")), QByteArray("A\r\n1\r\nZ\r\n7\r\n"));
+}
+
+void TestBookmarkFile::linkOfAnotherUserIsNeverFollowed()
+{
+    if (::geteuid() != 0)
+        QSKIP("only the superuser can give a link to another user");
+    const QByteArray victim = "not a bookmark file, and not ours to replace\n";
+    writeFile(QStringLiteral("victim"), victim);
+    const QString link = path(QStringLiteral("tale.bmk"));
+    QVERIFY(QFile::link(QStringLiteral("victim"), link));
+    QVERIFY(::lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0);
+    QCOMPARE(messageOf([&] { m_tree->LoadFromFile(link); }),
+             QStringLiteral("Cannot open file ") + link +
+                 QStringLiteral(": it is a symbolic link owned by another user, which Lexora Reader does not "
+                                "follow"));
+    // Unchanged, nothing is written; changed, the save is refused and says why.
+    QVERIFY(!m_tree->SaveToFile(link).written);
+    m_tree->AddBookmark(nullptr, 7, QStringLiteral("Z"));
+    QVERIFY(messageOf([&] { m_tree->SaveToFile(link); })
+                .startsWith(QStringLiteral("Cannot create file ") + link +
+                            QStringLiteral(": it is a symbolic link owned by another user")));
+    QCOMPARE(bytesOf(QStringLiteral("victim")), victim);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 2);
 }
 
 QTEST_MAIN(TestBookmarkFile)

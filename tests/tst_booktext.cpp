@@ -449,6 +449,8 @@ private slots:
                                                                << "is not a regular file";
         QTest::newRow("larger than a book may be") << "huge.txt"
                                                    << "larger than 64 MB";
+        QTest::newRow("a file that claims 0 bytes and never ends") << "/proc/self/pagemap"
+                                                                   << "larger than 64 MB";
     }
     void readFileFailures()
     {
@@ -472,7 +474,7 @@ private slots:
             [](const QString &path) { BookText::readStore(path); }};
         for (const auto &read : readers) {
             try {
-                read(dir.filePath(name));
+                read(name.startsWith(QLatin1Char('/')) ? name : dir.filePath(name));
                 QFAIL("no failure raised");
             } catch (const LexoraError &e) {
                 QVERIFY2(e.message().contains(message), qPrintable(e.message()));

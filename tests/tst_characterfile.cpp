@@ -222,6 +222,8 @@ private slots:
         QTest::newRow("a folder") << "folder.acs" << qint64(-2) << "is not a character file";
         QTest::newRow("huge file refused before reading")
             << "huge.acs" << CharacterFile::maxFileSize + 1 << "is too large";
+        QTest::newRow("a file that claims 0 bytes and never ends")
+            << "/proc/self/pagemap" << qint64(-3) << "larger than 64 MB";
     }
 
     void refusesWhatIsNoFile()
@@ -229,7 +231,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(qint64, size);
         QFETCH(QString, message);
-        const QString path = m_dir.filePath(name);
+        const QString path = name.startsWith(QLatin1Char('/')) ? name : m_dir.filePath(name);
         if (size == -2)
             QVERIFY(QDir(m_dir.path()).mkdir(name));
         if (size >= 0) {

@@ -5,13 +5,18 @@
 #include "app/Lexora.h"
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
+#include "common/RecentBooks.h"
 #include "common/StringFns.h"
 #include "contents/LexoraTreeView.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <new>
+#include <sys/stat.h>
 
 class TestMainForm : public QObject
 {
@@ -143,8 +148,15 @@ private slots:
         QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), third + 40);
     }
 
+    void aFailedSaveKeepsTheShownBook_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("staying keeps the shown book and its new bookmark") << false;
+        QTest::newRow("opening anyway gives up the new bookmark only") << true;
+    }
     void aFailedSaveKeepsTheShownBook()
     {
+        QFETCH(bool, goOn);
         const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
         const QString other = m_fixture->writeBook(QStringLiteral("other.txt"), 3);
         openBook(tale);
@@ -153,12 +165,111 @@ private slots:
         QVERIFY(QFile::remove(bookmarks));
         QVERIFY(QDir(m_fixture->path()).mkdir(QStringLiteral("tale.bmk")));
         m_form->TreeView->AddBookmark(nullptr, 30, QStringLiteral("mine"));
+        m_form->LexoraMemo->setSelStart(77);
+        QStringList asked;
+        m_form->LoseBookmarksBox = [&](const QString &question, const QString &goOnCaption) {
+            asked << question << goOnCaption;
+            return goOn;
+        };
         openBook(other);
-        QCOMPARE(m_fixture->errors().size(), 1);
-        QVERIFY2(m_fixture->errors().first().startsWith(QStringLiteral("Cannot create file ") + bookmarks),
-                 qPrintable(m_fixture->errors().first()));
-        QCOMPARE(m_form->LexoraMemo->FileName, tale);
+        // The user is asked, with the reason, instead of being shown a failure.
+        QVERIFY(m_fixture->errors().isEmpty());
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked[0].startsWith(QStringLiteral("Cannot create file ") + bookmarks),
+                 qPrintable(asked[0]));
+        QVERIFY2(asked[0].contains(QStringLiteral("other.txt")), qPrintable(asked[0]));
+        QCOMPARE(asked[1], QStringLiteral("&Open Anyway"));
+        // The place in the book is kept whatever becomes of the bookmarks.
+        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), 77);
+        QCOMPARE(m_form->LexoraMemo->FileName, goOn ? other : tale);
         QCOMPARE(m_form->TreeView->nodeCount(), 3);
+        QCOMPARE(m_form->TreeView->nodeAt(2)->text(0),
+                 goOn ? QStringLiteral("CHAPTER 3") : QStringLiteral("mine"));
+    }
+
+    void closingWithBookmarksThatCannotBeSavedAsks_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("staying keeps the window open") << false;
+        QTest::newRow("closing anyway stores the place and the settings") << true;
+    }
+    void closingWithBookmarksThatCannotBeSavedAsks()
+    {
+        QFETCH(bool, goOn);
+        const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
+        openBook(tale);
+        QVERIFY(QFile::remove(m_fixture->filePath(QStringLiteral("tale.bmk"))));
+        QVERIFY(QDir(m_fixture->path()).mkdir(QStringLiteral("tale.bmk")));
+        m_form->TreeView->AddBookmark(nullptr, 30, QStringLiteral("mine"));
+        m_form->LexoraMemo->setSelStart(55);
+        int asked = 0;
+        m_form->LoseBookmarksBox = [&](const QString &, const QString &goOnCaption) {
+            ++asked;
+            return goOnCaption == QStringLiteral("&Close Anyway") && goOn;
+        };
+        QCOMPARE(m_form->close(), goOn);
+        QCOMPARE(asked, 1);
+        QVERIFY(m_fixture->errors().isEmpty());
+        QCOMPARE(m_form->isVisible(), !goOn);
+        const TIniFile ini(m_fixture->configPath() + QStringLiteral("/Lexora.ini"));
+        QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), tale, -1), 55);
+        QCOMPARE(ini.ReadText(QStringLiteral("Main"), QStringLiteral("FileName"), QString()),
+                 goOn ? tale : QString());
+    }
+
+    void anUnchangedTreeIsNotWrittenAgain()
+    {
+        // A book whose bookmark file cannot be written (a read-only folder; here a folder in its
+        // place) never keeps the reader in it while its contents are unchanged.
+        const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
+        const QString other = m_fixture->writeBook(QStringLiteral("other.txt"), 1);
+        openBook(tale);
+        QVERIFY(QFile::remove(m_fixture->filePath(QStringLiteral("tale.bmk"))));
+        QVERIFY(QDir(m_fixture->path()).mkdir(QStringLiteral("tale.bmk")));
+        m_form->LexoraMemo->setSelStart(40);
+        m_form->SaveBooksettingsMenuItem->trigger();
+        openBook(other);
+        QVERIFY(m_fixture->errors().isEmpty());
+        QCOMPARE(m_form->LexoraMemo->FileName, other);
+        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), 40);
+        QVERIFY(QFileInfo(m_fixture->filePath(QStringLiteral("tale.bmk"))).isDir());
+    }
+
+    void failedOpenNeverChangesTheRememberedBook_data()
+    {
+        QTest::addColumn<bool>("bookShown");
+        QTest::newRow("with a book shown") << true;
+        QTest::newRow("with no book shown") << false;
+    }
+    void failedOpenNeverChangesTheRememberedBook()
+    {
+        QFETCH(bool, bookShown);
+        const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
+        if (bookShown)
+            openBook(tale);
+        const QString fifo = m_fixture->filePath(QStringLiteral("pipe.txt"));
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        openBook(fifo);
+        QCOMPARE(m_fixture->errors().size(), 1);
+        QVERIFY2(m_fixture->errors().first().contains(QStringLiteral("it is not a regular file")),
+                 qPrintable(m_fixture->errors().first()));
+        QCOMPARE(m_form->LexoraMemo->FileName, bookShown ? tale : QString());
+        QVERIFY(m_form->close());
+        TIniFile ini(m_fixture->configPath() + QStringLiteral("/Lexora.ini"));
+        QCOMPARE(ini.ReadText(QStringLiteral("Main"), QStringLiteral("FileName"), QStringLiteral("<none>")),
+                 bookShown ? tale : QString());
+        QCOMPARE(RecentBooks(ini).books(), bookShown ? QStringList{tale} : QStringList());
+    }
+
+    void noMemoryForABookSaysWhichBook()
+    {
+        const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
+        m_form->LexoraMemo->setBookReader(
+            [](const QString &, TextEncoding::Encoding *) -> TextStore { throw std::bad_alloc(); });
+        openBook(tale);
+        QCOMPARE(m_fixture->errors(),
+                 QStringList{QStringLiteral("Not enough memory to open ") + tale + QLatin1Char('.')});
+        QVERIFY(m_form->LexoraMemo->FileName.isEmpty());
     }
 
     void deleteRemovesTheSelectedNodeOnly()

@@ -7,6 +7,7 @@
 #include "book/BookText.h"
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
+#include "common/LexoraError.h"
 #include "common/StringFns.h"
 #include "common/WindowPlacement.h"
 #include "contents/LexoraTreeView.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -23,6 +25,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+
+#include <unistd.h>
 
 class TestSettings : public QObject
 {
@@ -46,6 +50,7 @@ private slots:
     void twoBooksInOneRun();
     void unwritableSettingsAtClose();
     void damagedBookmarkFileAtStart();
+    void filesBehindAnotherUsersLinks();
     void sharedBookComesBack_data();
     void sharedBookComesBack();
     void rememberedBookThatDoesNotOpen_data();
@@ -390,6 +395,70 @@ void TestSettings::damagedBookmarkFileAtStart()
     }
     QCOMPARE(readAll(bmk), QByteArray("CHAPTER 1\r\n11\r\nNew\r\n30\r\n"));
     QCOMPARE(readAll(bmk + QStringLiteral(".bak")), damaged);
+}
+
+void TestSettings::filesBehindAnotherUsersLinks()
+{
+    if (::geteuid() != 0)
+        QSKIP("only the superuser can give a link to another user");
+    const QString book = smallBook(QStringLiteral("tale.txt"));
+    const QString bmk = bookPath(QStringLiteral("tale.bmk"));
+    const QString victim = bookPath(QStringLiteral("victim"));
+    const QByteArray untouched = "not ours to replace\n";
+    writeFile(victim, untouched);
+    writeIni("[Main]\nFileName=" + book.toUtf8() + "\n" + book.toUtf8() + "=9\n");
+    const auto linkOfAnotherUser = [](const QString &target, const QString &link) {
+        return QFile::link(target, link) && ::lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0;
+    };
+    QVERIFY(linkOfAnotherUser(victim, bmk));
+    const QString followed =
+        QStringLiteral("it is a symbolic link owned by another user, which Lexora Reader "
+                       "does not follow");
+    {
+        TMainForm form;
+        QCoreApplication::processEvents();
+        // No backup is promised for a file that is never written.
+        QCOMPARE(
+            m_fixture->takeErrors(),
+            QStringList{QStringLiteral("The bookmark file %1 could not be read (Cannot open file %1: %2). "
+                                       "It stays as it is: Lexora Reader does not write it, so bookmarks "
+                                       "added now are not kept.")
+                            .arg(bmk, followed)});
+        QCOMPARE(form.LexoraMemo->selStart(), 9);
+        form.TreeView->AddBookmark(nullptr, 30, QStringLiteral("New"));
+        form.LexoraMemo->setSelStart(12);
+        QString asked;
+        form.LoseBookmarksBox = [&asked](const QString &question, const QString &) {
+            asked = question;
+            return true;
+        };
+        QVERIFY(form.FormClose());
+        QVERIFY2(asked.startsWith(QStringLiteral("Cannot create file %1: %2.").arg(bmk, followed)),
+                 qPrintable(asked));
+    }
+    QCOMPARE(readAll(victim), untouched);
+    QVERIFY(QFileInfo(bmk).isSymLink());
+    QVERIFY(!QFileInfo::exists(bmk + QStringLiteral(".bak")));
+    QCOMPARE(TIniFile(iniPath()).ReadNumber(QStringLiteral("Main"), book, -1), 12);
+
+    // A settings file behind such a link is neither read nor written.
+    QVERIFY(QFile::rename(iniPath(), bookPath(QStringLiteral("their.ini"))));
+    QVERIFY(linkOfAnotherUser(bookPath(QStringLiteral("their.ini")), iniPath()));
+    {
+        TMainForm form;
+        QCoreApplication::processEvents();
+        QVERIFY(form.LexoraMemo->FileName.isEmpty());
+        QString message;
+        try {
+            form.SaveSettings();
+        } catch (const LexoraError &e) {
+            message = e.message();
+        }
+        QCOMPARE(message,
+                 QStringLiteral("Unable to write to %1: cannot read it: %2").arg(iniPath(), followed));
+    }
+    QVERIFY(QFileInfo(iniPath()).isSymLink());
+    QVERIFY(readAll(bookPath(QStringLiteral("their.ini"))).contains(book.toUtf8() + "=12"));
 }
 
 void TestSettings::sharedBookComesBack_data()

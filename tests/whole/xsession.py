@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A private X server (Xvfb) with the real LexoraReader in it, driven with xdotool as a user would."""
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -77,6 +78,54 @@ class XSession:
     def type(self, window, text):
         self.xdotool("windowfocus", "--sync", window)
         self.xdotool("type", "--delay", "5", text)
+
+    def windows(self, name_regex="^Lexora Reader$"):
+        return self.xdotool("search", "--onlyvisible", "--name", name_regex, check=False).split()
+
+    def area(self, window):
+        out = self.xdotool("getwindowgeometry", window, check=False)
+        size = re.search(r"Geometry: (\d+)x(\d+)", out)
+        return int(size.group(1)) * int(size.group(2)) if size else 0
+
+    def answer_box(self, *keys, timeout=20):
+        """Answers the box over the main window (the smaller of two windows with the program's
+        caption) with keys and waits until it is gone. Returns the main window."""
+        deadline = time.time() + timeout
+        found = self.windows()
+        while len(found) < 2 and time.time() < deadline:
+            if self.app is not None and self.app.poll() is not None:
+                raise RuntimeError("the program ended early:\n" + self.output())
+            time.sleep(0.1)
+            found = self.windows()
+        if len(found) < 2:
+            raise TimeoutError("no box over the main window")
+        found.sort(key=self.area)
+        self.keys(found[0], *keys)
+        deadline = time.time() + 10
+        while len(self.windows()) > 1 and time.time() < deadline:
+            time.sleep(0.1)
+        return found[-1]
+
+    def add_bookmark(self, main, name):
+        """File > Add BookMark, named name."""
+        self.keys(main, "alt+f", "a")
+        box = self.wait_window("^Dialog$")
+        # OK has the focus first; the name field is the one before it.
+        self.keys(box, "shift+Tab")
+        self.type(box, name)
+        self.keys(box, "Return")
+        if not self.window_gone("^Dialog$"):
+            raise RuntimeError("the bookmark name box stayed open")
+
+    def open_book(self, main, path):
+        """File > Open Book, typing path into the file dialog."""
+        self.keys(main, "alt+f", "b")
+        dialog = self.wait_window("^Open$")
+        self.keys(dialog, "ctrl+a")
+        self.type(dialog, path)
+        self.keys(dialog, "Return")
+        if not self.window_gone("^Open$"):
+            raise RuntimeError("the file dialog stayed open")
 
     def wait_exit(self, timeout=15):
         try:

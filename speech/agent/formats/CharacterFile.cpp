@@ -56,13 +56,11 @@ CharacterDefinition load(const QString &path)
     QString reason;
     if (!SafeFile::openForReading(file, path, maxFileSize, &reason))
         throw LexoraError(tr("Cannot open the character file %1: %2").arg(path, reason));
-    // Read what the file holds (and a byte more, to notice one that has grown): a read of the
-    // largest size allowed would set that much memory aside for as long as the character keeps
-    // its file's bytes.
-    const QByteArray data = file.read(info.size() + 1);
-    if (file.error() != QFile::NoError)
-        throw LexoraError(tr("Cannot read the character file %1: %2").arg(path, file.errorString()));
-    refuseIfTooLarge(data.size()); // it may have grown since
+    // Read what the file holds and no more than the limit, whatever size it reports: it may have
+    // grown since, or be one of the files that claim nothing and never end.
+    QByteArray data;
+    if (!SafeFile::readBounded(file, maxFileSize, &data, &reason))
+        throw LexoraError(tr("Cannot read the character file %1: %2").arg(path, reason));
     if (data.isEmpty())
         throw LexoraError(tr("The character file %1 is empty").arg(path));
 

@@ -7,6 +7,8 @@
 #include "speech/agent/formats/acs/AcsFileKind.h"
 #include "speech/agent/formats/acs/AcsLog.h"
 
+#include "common/SafeFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -71,10 +73,12 @@ QString AcsCharacterInfo::description() const
 std::unique_ptr<AcsCharacter> AcsCharacter::open(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString reason;
+    // Opened as a regular file only (a FIFO would wait for ever); the size is checked below.
+    if (!SafeFile::openForReading(file, path, std::numeric_limits<qint64>::max(), &reason))
         throw AcsFormatError(
-            QStringLiteral("The character file \"%1\" cannot be opened: %2").arg(name, file.errorString()));
+            QStringLiteral("The character file \"%1\" cannot be opened: %2").arg(name, reason));
     if (file.size() > maxFileSize)
         throw AcsFormatError(QStringLiteral("The character file \"%1\" is %2 MB, too large to be a character")
                                  .arg(name)
@@ -83,10 +87,10 @@ std::unique_ptr<AcsCharacter> AcsCharacter::open(const QString &path)
     const AcsFileKind::Kind kind = AcsFileKind::detect(head, path);
     if (kind != AcsFileKind::Character2)
         throw AcsFormatError(AcsFileKind::refusal(kind, path));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray data;
+    if (!SafeFile::readBounded(file, maxFileSize, &data, &reason))
         throw AcsFormatError(
-            QStringLiteral("The character file \"%1\" cannot be read: %2").arg(name, file.errorString()));
+            QStringLiteral("The character file \"%1\" cannot be read: %2").arg(name, reason));
     return std::make_unique<AcsCharacter>(data, path);
 }
 
