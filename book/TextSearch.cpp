@@ -6,6 +6,7 @@
 #include <QtAlgorithms>
 
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -213,23 +214,140 @@ private:
 };
 #endif
 
+// Crochemore and Perrin's two-way matching over a pattern of code units, the algorithm of glibc's
+// memmem: however the text and the pattern repeat themselves, a search reads each unit of the text
+// about twice at most and needs no table beyond the pattern. (A search that compares in full at
+// every place where the first and last units agree takes the length of the pattern at each place
+// of a run such as "aaaa...", and a Find of a long run froze the window for many seconds.)
+class TwoWay
+{
+public:
+    explicit TwoWay(QVarLengthArray<char16_t, 64> pattern) : m_p(std::move(pattern))
+    {
+        const qsizetype m = m_p.size();
+        m_suffix = criticalFactorization(&m_period);
+        // The whole pattern repeats with the period of its right half: a match shifted by that
+        // period leaves a known stretch matched, which the memory keeps from being read again.
+        m_periodic = m_period + m_suffix <= m &&
+                     std::equal(m_p.cbegin(), m_p.cbegin() + m_suffix, m_p.cbegin() + m_period);
+        if (!m_periodic)
+            m_period = qMax(m_suffix, m - m_suffix) + 1;
+    }
+
+    // The first start j in [first, last] (last + m no further than the text's end) where the units
+    // at(j), at(j + 1), ... are the pattern and accept(j) holds. skip(j, last) gives the first
+    // start from j on that may match at all (the block filter's candidates), or -1; it lets a
+    // search pass over most of a book at the speed of memory, and is asked only where no part
+    // of a match is remembered, so every unit is still compared a bounded number of times.
+    template <typename At, typename Skip, typename Accept>
+    qsizetype search(const At &at, qsizetype first, qsizetype last, const Skip &skip,
+                     const Accept &accept) const
+    {
+        const qsizetype m = m_p.size();
+        const char16_t *p = m_p.constData();
+        qsizetype memory = 0;
+        for (qsizetype j = first; j <= last;) {
+            if (memory == 0) {
+                j = skip(j, last);
+                if (j < 0)
+                    return -1;
+            }
+            qsizetype i = qMax(m_suffix, memory);
+            while (i < m && p[i] == at(j + i))
+                ++i;
+            if (i < m) {
+                j += i - m_suffix + 1;
+                memory = 0;
+                continue;
+            }
+            qsizetype k = m_suffix - 1;
+            while (k >= memory && p[k] == at(j + k))
+                --k;
+            if (k < memory && accept(j))
+                return j;
+            j += m_period;
+            memory = m_periodic ? m - m_period : 0;
+        }
+        return -1;
+    }
+
+private:
+    // Where the pattern splits into a left and a right half such that the right half's period is
+    // a local period of the whole: the shorter of the maximal suffixes under the order of units and
+    // under its reverse. *period receives the period of the right half.
+    qsizetype criticalFactorization(qsizetype *period) const
+    {
+        const qsizetype m = m_p.size();
+        if (m < 3) {
+            *period = 1;
+            return m - 1;
+        }
+        const auto maximalSuffix = [&](bool reversed, qsizetype *suffixPeriod) {
+            qsizetype best = -1;
+            qsizetype j = 0;
+            qsizetype k = 1;
+            qsizetype p = 1;
+            while (j + k < m) {
+                const char16_t a = m_p[j + k];
+                const char16_t b = m_p[best + k];
+                if (reversed ? b < a : a < b) {
+                    j += k;
+                    k = 1;
+                    p = j - best;
+                } else if (a == b) {
+                    if (k != p) {
+                        ++k;
+                    } else {
+                        j += p;
+                        k = 1;
+                    }
+                } else {
+                    best = j++;
+                    k = p = 1;
+                }
+            }
+            *suffixPeriod = p;
+            return best;
+        };
+        qsizetype forwardPeriod = 1;
+        qsizetype reversePeriod = 1;
+        const qsizetype forward = maximalSuffix(false, &forwardPeriod);
+        const qsizetype reverse = maximalSuffix(true, &reversePeriod);
+        if (reverse < forward) {
+            *period = forwardPeriod;
+            return forward + 1;
+        }
+        *period = reversePeriod;
+        return reverse + 1;
+    }
+
+    QVarLengthArray<char16_t, 64> m_p;
+    qsizetype m_suffix = 0;
+    qsizetype m_period = 1;
+    bool m_periodic = false;
+};
+
 // Fold is Folded or AsIs; a template, so that the comparison of a unit is inlined in the loops.
 template <typename Text, typename Fold> class Searcher
 {
 public:
-    Searcher(Text text, QStringView what, bool wholeWords)
-        : m_text(text), m_length(what.size()), m_wholeWords(wholeWords)
+    Searcher(Text text, QStringView what, bool wholeWords, Direction direction)
+        : m_text(text), m_length(what.size()), m_wholeWords(wholeWords), m_direction(direction)
     {
-        m_pattern.resize(m_length);
+        QVarLengthArray<char16_t, 64> pattern(m_length);
         for (qsizetype i = 0; i < m_length; ++i)
-            m_pattern[i] = Fold::unit(what, i);
+            pattern[i] = Fold::unit(what, i);
+        m_first = pattern.front();
+        m_last = pattern.back();
+        // Going backward is going forward through the text and the pattern read from their ends.
+        if (direction == Direction::Backward)
+            std::reverse(pattern.begin(), pattern.end());
+        m_matcher.emplace(std::move(pattern));
 #if defined(__SSE2__)
         // A surrogate's folding depends on its neighbour, which the filter does not see; a Latin-1
         // text holds none, so there the filter only has to see that such a pattern matches nowhere.
-        const char16_t first = m_pattern.front();
-        const char16_t last = m_pattern.back();
-        m_filtered = (!IsUtf16<Text> || (!QChar::isSurrogate(first) && !QChar::isSurrogate(last))) &&
-                     m_filter.setUp(Fold::unitsFoldingTo(first), Fold::unitsFoldingTo(last), m_length - 1);
+        m_filtered = (!IsUtf16<Text> || (!QChar::isSurrogate(m_first) && !QChar::isSurrogate(m_last))) &&
+                     m_filter.setUp(Fold::unitsFoldingTo(m_first), Fold::unitsFoldingTo(m_last), m_length - 1);
 #endif
     }
 
@@ -238,38 +356,66 @@ public:
         return m_text.size() - m_length;
     }
 
-    // The first match whose start lies in [first, last].
+    // The first match whose start lies in [first, last]; a Forward searcher only.
     qsizetype forward(qsizetype first, qsizetype last) const
     {
+        Q_ASSERT(m_direction == Direction::Forward);
         last = qMin(last, lastStart());
-        qsizetype s = first;
+        if (first > last)
+            return -1;
+        const Text text = m_text;
+        return m_matcher->search([text](qsizetype i) { return Fold::unit(text, i); }, first, last,
+                                 [this](qsizetype j, qsizetype to) { return nextCandidate(j, to); },
+                                 [this](qsizetype s) { return acceptable(s); });
+    }
+
+    // The last match whose start lies in [first, last]; a Backward searcher only. The matcher
+    // goes forward over the text read from its end: there a start j stands for the start
+    // lastStart() - j of the text as it is.
+    qsizetype backward(qsizetype first, qsizetype last) const
+    {
+        Q_ASSERT(m_direction == Direction::Backward);
+        last = qMin(last, lastStart());
+        if (first > last)
+            return -1;
+        const Text text = m_text;
+        const qsizetype end = text.size() - 1;
+        const qsizetype top = lastStart();
+        const qsizetype j = m_matcher->search(
+            [text, end](qsizetype i) { return Fold::unit(text, end - i); }, top - last, top - first,
+            [this, top](qsizetype k, qsizetype to) {
+                const qsizetype s = previousCandidate(top - k, top - to);
+                return s < 0 ? -1 : top - s;
+            },
+            [this, top](qsizetype k) { return acceptable(top - k); });
+        return j < 0 ? -1 : top - j;
+    }
+
+private:
+    // The first start in [s, last] where the first and last units could begin and end a match.
+    qsizetype nextCandidate(qsizetype s, qsizetype last) const
+    {
 #if defined(__SSE2__)
         if (m_filtered) {
             if (m_filter.never())
                 return -1;
             const auto *units = reinterpret_cast<const typename Filter::Unit *>(m_text.data());
             for (; s + Filter::Width - 1 <= last; s += Filter::Width) {
-                for (unsigned bits = m_filter.candidates(units + s); bits;) {
-                    const int lane = Filter::lowestLane(bits);
-                    if (matchesAt(s + lane))
-                        return s + lane;
-                    bits &= ~Filter::laneBits(lane);
-                }
+                if (const unsigned bits = m_filter.candidates(units + s))
+                    return s + Filter::lowestLane(bits);
             }
         }
 #endif
         for (; s <= last; ++s) {
-            if (mayStartAt(s) && matchesAt(s))
+            if (mayStartAt(s))
                 return s;
         }
         return -1;
     }
 
-    // The last match whose start lies in [first, last].
-    qsizetype backward(qsizetype first, qsizetype last) const
+    // The last such start in [first, s].
+    qsizetype previousCandidate(qsizetype s, qsizetype first) const
     {
-        last = qMin(last, lastStart());
-        qsizetype s = last;
 #if defined(__SSE2__)
         if (m_filtered) {
             if (m_filter.never())
@@ -277,35 +423,26 @@ public:
             const auto *units = reinterpret_cast<const typename Filter::Unit *>(m_text.data());
             for (; s - (Filter::Width - 1) >= first; s -= Filter::Width) {
                 const qsizetype block = s - (Filter::Width - 1);
-                for (unsigned bits = m_filter.candidates(units + block); bits;) {
-                    const int lane = Filter::highestLane(bits);
-                    if (matchesAt(block + lane))
-                        return block + lane;
-                    bits &= ~Filter::laneBits(lane);
-                }
+                if (const unsigned bits = m_filter.candidates(units + block))
+                    return block + Filter::highestLane(bits);
             }
         }
 #endif
         for (; s >= first; --s) {
-            if (mayStartAt(s) && matchesAt(s))
+            if (mayStartAt(s))
                 return s;
         }
         return -1;
     }
 
-private:
     bool mayStartAt(qsizetype s) const
     {
-        return Fold::unit(m_text, s) == m_pattern.front() &&
-               Fold::unit(m_text, s + m_length - 1) == m_pattern.back();
+        return Fold::unit(m_text, s) == m_first && Fold::unit(m_text, s + m_length - 1) == m_last;
     }
 
-    bool matchesAt(qsizetype s) const
+    // What a match of the units must also be: whole characters, and a whole word when asked.
+    bool acceptable(qsizetype s) const
     {
-        for (qsizetype j = 0; j < m_length; ++j) {
-            if (Fold::unit(m_text, s + j) != m_pattern[j])
-                return false;
-        }
         const qsizetype end = s + m_length;
         if constexpr (IsUtf16<Text>) {
             // Half a character is no match: it would select, and show, a broken character.
@@ -320,7 +457,10 @@ private:
     Text m_text;
     qsizetype m_length;
     bool m_wholeWords;
-    QVarLengthArray<char16_t, 64> m_pattern;
+    Direction m_direction;
+    char16_t m_first = 0;
+    char16_t m_last = 0;
+    std::optional<TwoWay> m_matcher;
 #if defined(__SSE2__)
     using Filter = BlockFilter<Text>;
     Filter m_filter;
@@ -331,7 +471,7 @@ private:
 template <typename Text, typename Fold>
 Match findWith(Text text, QStringView what, qsizetype from, Direction direction, bool wholeWords)
 {
-    const Searcher<Text, Fold> searcher(text, what, wholeWords);
+    const Searcher<Text, Fold> searcher(text, what, wholeWords, direction);
     const qsizetype end = searcher.lastStart();
     qsizetype p = -1;
     bool wrapped = false;
