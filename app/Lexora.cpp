@@ -444,14 +444,13 @@ void TMainForm::openBook(const QString &path)
     // fails, the failure is shown and the book stays, so nothing of the reader's is lost.
     SaveBooksettingsMenuItemClick();
     const QString previous = LexoraMemo->FileName;
-    const bool previousShown = LexoraMemo->isBookShown();
     LexoraMemo->FileName = path;
     const bool loaded = LexoraMemo->LoadBook();
     if (!loaded && !LexoraMemo->isBookShown()) {
         // The book itself did not load: the previous book stays shown and stays the current
-        // one, so the saves that follow never file its tree or caret under the new name.
-        if (previousShown)
-            LexoraMemo->FileName = previous;
+        // one, so the saves that follow never file its tree or caret under the new name; with
+        // none shown, the book remembered stays the one a start reopens, not a file that failed.
+        LexoraMemo->FileName = previous;
         throw LexoraError(LexoraMemo->lastLoadError());
     }
     goToRememberedPlace();
