@@ -42,7 +42,14 @@ TextStore TextStore::fromUtf16(QString text)
 
 void TextStore::indexLines()
 {
+    // Counted first, the index is made at its size: grown step by step, a book of tens of millions
+    // of lines would copy it over and over and hold it twice at the last step.
+    const qsizetype breaks = m_compact ? qsizetype(std::count(m_latin1.cbegin(), m_latin1.cend(), char(13)))
+                                       : qsizetype(std::count(m_utf16.cbegin(), m_utf16.cend(),
+                                                              BookText::LineBreakChar));
     m_lineStarts.clear();
+    m_lineStarts.shrink_to_fit();
+    m_lineStarts.reserve(size_t(breaks) + 1);
     m_lineStarts.push_back(0);
     if (m_compact) {
         const char *begin = m_latin1.constData();
@@ -62,7 +69,6 @@ void TextStore::indexLines()
              i = text.indexOf(BookText::LineBreakChar, i + 1))
             m_lineStarts.push_back(qint32(i + 1));
     }
-    m_lineStarts.shrink_to_fit();
 }
 
 qsizetype TextStore::lineAt(qsizetype position) const
