@@ -6,6 +6,7 @@
 #include <QtAlgorithms>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <type_traits>
 
@@ -53,11 +54,18 @@ char16_t foldedBeyondAscii(QStringView t, qsizetype i)
     return c;
 }
 
-// Latin-1 folds within the basic plane (the micro sign to Greek mu, the rest within Latin-1).
-char16_t foldedBeyondAscii(QLatin1StringView t, qsizetype i)
-{
-    return char16_t(QChar::toCaseFolded(char32_t(unitAt(t, i))));
-}
+// The simple case folding of every Latin-1 character, as QChar::toCaseFolded gives it: capitals
+// to small letters, the micro sign to Greek small mu; the sharp s and the small y with diaeresis
+// stay as they are (their other forms are a pair, or beyond Latin-1). A table, so that folding a
+// one-byte text is one load a character, without a branch.
+constexpr std::array<char16_t, 256> Latin1Folded = [] {
+    std::array<char16_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool capital = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+        table[size_t(c)] = char16_t(c == 0xB5 ? 0x3BC : capital ? c + 0x20 : c);
+    }
+    return table;
+}();
 
 // The code unit at i as it is after the simple case folding of the code point it belongs to. Both
 // halves of a surrogate pair are folded as one character, so a letter beyond the basic plane
@@ -66,10 +74,14 @@ char16_t foldedBeyondAscii(QLatin1StringView t, qsizetype i)
 struct Folded {
     template <typename Text> static char16_t unit(Text t, qsizetype i)
     {
-        const char16_t c = unitAt(t, i);
-        if (c < 0x80)
-            return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
-        return foldedBeyondAscii(t, i);
+        if constexpr (!IsUtf16<Text>) {
+            return Latin1Folded[uchar(t.data()[i])];
+        } else {
+            const char16_t c = unitAt(t, i);
+            if (c < 0x80)
+                return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
+            return foldedBeyondAscii(t, i);
+        }
     }
     // Every unit of the basic plane outside the surrogates that folds to folded, itself included.
     static QVarLengthArray<char16_t, 4> unitsFoldingTo(char16_t folded)
@@ -133,40 +145,55 @@ template <typename Text> bool wordCharBefore(Text text, qsizetype position)
     return position > 0 && position <= text.size() && isWordChar(codePointBefore(text, position));
 }
 
+// The places in a pattern where a start is looked at before the pattern is compared there: a
+// unit of the text must be one of the forms of the pattern's unit at each such offset. Two-way
+// matching compares from its split point on, so two of them are the units at the split and the
+// one after it (a start that passes can then only be left by a step of three or more, which keeps
+// a text that repeats in short steps from costing a search step per place), and one is the
+// pattern's far end, where an ordinary word differs most.
+struct Probe {
+    qsizetype offset = 0;
+    QVarLengthArray<char16_t, 4> forms;
+};
+using Probes = QVarLengthArray<Probe, 3>;
+
 #if defined(__SSE2__)
 // Tells, for a register's worth of positions at once (eight UTF-16 units, sixteen Latin-1 ones),
-// which could start a match: those whose unit is one of the forms of the first unit looked for and
-// whose unit m - 1 further on is one of the forms of the last. A search that meets nothing thus
-// reads the book at the speed of memory; the few positions that pass are compared in full.
+// which could start a match: those where every probe finds one of its forms. A search that meets
+// nothing thus reads the book at the speed of memory; the few positions that pass are compared.
 template <typename Text> class BlockFilter
 {
 public:
     using Unit = std::conditional_t<IsUtf16<Text>, char16_t, uchar>;
     static constexpr qsizetype Width = qsizetype(sizeof(__m128i) / sizeof(Unit));
     static constexpr int MaxForms = 4;
+    static constexpr int MaxProbes = 3;
 
     // False when a unit has more forms than the filter compares; the search then goes unit by unit.
     // A form the text cannot hold (beyond Latin-1 in a one-byte text) is left out; when no form of
-    // the first or the last unit is left, nothing can match (never() says so).
-    bool setUp(QVarLengthArray<char16_t, 4> firstForms, QVarLengthArray<char16_t, 4> lastForms,
-               qsizetype distance)
+    // some probe is left, nothing can match (never() says so).
+    bool setUp(Probes probes)
     {
-        if constexpr (!IsUtf16<Text>) {
-            const auto beyond = [](char16_t u) { return u > 0xFF; };
-            firstForms.erase(std::remove_if(firstForms.begin(), firstForms.end(), beyond), firstForms.end());
-            lastForms.erase(std::remove_if(lastForms.begin(), lastForms.end(), beyond), lastForms.end());
-            m_never = firstForms.isEmpty() || lastForms.isEmpty();
-            if (m_never)
-                return true;
-        }
-        if (firstForms.size() > MaxForms || lastForms.size() > MaxForms)
+        if (probes.size() > MaxProbes)
             return false;
-        // Unused slots repeat a form, so every slot can be compared.
-        for (int i = 0; i < MaxForms; ++i) {
-            m_first[i] = splat(firstForms[qMin<qsizetype>(i, firstForms.size() - 1)]);
-            m_last[i] = splat(lastForms[qMin<qsizetype>(i, lastForms.size() - 1)]);
+        m_probeCount = int(probes.size());
+        for (int p = 0; p < m_probeCount; ++p) {
+            auto &forms = probes[p].forms;
+            if constexpr (!IsUtf16<Text>) {
+                forms.erase(std::remove_if(forms.begin(), forms.end(), [](char16_t u) { return u > 0xFF; }),
+                            forms.end());
+                if (forms.isEmpty()) {
+                    m_never = true;
+                    return true;
+                }
+            }
+            if (forms.size() > MaxForms)
+                return false;
+            // Unused slots repeat a form, so every slot can be compared.
+            for (int i = 0; i < MaxForms; ++i)
+                m_forms[p][i] = splat(forms[qMin<qsizetype>(i, forms.size() - 1)]);
+            m_offsets[p] = probes[p].offset;
         }
-        m_distance = distance;
         return true;
     }
 
@@ -176,17 +203,21 @@ public:
     // Latin-1, the lowest for the first position.
     unsigned candidates(const Unit *units) const
     {
-        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
-        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + m_distance));
-        return unsigned(_mm_movemask_epi8(_mm_and_si128(anyOf(head, m_first), anyOf(tail, m_last))));
+        __m128i pass = anyOf(load(units + m_offsets[0]), m_forms[0]);
+        for (int p = 1; p < m_probeCount; ++p)
+            pass = _mm_and_si128(pass, anyOf(load(units + m_offsets[p]), m_forms[p]));
+        return unsigned(_mm_movemask_epi8(pass));
     }
 
     static constexpr int BitsPerLane = int(sizeof(Unit));
     static int lowestLane(unsigned bits) { return int(qCountTrailingZeroBits(bits)) / BitsPerLane; }
     static int highestLane(unsigned bits) { return (31 - int(qCountLeadingZeroBits(bits))) / BitsPerLane; }
-    static unsigned laneBits(int lane) { return ((1u << BitsPerLane) - 1) << (BitsPerLane * lane); }
 
 private:
+    static __m128i load(const Unit *units)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
+    }
     static __m128i splat(char16_t u)
     {
         if constexpr (IsUtf16<Text>)
@@ -207,9 +238,9 @@ private:
                             _mm_or_si128(equal(v, forms[2]), equal(v, forms[3])));
     }
 
-    __m128i m_first[MaxForms];
-    __m128i m_last[MaxForms];
-    qsizetype m_distance = 0;
+    __m128i m_forms[MaxProbes][MaxForms];
+    qsizetype m_offsets[MaxProbes] = {};
+    int m_probeCount = 0;
     bool m_never = false;
 };
 #endif
@@ -240,11 +271,12 @@ public:
     // search pass over most of a book at the speed of memory, and is asked only where no part
     // of a match is remembered, so every unit is still compared a bounded number of times.
     template <typename At, typename Skip, typename Accept>
-    qsizetype search(const At &at, qsizetype first, qsizetype last, const Skip &skip,
+    qsizetype search(const At at, qsizetype first, qsizetype last, const Skip &skip,
                      const Accept &accept) const
     {
         const qsizetype m = m_p.size();
-        const char16_t *p = m_p.constData();
+        const char16_t *const p = m_p.constData();
+        const qsizetype suffix = m_suffix;
         qsizetype memory = 0;
         for (qsizetype j = first; j <= last;) {
             if (memory == 0) {
@@ -252,15 +284,15 @@ public:
                 if (j < 0)
                     return -1;
             }
-            qsizetype i = qMax(m_suffix, memory);
+            qsizetype i = qMax(suffix, memory);
             while (i < m && p[i] == at(j + i))
                 ++i;
             if (i < m) {
-                j += i - m_suffix + 1;
+                j += i - suffix + 1;
                 memory = 0;
                 continue;
             }
-            qsizetype k = m_suffix - 1;
+            qsizetype k = suffix - 1;
             while (k >= memory && p[k] == at(j + k))
                 --k;
             if (k < memory && accept(j))
@@ -270,6 +302,9 @@ public:
         }
         return -1;
     }
+
+    // Where the right half begins: the first unit a search compares at a start.
+    qsizetype split() const { return m_suffix; }
 
 private:
     // Where the pattern splits into a left and a right half such that the right half's period is
@@ -337,17 +372,33 @@ public:
         QVarLengthArray<char16_t, 64> pattern(m_length);
         for (qsizetype i = 0; i < m_length; ++i)
             pattern[i] = Fold::unit(what, i);
-        m_first = pattern.front();
-        m_last = pattern.back();
+        const QVarLengthArray<char16_t, 64> asGiven = pattern;
         // Going backward is going forward through the text and the pattern read from their ends.
-        if (direction == Direction::Backward)
+        const bool backward = direction == Direction::Backward;
+        if (backward)
             std::reverse(pattern.begin(), pattern.end());
         m_matcher.emplace(std::move(pattern));
+        // The probes' offsets as the matcher reads the pattern, then turned into offsets from the
+        // start of a match in the text as it stands.
+        const qsizetype split = m_matcher->split();
+        QVarLengthArray<qsizetype, 3> offsets{split};
+        if (split + 1 < m_length)
+            offsets.append(split + 1);
+        if (m_length - 1 > offsets.back())
+            offsets.append(m_length - 1);
+        bool surrogates = false;
+        for (const qsizetype o : offsets) {
+            const qsizetype at = backward ? m_length - 1 - o : o;
+            m_probes.append({at, Fold::unitsFoldingTo(asGiven[at])});
+            m_probeUnits.append(asGiven[at]);
+            surrogates = surrogates || QChar::isSurrogate(asGiven[at]);
+        }
 #if defined(__SSE2__)
         // A surrogate's folding depends on its neighbour, which the filter does not see; a Latin-1
         // text holds none, so there the filter only has to see that such a pattern matches nowhere.
-        m_filtered = (!IsUtf16<Text> || (!QChar::isSurrogate(m_first) && !QChar::isSurrogate(m_last))) &&
-                     m_filter.setUp(Fold::unitsFoldingTo(m_first), Fold::unitsFoldingTo(m_last), m_length - 1);
+        m_filtered = (!IsUtf16<Text> || !surrogates) && m_filter.setUp(m_probes);
+#else
+        Q_UNUSED(surrogates);
 #endif
     }
 
@@ -381,13 +432,13 @@ public:
         const Text text = m_text;
         const qsizetype end = text.size() - 1;
         const qsizetype top = lastStart();
-        const qsizetype j = m_matcher->search(
-            [text, end](qsizetype i) { return Fold::unit(text, end - i); }, top - last, top - first,
-            [this, top](qsizetype k, qsizetype to) {
-                const qsizetype s = previousCandidate(top - k, top - to);
-                return s < 0 ? -1 : top - s;
-            },
-            [this, top](qsizetype k) { return acceptable(top - k); });
+        const qsizetype j = m_matcher->search([text, end](qsizetype i) { return Fold::unit(text, end - i); },
+                                              top - last, top - first,
+                                              [this, top](qsizetype k, qsizetype to) {
+                                                  const qsizetype s = previousCandidate(top - k, top - to);
+                                                  return s < 0 ? -1 : top - s;
+                                              },
+                                              [this, top](qsizetype k) { return acceptable(top - k); });
         return j < 0 ? -1 : top - j;
     }
 
@@ -395,6 +446,10 @@ private:
     // The first start in [s, last] where the first and last units could begin and end a match.
     qsizetype nextCandidate(qsizetype s, qsizetype last) const
     {
+        // The matcher often asks again a step or two further on, where a place that may match
+        // already stands (a text with a short period): a look at that one place settles it.
+        if (s <= last && mayStartAt(s))
+            return s;
 #if defined(__SSE2__)
         if (m_filtered) {
             if (m_filter.never())
@@ -416,6 +471,8 @@ private:
     // The last such start in [first, s].
     qsizetype previousCandidate(qsizetype s, qsizetype first) const
     {
+        if (s >= first && mayStartAt(s))
+            return s;
 #if defined(__SSE2__)
         if (m_filtered) {
             if (m_filter.never())
@@ -437,7 +494,11 @@ private:
 
     bool mayStartAt(qsizetype s) const
     {
-        return Fold::unit(m_text, s) == m_first && Fold::unit(m_text, s + m_length - 1) == m_last;
+        for (qsizetype p = 0; p < m_probes.size(); ++p) {
+            if (Fold::unit(m_text, s + m_probes[p].offset) != m_probeUnits[p])
+                return false;
+        }
+        return true;
     }
 
     // What a match of the units must also be: whole characters, and a whole word when asked.
@@ -458,9 +519,9 @@ private:
     qsizetype m_length;
     bool m_wholeWords;
     Direction m_direction;
-    char16_t m_first = 0;
-    char16_t m_last = 0;
     std::optional<TwoWay> m_matcher;
+    Probes m_probes;
+    QVarLengthArray<char16_t, 3> m_probeUnits; // each probe's unit, folded as the text is
 #if defined(__SSE2__)
     using Filter = BlockFilter<Text>;
     Filter m_filter;

@@ -397,6 +397,10 @@ private slots:
             << lines << run(u"a", 150) + QStringLiteral("b");
         QTest::newRow("runs of one letter, a run ending in the line break")
             << lines << run(u"a", 120) + QChar(13) + QStringLiteral("a");
+        QTest::newRow("runs of one letter, a run with a different letter in its middle")
+            << lines << run(u"a", 120) + QStringLiteral("b") + run(u"a", 119);
+        QTest::newRow("runs of one letter, a longer run with a different letter in its middle")
+            << lines << run(u"a", 200) + QStringLiteral("b") + run(u"a", 199);
         QTest::newRow("capitals in the text, a run of small letters looked for") << upper << run(u"a", 180);
         QTest::newRow("small letters in the text, capitals with a different last letter")
             << lines << run(u"A", 150) + QStringLiteral("B");
@@ -479,6 +483,27 @@ private slots:
                 checkAgainstEveryPosition(text, what, from, Options::fromInt(flags));
                 if (QTest::currentTestFailed())
                     return;
+            }
+        }
+    }
+
+    // A one-byte text is folded through a table of its own; it must fold every Latin-1 character
+    // as QChar does, against every Latin-1 character and the letters beyond that fold into it.
+    void latin1FoldsAsQCharDoes()
+    {
+        QList<char16_t> patterns;
+        for (char16_t u = 0; u < 0x100; ++u)
+            patterns << u;
+        patterns << u'\u039c' << u'\u03bc' << u'\u0178' << u'\u212a' << u'\u1e9e' << u'\u212b';
+        for (int c = 0; c < 0x100; ++c) {
+            const QByteArray text(1, char(c));
+            const BookChars chars{QLatin1StringView(text)};
+            for (const char16_t u : patterns) {
+                const bool same = QChar::toCaseFolded(char32_t(c)) == QChar::toCaseFolded(char32_t(u));
+                const auto m = TextSearch::find(chars, QStringView(&u, 1), 0, Direction::Forward);
+                QVERIFY2(
+                    m.isValid() == same,
+                    qPrintable(QStringLiteral("text U+%1, looked for U+%2").arg(c, 4, 16).arg(u, 4, 16)));
             }
         }
     }
