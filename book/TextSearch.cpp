@@ -149,8 +149,8 @@ template <typename Text> bool wordCharBefore(Text text, qsizetype position)
 // unit of the text must be one of the forms of the pattern's unit at each such offset. Two-way
 // matching compares from its split point on, so two of them are the units at the split and the
 // one after it (a start that passes can then only be left by a step of three or more, which keeps
-// a text that repeats in short steps from costing a search step per place), and one is the
-// pattern's far end, where an ordinary word differs most.
+// a text that repeats in short steps from costing a search step per place), and one is the end of
+// the pattern further from the split, so that an ordinary word is looked at in far-apart places.
 struct Probe {
     qsizetype offset = 0;
     QVarLengthArray<char16_t, 4> forms;
@@ -384,8 +384,9 @@ public:
         QVarLengthArray<qsizetype, 3> offsets{split};
         if (split + 1 < m_length)
             offsets.append(split + 1);
-        if (m_length - 1 > offsets.back())
-            offsets.append(m_length - 1);
+        const qsizetype farEnd = split >= m_length / 2 ? 0 : m_length - 1;
+        if (!offsets.contains(farEnd))
+            offsets.append(farEnd);
         bool surrogates = false;
         for (const qsizetype o : offsets) {
             const qsizetype at = backward ? m_length - 1 - o : o;
