@@ -44,9 +44,9 @@ void TextStore::indexLines()
 {
     // Counted first, the index is made at its size: grown step by step, a book of tens of millions
     // of lines would copy it over and over and hold it twice at the last step.
-    const qsizetype breaks = m_compact ? qsizetype(std::count(m_latin1.cbegin(), m_latin1.cend(), char(13)))
-                                       : qsizetype(std::count(m_utf16.cbegin(), m_utf16.cend(),
-                                                              BookText::LineBreakChar));
+    const qsizetype breaks =
+        m_compact ? qsizetype(std::count(m_latin1.cbegin(), m_latin1.cend(), char(13)))
+                  : qsizetype(std::count(m_utf16.cbegin(), m_utf16.cend(), BookText::LineBreakChar));
     m_lineStarts.clear();
     m_lineStarts.shrink_to_fit();
     m_lineStarts.reserve(size_t(breaks) + 1);

@@ -157,14 +157,13 @@ private slots:
             << cr(QStringLiteral("Title||")) + longParagraph + cr(QStringLiteral("||")) + longParagraph +
                    cr(QStringLiteral("||end"))
             << true << 1 + 1 + 4 + 1 + 4 + 1 + 1;
-        QTest::newRow("the same paragraphs as lines") << cr(QStringLiteral("Title||")) + longParagraph +
-                                                             cr(QStringLiteral("||")) + longParagraph
-                                                      << false << 2 + 784 + 1 + 784;
+        QTest::newRow("the same paragraphs as lines")
+            << cr(QStringLiteral("Title||")) + longParagraph + cr(QStringLiteral("||")) + longParagraph
+            << false << 2 + 784 + 1 + 784;
         // One line in six being that long, the book's full line counts as 255 characters: the prose
         // lines are short ones that keep their breaks, and the long line is a paragraph of its own.
         QTest::newRow("a long line among few short ones, flowing")
-            << prose(3) + QChar(13) + longLine + cr(QStringLiteral("||")) + prose(2) << true
-            << 3 + 3 + 1 + 2;
+            << prose(3) + QChar(13) + longLine + cr(QStringLiteral("||")) + prose(2) << true << 3 + 3 + 1 + 2;
         QTest::newRow("only line breaks, flowing") << QString(500, QChar(13)) << true << 501;
         QTest::newRow("empty text, flowing") << QString() << true << 1;
     }

@@ -179,11 +179,12 @@ void TestBookmarkFormat::read_data()
         << QStringLiteral("0:%1:1").arg(QString(BookmarkFormat::MaxCaptionChars, QLatin1Char('x'))) << false
         << ok << "";
     QTest::newRow("CHAPTER in the part of a long caption that is cut off still counts")
-        << longCaption + "CHAPTER\r\n1\r\n" << QStringLiteral("0:%1:1").arg(cut) << true << ok << "";
+        << longCaption + "CHAPTER\r\n1\r\n"
+        << QStringLiteral("0:%1:1").arg(cut) << true << ok << "";
     QTest::newRow("a long caption is not cut inside a character beyond the basic plane")
         << QByteArray(BookmarkFormat::MaxCaptionChars - 1, 'x') + "\xf0\x9f\x98\x80yyy\r\n1\r\n"
         << QStringLiteral("0:%1:1").arg(QString(BookmarkFormat::MaxCaptionChars - 1, QLatin1Char('x')) +
-                                         QChar(0x2026))
+                                        QChar(0x2026))
         << false << ok << "";
 
     const auto odd = Fault::OddLineCount;

@@ -20,7 +20,9 @@
 
 namespace {
 // The first bytes of a 64-bit program and of a PNG image, as found at the start of such files.
-const QByteArray ElfHeader("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0\x01\0\0\0", 24);
+const QByteArray ElfHeader("\x7f"
+                           "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0\x01\0\0\0",
+                           24);
 const QByteArray PngHeader("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0", 29);
 
 QString cr(QString s)
@@ -500,7 +502,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("text");
-        const QByteArray prose = QByteArray("It was the best of times, it was the worst of times.\r\n").repeated(200);
+        const QByteArray prose =
+            QByteArray("It was the best of times, it was the worst of times.\r\n").repeated(200);
         QTest::newRow("an ELF program") << ElfHeader << false;
         QTest::newRow("a PNG image") << PngHeader << false;
         QTest::newRow("a JPEG image") << QByteArray("\xff\xd8\xff\xe0\0\x10JFIF\0", 11) << false;
@@ -510,7 +513,8 @@ private slots:
         QTest::newRow("UTF-8 with accents and a byte order mark")
             << QByteArray("\xef\xbb\xbf") + QString::fromUtf8("Caf\u00e9 \u201cx\u201d").toUtf8() << true;
         QTest::newRow("Windows-1252 with bytes above ASCII") << QByteArray("Caf\xe9 \x93x\x94\r\n") << true;
-        QTest::newRow("a NUL in the first line") << QByteArray("Title\0 of the book\r\n", 20) + prose << false;
+        QTest::newRow("a NUL in the first line")
+            << QByteArray("Title\0 of the book\r\n", 20) + prose << false;
         QTest::newRow("a NUL at the last byte looked at")
             << QByteArray(BookText::LooksLikeTextBytes - 1, 'a') + QByteArray(1, '\0') + prose << false;
         QTest::newRow("a stray NUL just past the bytes looked at")

@@ -88,9 +88,12 @@ private slots:
         QVERIFY(!m_memo->LoadBook());
         // A file that is no text: refused before anything of it is shown.
         m_memo->FileName = m_dir->filePath(QStringLiteral("program.txt"));
-        writeFile(m_memo->FileName, QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0", 18));
+        writeFile(m_memo->FileName, QByteArray("\x7f"
+                                               "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0",
+                                               18));
         QVERIFY(!m_memo->LoadBook());
-        QVERIFY(m_memo->lastLoadError().contains(QStringLiteral("program.txt does not look like a text book")));
+        QVERIFY(
+            m_memo->lastLoadError().contains(QStringLiteral("program.txt does not look like a text book")));
         QCOMPARE(m_memo->chars().toString(), QStringLiteral("previous book"));
         QCOMPARE(m_tree->nodeCount(), 1);
         QVERIFY(!m_memo->isBookShown());

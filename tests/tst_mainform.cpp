@@ -126,8 +126,9 @@ private slots:
         f.close();
         openBook(binary);
         QCOMPARE(m_fixture->errors().size(), 1);
-        QVERIFY2(m_fixture->errors().first().contains(QStringLiteral("binary.txt does not look like a text book")),
-                 qPrintable(m_fixture->errors().first()));
+        QVERIFY2(
+            m_fixture->errors().first().contains(QStringLiteral("binary.txt does not look like a text book")),
+            qPrintable(m_fixture->errors().first()));
         QVERIFY(!QFile::exists(m_fixture->filePath(QStringLiteral("binary.bmk"))));
         QCOMPARE(m_form->LexoraMemo->FileName, before);
         QCOMPARE(m_form->LexoraMemo->isBookShown(), bookShown);
