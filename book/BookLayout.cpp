@@ -223,23 +223,27 @@ std::vector<qint32> BookLayout::flowingJoins(const TextStore &store)
         }
     }
     const qsizetype joinFrom = qMax<qsizetype>(20, full * 3 / 4);
-    const BookChars chars = store.chars();
-    // Only lines of at least joinFrom characters can be joined onto, so there are few joins in a
-    // book of short lines: counted first, the list is made at its size, with no growing.
-    const auto forEachJoin = [&](auto &&take) {
-        qsizetype previousLength = store.lineEnd(0);
-        for (qsizetype l = 1; l < lines; ++l) {
-            const qsizetype start = store.lineStart(l);
-            const qsizetype length = store.lineEnd(l) - start;
-            if (previousLength >= joinFrom && length > 0 && !chars.at(start).isSpace())
-                take(l);
-            previousLength = length;
-        }
-    };
-    qsizetype count = 0;
-    forEachJoin([&](qsizetype) { ++count; });
+    // A line joins only onto a line of at least joinFrom characters: there are no more joins than
+    // such lines, which the histogram counts, so the list is made at that size without growing
+    // (and a book without such lines, as one of nothing but line breaks, is not read again).
+    qsizetype longLines = 0;
+    for (qsizetype i = qMin<qsizetype>(joinFrom, 255); i < 256; ++i)
+        longLines += histogram[size_t(i)];
     std::vector<qint32> joins;
-    joins.reserve(size_t(count));
-    forEachJoin([&](qsizetype l) { joins.push_back(qint32(l)); });
+    if (longLines == 0)
+        return joins;
+    joins.reserve(size_t(longLines));
+    const BookChars chars = store.chars();
+    qsizetype previousLength = store.lineEnd(0);
+    for (qsizetype l = 1; l < lines; ++l) {
+        const qsizetype start = store.lineStart(l);
+        const qsizetype length = store.lineEnd(l) - start;
+        if (previousLength >= joinFrom && length > 0 && !chars.at(start).isSpace())
+            joins.push_back(qint32(l));
+        previousLength = length;
+    }
+    // Far fewer joins than long lines (long lines parted by blank ones): not kept at the bound.
+    if (joins.size() * 2 < joins.capacity())
+        joins.shrink_to_fit();
     return joins;
 }
