@@ -134,7 +134,7 @@ int main(int argc, char *argv[])
 
     // A caption of a megabyte, as a damaged or foreign file may hold one.
     QByteArray huge = "CHAPTER 1\r\n10\r\n\t";
-    huge += QByteArray(1024 * 1024, 'x');
+    huge += QByteArray(qsizetype(1024) * 1024, 'x');
     huge += "\r\n20\r\nCHAPTER 2\r\n30\r\n";
     const QString hugeFile = dir.filePath(QStringLiteral("huge.bmk"));
     {

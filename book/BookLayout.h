@@ -36,7 +36,7 @@ public:
         // How many numbers the index holds (four bytes each).
         qsizetype heldNumbers() const
         {
-            return qsizetype(m_joined.size() + m_pieces.size() + m_pieceBlocks.size());
+            return qsizetype(m_joined.size()) + qsizetype(m_pieces.size()) + qsizetype(m_pieceBlocks.size());
         }
 
     private:

@@ -184,12 +184,12 @@ private slots:
             QVERIFY2(end - start <= BookLayout::MaxBlockChars, qPrintable(QString::number(b)));
             if (b + 1 < layout.blockCount()) {
                 const qsizetype next = layout.blockStart(b + 1);
-                QVERIFY(next == end || (next == end + 1 && store.at(end) == QChar(13)));
+                QVERIFY(next == end || (next == end + 1 && text.at(end) == QChar(13)));
             } else {
                 QCOMPARE(end, store.size());
             }
             // A block starts a line, or is the next piece of a paragraph too long for one.
-            QVERIFY(start == 0 || store.at(start - 1) == QChar(13) ||
+            QVERIFY(start == 0 || text.at(start - 1) == QChar(13) ||
                     start - layout.blockStart(b - 1) == BookLayout::MaxBlockChars);
             for (qsizetype p = start; p < end; p += qMax<qsizetype>(1, (end - start) / 7))
                 QCOMPARE(layout.blockAt(p), b);
