@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The contents tree at 10,000 nodes: its bookmark file written and read by the format alone and
 // through the tree (SaveToFile, LoadFromFile), ChapterAt over it, and AddNodes filling it from a
-// text with 10,000 chapter headings.
+// text with 10,000 chapter headings. Then a bookmark file with one caption of a megabyte among a
+// few short ones: read into a shown tree, and a click on that node.
 //
 // Usage: bench_bookmarks [runs]
 #include "BenchTable.h"
@@ -14,6 +15,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 using Bench::Table;
 
@@ -141,5 +143,45 @@ int main(int argc, char *argv[])
               QString(), Table::target(QStringLiteral("< 1 ms"), f[6].median < 1));
     table.row(QStringLiteral("AddNodes from a text of %1 chapter headings").arg(scannedNodes), f[8],
               QStringLiteral("ms"));
+
+    // A caption of a megabyte, as a damaged or foreign file may hold one.
+    QByteArray huge = "CHAPTER 1\r\n10\r\n\t";
+    huge += QByteArray(qsizetype(1024) * 1024, 'x');
+    huge += "\r\n20\r\nCHAPTER 2\r\n30\r\n";
+    const QString hugeFile = dir.filePath(QStringLiteral("huge.bmk"));
+    {
+        QFile f(hugeFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(huge) != huge.size())
+            return 1;
+    }
+    TLexoraTreeView hugeView;
+    hugeView.resize(335, 552);
+    hugeView.show();
+    const std::vector<Bench::Figures> h = Bench::inTurns(
+        qMin(runs, 5), {
+                           [&] {
+                               return Bench::timeMs([&] {
+                                   hugeView.LoadFromFile(hugeFile, enc);
+                                   hugeView.expandAll();
+                                   QCoreApplication::processEvents();
+                               });
+                           },
+                           [&] {
+                               hugeView.setSelectedNode(nullptr);
+                               QCoreApplication::processEvents();
+                               const QRect r = hugeView.visualItemRect(hugeView.nodeAt(1));
+                               return Bench::timeMs([&] {
+                                   QTest::mouseClick(hugeView.viewport(), Qt::LeftButton, {}, r.center());
+                                   QCoreApplication::processEvents();
+                               });
+                           },
+                       });
+    table.section(QStringLiteral("Contents tree: a caption of 1 MB in the bookmark file"));
+    table.row(QStringLiteral("LoadFromFile into a shown tree, expanded"), h[0], QStringLiteral("ms"),
+              QString(), Table::target(fiftyMs, h[0].median < 50));
+    table.row(QStringLiteral("a click on that node"), h[1], QStringLiteral("ms"), QString(),
+              Table::target(fiftyMs, h[1].median < 50));
+    if (hugeView.nodeAt(1)->text(0).size() != BookmarkFormat::MaxCaptionChars + 1)
+        std::fprintf(stderr, "the long caption was not cut\n");
     return sink == 42 ? 1 : 0;
 }

@@ -6,6 +6,12 @@
 // and are compared further) and for three rare letters. Then Find Next through the find bar on a
 // text view holding the book. Each round measures every one of them in turn.
 //
+// Then the inputs that make a search compare the pattern far at every place: 32 MB of lines of one
+// letter searched for a longer run of it, or for a run of it with a different last letter, up to
+// 4,000 characters, case matched and ignored, forward and backward; and a text with a period of two
+// letters searched for that period with one letter out of step in its middle. Nothing is found, so
+// every search reads the whole text.
+//
 // Usage: bench_find [runs]
 #include "BenchTable.h"
 
@@ -19,6 +25,102 @@
 
 using Bench::Table;
 using TextSearch::Direction;
+
+namespace {
+
+// The search target for the inputs that repeat themselves: well under a second, whatever the
+// pattern's length.
+constexpr double RepetitiveTargetMs = 200;
+
+void repetitiveInputs(int runs)
+{
+    const Table table(QStringLiteral("Find on repetitive texts (median of %1 runs)").arg(runs));
+    const QString target = QStringLiteral("< %1 ms").arg(RepetitiveTargetMs);
+    struct Case {
+        QString name;
+        QString what;
+        TextSearch::Options options;
+        Direction direction;
+    };
+    const auto run = [](QChar c, int n) { return QString(n, c); };
+    const TextSearch::Options matchCase = TextSearch::MatchCase;
+    const TextSearch::Options ignoreCase;
+
+    const int lineLetters = 1999;
+    const int lines = 16300;
+    const QString letters = (run(QLatin1Char('a'), lineLetters) + QChar(13)).repeated(lines);
+    const QString period = QStringLiteral("ab").repeated(lines * (lineLetters + 1) / 2);
+    // Begins and ends with "a" as the text does at every other place, and goes out of step with it
+    // a thousand letters in: "abab...ab" with one "b" made an "a", then "abab...a".
+    QString outOfStep =
+        QStringLiteral("ab").repeated(1000) + QStringLiteral("ab").repeated(999) + QLatin1Char('a');
+    outOfStep[1001] = QLatin1Char('a');
+    const struct Text {
+        QString title;
+        const QString &text;
+        std::vector<Case> cases;
+    } texts[] = {
+        {QStringLiteral("Find: lines of %1 \"a\", %2 characters").arg(lineLetters).arg(letters.size()),
+         letters,
+         {
+             {QStringLiteral("2000 \"a\", match case"), run(QLatin1Char('a'), 2000), matchCase,
+              Direction::Forward},
+             {QStringLiteral("4000 \"a\", match case"), run(QLatin1Char('a'), 4000), matchCase,
+              Direction::Forward},
+             {QStringLiteral("4000 \"A\", case ignored"), run(QLatin1Char('A'), 4000), ignoreCase,
+              Direction::Forward},
+             {QStringLiteral("4000 \"A\", case ignored, backward"), run(QLatin1Char('A'), 4000), ignoreCase,
+              Direction::Backward},
+             {QStringLiteral("1999 \"a\" then \"b\", match case"),
+              run(QLatin1Char('a'), 1999) + QLatin1Char('b'), matchCase, Direction::Forward},
+             {QStringLiteral("3999 \"A\" then \"B\", case ignored"),
+              run(QLatin1Char('A'), 3999) + QLatin1Char('B'), ignoreCase, Direction::Forward},
+             {QStringLiteral("2000 \"a\", \"b\", 1999 \"a\", case ignored"),
+              run(QLatin1Char('a'), 2000) + QLatin1Char('b') + run(QLatin1Char('a'), 1999), ignoreCase,
+              Direction::Forward},
+             {QStringLiteral("1000 \"a\", \"b\", 1000 \"a\", case ignored, backward"),
+              run(QLatin1Char('a'), 1000) + QLatin1Char('b') + run(QLatin1Char('a'), 1000), ignoreCase,
+              Direction::Backward},
+             {QStringLiteral("1000 \"a\", a break, 1000 \"a\" then \"b\""),
+              run(QLatin1Char('a'), 1000) + QChar(13) + run(QLatin1Char('a'), 1000) + QLatin1Char('b'),
+              ignoreCase, Direction::Forward},
+         }},
+        {QStringLiteral("Find: \"ab\" repeated, %1 characters").arg(period.size()),
+         period,
+         {
+             {QStringLiteral("3999 of \"abab...\", one letter out of step, match case"), outOfStep, matchCase,
+              Direction::Forward},
+             {QStringLiteral("the same in capitals, case ignored"), outOfStep.toUpper(), ignoreCase,
+              Direction::Forward},
+             {QStringLiteral("the same in capitals, case ignored, backward"), outOfStep.toUpper(), ignoreCase,
+              Direction::Backward},
+         }},
+    };
+    for (const Text &t : texts) {
+        // The view holds such a text one byte a character, as it would hold the book.
+        const QByteArray latin1 = t.text.toLatin1();
+        const BookChars chars{QLatin1StringView(latin1)};
+        table.section(t.title);
+        for (const Case &c : t.cases) {
+            qsizetype sink = 0;
+            const qsizetype from = c.direction == Direction::Forward ? 0 : chars.size();
+            const Bench::Figures f =
+                Bench::inTurns(
+                    runs, {[&] {
+                        return Bench::timeMs([&] {
+                            sink += TextSearch::find(chars, c.what, from, c.direction, c.options).position;
+                        });
+                    }})
+                    .front();
+            if (sink != -qsizetype(runs))
+                std::fprintf(stderr, "%s: found something it should not have\n", qPrintable(c.name));
+            table.row(c.name, f, QStringLiteral("ms"), QString(),
+                      Table::target(target, f.median < RepetitiveTargetMs));
+        }
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -108,5 +210,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the find bar found something it should not have\n");
     table.row(QStringLiteral("Find Next through the find bar, case ignored"), barNext, QStringLiteral("ms"),
               QString(), Table::target(target, barNext.median < 100));
+
+    repetitiveInputs(runs);
     return 0;
 }

@@ -5,6 +5,12 @@
 // breaks alone, and AddNodes (the chapter scan filling the tree). Each round measures every one of
 // them in turn, so that the load of the shared machine falls on all alike.
 //
+// Then books whose sizes once blew up, opened through the text view with its tree: 64 MB of line
+// breaks with flowing paragraphs on (and flowing paragraphs turned on for it afterwards), and
+// 400,000 lines of "Chapter". Beside the time, the longest the GUI thread went without serving its
+// event loop (a timer ticks every few milliseconds throughout), and the memory the process held
+// at its highest during the open and after it, above what it held before.
+//
 // Usage: bench_openbook [runs]
 #include "BenchTable.h"
 
@@ -18,6 +24,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 using Bench::Table;
 
@@ -29,6 +38,120 @@ QSize memoSizeInWindow()
     TMainForm form;
     Bench::showPainted(&form, form.LexoraMemo->viewport());
     return form.LexoraMemo->size();
+}
+
+// What one piece of work on the GUI thread cost: its time, the longest gap between two ticks of a
+// timer that runs on this thread meanwhile, and the resident memory it added, at the highest and
+// at the end, in MB.
+struct Cost {
+    double ms = 0;
+    double longestStallMs = 0;
+    double peakMb = 0;
+    double heldMb = 0;
+};
+
+Cost measure(const std::function<void()> &work)
+{
+    Bench::coldHeap();
+    const double before = double(Bench::statusKb("VmRSS"));
+    double peak = before;
+    QElapsedTimer sinceTick;
+    double longest = 0;
+    QTimer tick;
+    tick.setInterval(2);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = qMax(longest, Bench::elapsedMs(sinceTick));
+        sinceTick.restart();
+        peak = qMax(peak, double(Bench::statusKb("VmRSS")));
+    });
+    tick.start();
+    sinceTick.start();
+    Cost cost;
+    cost.ms = Bench::timeMs(work);
+    longest = qMax(longest, Bench::elapsedMs(sinceTick));
+    tick.stop();
+    const double after = double(Bench::statusKb("VmRSS"));
+    cost.longestStallMs = longest;
+    cost.peakMb = (qMax(peak, after) - before) / 1024;
+    cost.heldMb = (after - before) / 1024;
+    return cost;
+}
+
+// Books that once took seconds and hundreds of megabytes on the GUI thread.
+void booksThatBlewUp(QTemporaryDir &dir, int runs)
+{
+    struct Book {
+        QString title;
+        QString name;
+        QByteArray bytes;
+        bool flowing;
+    };
+    const Book books[] = {
+        {QStringLiteral("64 MB of line breaks, flowing paragraphs on"), QStringLiteral("breaks.txt"),
+         QByteArray(64000000, '\n'), true},
+        {QStringLiteral("400,000 lines of \"Chapter\" (3.2 MB)"), QStringLiteral("chapters.txt"),
+         QByteArray("Chapter\n").repeated(400000), false},
+    };
+    const Table table(QStringLiteral("Books that blew up (median of %1 runs)").arg(runs));
+    const QString under = QStringLiteral("< 1000 ms");
+    for (const Book &book : books) {
+        const QString path = dir.filePath(book.name);
+        {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(book.bytes) != book.bytes.size())
+                return;
+        }
+        std::vector<double> ms, stall, peak, held, toggleMs, toggleStall, togglePeak;
+        int nodes = 0;
+        for (int r = 0; r < runs; ++r) {
+            TLexoraMemo memo;
+            TLexoraTreeView tree;
+            memo.ContentsTree = &tree;
+            memo.setFlowingParagraphs(book.flowing);
+            memo.FileName = path;
+            QFile::remove(BookText::bookmarkFileName(path));
+            const Cost open = measure([&] {
+                if (!memo.LoadBook())
+                    std::fprintf(stderr, "%s: %s\n", qPrintable(book.name), qPrintable(memo.lastLoadError()));
+            });
+            ms.push_back(open.ms);
+            stall.push_back(open.longestStallMs);
+            peak.push_back(open.peakMb);
+            held.push_back(open.heldMb);
+            nodes = tree.nodeCount();
+            if (book.flowing) {
+                // Off and on again: the paragraphs are found once more, for the whole book.
+                memo.setFlowingParagraphs(false);
+                const Cost toggle = measure([&] { memo.setFlowingParagraphs(true); });
+                toggleMs.push_back(toggle.ms);
+                toggleStall.push_back(toggle.longestStallMs);
+                togglePeak.push_back(toggle.peakMb);
+            }
+        }
+        table.section(book.title);
+        const Bench::Figures openMs = Bench::figures(ms);
+        const Bench::Figures openStall = Bench::figures(stall);
+        table.row(QStringLiteral("LoadBook with the tree (%1 nodes)").arg(nodes), openMs,
+                  QStringLiteral("ms"), QString(), Table::target(under, openMs.median < 1000));
+        table.row(QStringLiteral("  longest the GUI thread was held"), openStall, QStringLiteral("ms"),
+                  QString(), Table::target(under, openStall.median < 1000));
+        table.row(QStringLiteral("  memory at the highest, above before"), Bench::figures(peak),
+                  QStringLiteral("MB"));
+        table.row(QStringLiteral("  memory held after, above before"), Bench::figures(held),
+                  QStringLiteral("MB"));
+        if (book.flowing) {
+            const Bench::Figures t = Bench::figures(toggleMs);
+            const Bench::Figures ts = Bench::figures(toggleStall);
+            table.row(QStringLiteral("flowing paragraphs turned on"), t, QStringLiteral("ms"), QString(),
+                      Table::target(under, t.median < 1000));
+            table.row(QStringLiteral("  longest the GUI thread was held"), ts, QStringLiteral("ms"),
+                      QString(), Table::target(under, ts.median < 1000));
+            table.row(QStringLiteral("  memory at the highest, above before"), Bench::figures(togglePeak),
+                      QStringLiteral("MB"));
+        }
+        QFile::remove(path);
+        QFile::remove(BookText::bookmarkFileName(path));
+    }
 }
 
 } // namespace
@@ -145,5 +268,6 @@ int main(int argc, char **argv)
                         QStringLiteral("for %1× the size").arg(times));
         }
     }
+    booksThatBlewUp(dir, qMin(runs, 3));
     return 0;
 }

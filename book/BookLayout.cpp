@@ -6,39 +6,91 @@
 
 void BookLayout::setStore(const TextStore *store)
 {
+    setStore(store, store ? BlockIndex::build(*store, m_flowing) : BlockIndex());
+}
+
+void BookLayout::setStore(const TextStore *store, BlockIndex index)
+{
+    Q_ASSERT(index.isFlowing() == m_flowing || !store);
     m_store = store;
-    indexBlocks();
+    m_index = std::move(index);
     invalidate();
 }
 
-void BookLayout::indexBlocks()
+BookLayout::BlockIndex BookLayout::BlockIndex::build(const TextStore &store, bool flowing)
 {
-    m_blockStarts.clear();
-    if (!m_store)
-        return;
-    const qsizetype lines = m_store->lineCount();
-    bool longLine = false;
-    for (qsizetype l = 0; l < lines && !longLine; ++l)
-        longLine = m_store->lineEnd(l) - m_store->lineStart(l) > MaxBlockChars;
-    if (!m_flowing && !longLine)
-        return;
-    std::vector<qint32> firstLines;
-    if (m_flowing) {
-        firstLines = flowingBlockStarts(*m_store);
-    } else {
-        firstLines.resize(size_t(lines));
-        for (qsizetype l = 0; l < lines; ++l)
-            firstLines[size_t(l)] = qint32(l);
+    BlockIndex index;
+    index.m_flowing = flowing;
+    if (flowing)
+        index.m_joined = flowingJoins(store);
+    // Pieces come only from paragraphs longer than a block holds; a book has few of them at most
+    // (one per MaxBlockChars of its text), so they are looked for paragraph by paragraph without
+    // counting first.
+    const qsizetype lines = store.lineCount();
+    auto joined = index.m_joined.cbegin();
+    qsizetype paragraph = 0;
+    for (qsizetype first = 0; first < lines; ++paragraph) {
+        // The paragraph's lines run up to the next line that does not join.
+        qsizetype next = first + 1;
+        while (joined != index.m_joined.cend() && *joined < next)
+            ++joined;
+        while (joined != index.m_joined.cend() && *joined == next) {
+            ++next;
+            ++joined;
+        }
+        const qsizetype start = store.lineStart(first);
+        const qsizetype end = store.lineEnd(next - 1);
+        for (qsizetype p = start + MaxBlockChars; p < end; p += MaxBlockChars) {
+            index.m_pieceBlocks.push_back(qint32(paragraph + qsizetype(index.m_pieces.size()) + 1));
+            index.m_pieces.push_back(qint32(p));
+        }
+        first = next;
     }
-    m_blockStarts.reserve(firstLines.size());
-    for (size_t i = 0; i < firstLines.size(); ++i) {
-        const qsizetype start = m_store->lineStart(firstLines[i]);
-        const qsizetype end =
-            i + 1 < firstLines.size() ? m_store->lineStart(firstLines[i + 1]) - 1 : m_store->size();
-        for (qsizetype p = start; p == start || p < end; p += MaxBlockChars)
-            m_blockStarts.push_back(qint32(p));
+    return index;
+}
+
+qsizetype BookLayout::BlockIndex::firstLine(qsizetype paragraph) const
+{
+    // Before the k-th joined line stand m_joined[k] - k paragraphs' first lines, a number that never
+    // falls; the paragraph's first line has as many joined lines before it as there are k with
+    // that number at most paragraph.
+    qsizetype lo = 0;
+    qsizetype hi = qsizetype(m_joined.size());
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (m_joined[size_t(mid)] - mid <= paragraph)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
-    m_blockStarts.shrink_to_fit();
+    return paragraph + lo;
+}
+
+qsizetype BookLayout::BlockIndex::paragraphOf(qsizetype line) const
+{
+    const auto joinedUpTo = std::upper_bound(m_joined.begin(), m_joined.end(), line) - m_joined.begin();
+    return line - joinedUpTo;
+}
+
+int BookLayout::BlockIndex::blockCount(const TextStore &store) const
+{
+    return int(store.lineCount() - qsizetype(m_joined.size()) + qsizetype(m_pieces.size()));
+}
+
+int BookLayout::BlockIndex::blockAt(const TextStore &store, qsizetype position) const
+{
+    const qsizetype paragraph = paragraphOf(store.lineAt(position));
+    const auto piecesUpTo = std::upper_bound(m_pieces.begin(), m_pieces.end(), position) - m_pieces.begin();
+    return int(paragraph + piecesUpTo);
+}
+
+qsizetype BookLayout::BlockIndex::blockStart(const TextStore &store, int block) const
+{
+    const auto piecesUpTo =
+        std::upper_bound(m_pieceBlocks.begin(), m_pieceBlocks.end(), block) - m_pieceBlocks.begin();
+    if (piecesUpTo > 0 && m_pieceBlocks[size_t(piecesUpTo - 1)] == block)
+        return m_pieces[size_t(piecesUpTo - 1)];
+    return store.lineStart(firstLine(block - piecesUpTo));
 }
 
 void BookLayout::setFont(const QFont &font)
@@ -68,9 +120,13 @@ void BookLayout::setFlowing(bool flowing)
 {
     if (flowing == m_flowing)
         return;
+    setFlowing(flowing, m_store ? BlockIndex::build(*m_store, flowing) : BlockIndex());
+}
+
+void BookLayout::setFlowing(bool flowing, BlockIndex index)
+{
     m_flowing = flowing;
-    indexBlocks();
-    invalidate();
+    setStore(m_store, std::move(index));
 }
 
 void BookLayout::invalidate()
@@ -80,38 +136,27 @@ void BookLayout::invalidate()
 
 int BookLayout::blockCount() const
 {
-    if (!m_store)
-        return 1;
-    return m_blockStarts.empty() ? int(m_store->lineCount()) : int(m_blockStarts.size());
+    return m_store ? m_index.blockCount(*m_store) : 1;
 }
 
 int BookLayout::blockAt(qsizetype position) const
 {
-    if (!m_store)
-        return 0;
-    if (m_blockStarts.empty())
-        return int(m_store->lineAt(position));
-    const auto it = std::upper_bound(m_blockStarts.begin(), m_blockStarts.end(), position);
-    return int(it - m_blockStarts.begin()) - 1;
+    return m_store ? m_index.blockAt(*m_store, position) : 0;
 }
 
 qsizetype BookLayout::blockStart(int block) const
 {
-    if (!m_store)
-        return 0;
-    return m_blockStarts.empty() ? m_store->lineStart(block) : m_blockStarts[size_t(block)];
+    return m_store ? m_index.blockStart(*m_store, block) : 0;
 }
 
 qsizetype BookLayout::blockEnd(int block) const
 {
     if (!m_store)
         return 0;
-    if (m_blockStarts.empty())
-        return m_store->lineEnd(block);
-    if (size_t(block) + 1 >= m_blockStarts.size())
+    if (block + 1 >= blockCount())
         return m_store->size();
     // The next block starts after this one's line break, or right after it within a long line.
-    const qsizetype next = m_blockStarts[size_t(block) + 1];
+    const qsizetype next = blockStart(block + 1);
     return m_store->at(next - 1) == QChar(13) ? next - 1 : next;
 }
 
@@ -156,11 +201,11 @@ const QTextLayout *BookLayout::layout(int block)
     return m_cache.object(block);
 }
 
-std::vector<qint32> BookLayout::flowingBlockStarts(const TextStore &store)
+std::vector<qint32> BookLayout::flowingJoins(const TextStore &store)
 {
     const qsizetype lines = store.lineCount();
     // The book's ordinary full line: the length that nine lines in ten with text stay within.
-    std::vector<qint32> histogram(256, 0);
+    std::vector<qsizetype> histogram(256, 0);
     qsizetype withText = 0;
     for (qsizetype l = 0; l < lines; ++l) {
         const qsizetype length = store.lineEnd(l) - store.lineStart(l);
@@ -178,18 +223,27 @@ std::vector<qint32> BookLayout::flowingBlockStarts(const TextStore &store)
         }
     }
     const qsizetype joinFrom = qMax<qsizetype>(20, full * 3 / 4);
+    // A line joins only onto a line of at least joinFrom characters: there are no more joins than
+    // such lines, which the histogram counts, so the list is made at that size without growing
+    // (and a book without such lines, as one of nothing but line breaks, is not read again).
+    qsizetype longLines = 0;
+    for (qsizetype i = qMin<qsizetype>(joinFrom, 255); i < 256; ++i)
+        longLines += histogram[size_t(i)];
+    std::vector<qint32> joins;
+    if (longLines == 0)
+        return joins;
+    joins.reserve(size_t(longLines));
     const BookChars chars = store.chars();
-    std::vector<qint32> starts;
-    starts.push_back(0);
     qsizetype previousLength = store.lineEnd(0);
     for (qsizetype l = 1; l < lines; ++l) {
         const qsizetype start = store.lineStart(l);
         const qsizetype length = store.lineEnd(l) - start;
-        const bool joins = previousLength >= joinFrom && length > 0 && !chars.at(start).isSpace();
-        if (!joins)
-            starts.push_back(qint32(l));
+        if (previousLength >= joinFrom && length > 0 && !chars.at(start).isSpace())
+            joins.push_back(qint32(l));
         previousLength = length;
     }
-    starts.shrink_to_fit();
-    return starts;
+    // Far fewer joins than long lines (long lines parted by blank ones): not kept at the bound.
+    if (joins.size() * 2 < joins.capacity())
+        joins.shrink_to_fit();
+    return joins;
 }

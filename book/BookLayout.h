@@ -16,6 +16,40 @@
 class BookLayout
 {
 public:
+    // Where the blocks start, for a store. A block is a paragraph (a logical line, or with flowing
+    // paragraphs a run of joined lines) or, for a paragraph longer than MaxBlockChars, each piece
+    // of it. Only what differs from "a block is a line" is kept: the lines that join the line
+    // before and the starts of the pieces. A book of tens of millions of short lines thus costs
+    // nothing here, and the joins of a book of long paragraphs one number per joined line.
+    class BlockIndex
+    {
+    public:
+        // Reads every line of the store once or twice; safe on any thread while the store does not
+        // change. The index holds line numbers and positions, so it stays valid when the store is
+        // moved.
+        static BlockIndex build(const TextStore &store, bool flowing);
+
+        bool isFlowing() const { return m_flowing; }
+        int blockCount(const TextStore &store) const;
+        int blockAt(const TextStore &store, qsizetype position) const;
+        qsizetype blockStart(const TextStore &store, int block) const;
+        // How many numbers the index holds (four bytes each).
+        qsizetype heldNumbers() const
+        {
+            return qsizetype(m_joined.size()) + qsizetype(m_pieces.size()) + qsizetype(m_pieceBlocks.size());
+        }
+
+    private:
+        // Paragraph p's first line, and the paragraph a line belongs to.
+        qsizetype firstLine(qsizetype paragraph) const;
+        qsizetype paragraphOf(qsizetype line) const;
+
+        bool m_flowing = false;
+        std::vector<qint32> m_joined;      // lines that continue the paragraph of the line before
+        std::vector<qint32> m_pieces;      // positions where a block starts inside a paragraph
+        std::vector<qint32> m_pieceBlocks; // the block that each of those starts
+    };
+
     // Characters of laid-out text kept at most (a block larger than this is still kept alone).
     static constexpr qsizetype CacheChars = qsizetype(64) * 1024;
     // A line longer than this is laid out as several blocks, broken every so many characters: the
@@ -23,8 +57,10 @@ public:
     // would otherwise take gigabytes and minutes to show.
     static constexpr qsizetype MaxBlockChars = qsizetype(16) * 1024;
 
-    // The store is not owned; setStore must be called again after it changes.
+    // The store is not owned; setStore must be called again after it changes. Without an index,
+    // one is built here (see BlockIndex::build); a large book's is better built off this thread.
     void setStore(const TextStore *store);
+    void setStore(const TextStore *store, BlockIndex index);
     void setFont(const QFont &font);
     const QFont &font() const { return m_font; }
     // The width lines are broken to, in pixels.
@@ -33,6 +69,8 @@ public:
     void setWrapMode(QTextOption::WrapMode wrap);
     QTextOption::WrapMode wrapMode() const { return m_wrap; }
     void setFlowing(bool flowing);
+    // The same with the index already built for the present store and that rule.
+    void setFlowing(bool flowing, BlockIndex index);
     bool isFlowing() const { return m_flowing; }
 
     int blockCount() const;
@@ -52,23 +90,20 @@ public:
     int cachedBlocks() const { return int(m_cache.count()); }
     qsizetype cachedChars() const { return m_cache.totalCost(); }
 
-    // The first line of every block when paragraphs flow: a line joins the one before it when both
-    // hold text, it does not start with white space and the one before is as long as the book's
-    // ordinary full lines (so verse, headings, tables and the last line of a paragraph keep their
-    // breaks).
-    static std::vector<qint32> flowingBlockStarts(const TextStore &store);
+    // The lines that join the line before when paragraphs flow, in ascending order: a line joins
+    // the one before it when both hold text, it does not start with white space and the one
+    // before is as long as the book's ordinary full lines (so verse, headings, tables and the last
+    // line of a paragraph keep their breaks).
+    static std::vector<qint32> flowingJoins(const TextStore &store);
 
 private:
     void invalidate();
-    void indexBlocks();
 
     const TextStore *m_store = nullptr;
     QFont m_font;
     qreal m_width = 100;
     QTextOption::WrapMode m_wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
     bool m_flowing = false;
-    // Each block's first position, when blocks are not simply the lines (flowing paragraphs, or a line
-    // too long for one block); empty otherwise.
-    std::vector<qint32> m_blockStarts;
+    BlockIndex m_index;
     QCache<int, QTextLayout> m_cache{CacheChars};
 };

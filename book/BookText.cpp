@@ -380,11 +380,29 @@ QByteArray readBookBytes(const QString &path)
     return bytes;
 }
 
+// The bytes of a book file, refused when they are not a text: shown, a program or an image is a
+// screen of garbage, and its empty contents tree would be written beside it as a bookmark file.
+QByteArray readTextBytes(const QString &path)
+{
+    QByteArray bytes = readBookBytes(path);
+    if (!looksLikeText(bytes))
+        throw LexoraError(
+            QCoreApplication::translate("BookText", "%1 does not look like a text book").arg(path));
+    return bytes;
+}
+
 } // namespace
+
+bool looksLikeText(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return true;
+    return !bytes.first(qMin(bytes.size(), LooksLikeTextBytes)).contains('\0');
+}
 
 QString readFile(const QString &path, TextEncoding::Encoding *encoding)
 {
-    return decode(readBookBytes(path), encoding);
+    return decode(readTextBytes(path), encoding);
 }
 
 TextStore decodeStore(QByteArray bytes, TextEncoding::Encoding *encoding)
@@ -408,7 +426,7 @@ TextStore decodeStore(QByteArray bytes, TextEncoding::Encoding *encoding)
 
 TextStore readStore(const QString &path, TextEncoding::Encoding *encoding)
 {
-    return decodeStore(readBookBytes(path), encoding);
+    return decodeStore(readTextBytes(path), encoding);
 }
 
 namespace {

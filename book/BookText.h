@@ -23,8 +23,8 @@ constexpr QChar LineBreakChar = QChar(13);
 QString decode(const QByteArray &bytes, TextEncoding::Encoding *encoding = nullptr);
 
 // Reads and decodes a book file. Throws LexoraError with a message for the user when the file is
-// missing, is a folder or anything else but a regular file, cannot be read or is larger than
-// MaxBookBytes.
+// missing, is a folder or anything else but a regular file, cannot be read, is larger than
+// MaxBookBytes or does not look like a text (looksLikeText).
 QString readFile(const QString &path, TextEncoding::Encoding *encoding = nullptr);
 
 // The same text and encoding as decode() and readFile() give (and the same failures), held in a
@@ -33,6 +33,13 @@ QString readFile(const QString &path, TextEncoding::Encoding *encoding = nullptr
 // three times that; otherwise the text is decoded to UTF-16.
 TextStore decodeStore(QByteArray bytes, TextEncoding::Encoding *encoding = nullptr);
 TextStore readStore(const QString &path, TextEncoding::Encoding *encoding = nullptr);
+
+// Whether a file's bytes look like a text: no NUL byte among the first LooksLikeTextBytes, as
+// tools such as diff and grep tell text from binary files. A program, an image or an archive has
+// NULs in its first bytes; a text has none (a stray one further on is shown as U+FFFD). A file that
+// starts with a UTF-16 byte order mark, whose NULs are half its ASCII characters, counts as text.
+constexpr qsizetype LooksLikeTextBytes = 8000;
+bool looksLikeText(QByteArrayView bytes);
 
 // Largest book file we agree to load, in bytes: several times the largest real e-texts, and as
 // much as the text view lays out in a few seconds.

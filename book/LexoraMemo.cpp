@@ -5,6 +5,7 @@
 #include "book/FontHeight.h"
 #include "book/LexoraMemoAccessible.h"
 #include "common/LexoraError.h"
+#include "contents/ChapterScan.h"
 #include "contents/LexoraTreeView.h"
 
 #include <QApplication>
@@ -29,6 +30,10 @@ namespace {
 // lays out what is not seen.
 constexpr int LineUnitBlocks = 1000;
 constexpr qsizetype LineUnitChars = qsizetype(256) * 1024;
+
+// Up to this many lines (some milliseconds' work) a block index is built on this thread; beyond,
+// on a worker, while this thread keeps painting.
+constexpr qsizetype BlockIndexInPlaceLines = 100000;
 
 qreal blockHeight(const QTextLayout *layout)
 {
@@ -86,26 +91,39 @@ bool TLexoraMemo::LoadBook()
         TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8;
         TextStore store;
         QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
+        BookLayout::BlockIndex blocks;
         const QString path = FileName;
+        const QString bookmarks = BookText::bookmarkFileName(FileName);
+        const bool flowing = m_layout.isFlowing();
+        const bool fillTree = ContentsTree != nullptr;
+        bool hasBookmarkFile = false;
+        QVector<qint32> headings;
         // Reading and decoding a large book take a while on a slow disk; they run off this thread
         // so that it goes on serving timers and paints (the speaking character keeps moving) while
-        // input waits until the book is in place.
+        // input waits until the book is in place. So does everything that reads the whole text:
+        // the block index and the chapter scan, which for a book of millions of lines or headings
+        // would otherwise hold this thread for seconds.
         runInBackground([&] {
             store = m_reader ? m_reader(path, &encoding) : BookText::readStore(path, &encoding);
             BookText::cutHeader(store);
             wrap = wrapModeFor(store.chars());
+            blocks = BookLayout::BlockIndex::build(store, flowing);
+            if (fillTree) {
+                hasBookmarkFile = QFileInfo::exists(bookmarks);
+                if (!hasBookmarkFile)
+                    headings = ChapterScan::headings(store.chars());
+            }
         });
-        adoptStore(std::move(store), wrap);
+        adoptStore(std::move(store), wrap, std::move(blocks));
         m_shownFile = FileName;
         m_encoding = encoding;
         if (!ContentsTree)
             return true;
         ContentsTree->clearNodes();
-        const QString bookmarks = BookText::bookmarkFileName(FileName);
-        if (QFileInfo::exists(bookmarks)) {
+        if (hasBookmarkFile) {
             ContentsTree->LoadFromFile(bookmarks, m_encoding);
         } else {
-            ContentsTree->AddNodes(this);
+            ContentsTree->AddNodes(this, headings);
             ContentsTree->builtFromText(bookmarks, m_encoding);
         }
         return true;
@@ -127,7 +145,7 @@ QTextOption::WrapMode TLexoraMemo::wrapModeFor(BookChars text)
                                              : QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
-void TLexoraMemo::runInBackground(const std::function<void()> &job)
+void TLexoraMemo::runInBackground(const std::function<void()> &job, bool announce)
 {
     std::exception_ptr failure;
     QThread *worker = QThread::create([&job, &failure] {
@@ -140,24 +158,30 @@ void TLexoraMemo::runInBackground(const std::function<void()> &job)
     QEventLoop wait;
     connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
     m_loading = true;
-    emit loadingChanged(true);
+    if (announce)
+        emit loadingChanged(true);
     worker->start();
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     delete worker;
     m_loading = false;
-    emit loadingChanged(false);
+    if (announce)
+        emit loadingChanged(false);
     if (failure)
         std::rethrow_exception(failure);
 }
 
-void TLexoraMemo::adoptStore(TextStore store, QTextOption::WrapMode wrap)
+void TLexoraMemo::adoptStore(TextStore store, QTextOption::WrapMode wrap,
+                             std::optional<BookLayout::BlockIndex> blocks)
 {
     const int oldAnchor = m_anchor;
     const int oldPosition = m_position;
     m_store = std::move(store);
     m_layout.setWrapMode(wrap);
-    m_layout.setStore(&m_store);
+    if (blocks)
+        m_layout.setStore(&m_store, std::move(*blocks));
+    else
+        m_layout.setStore(&m_store);
     m_anchor = m_position = 0;
     m_markStart = -1;
     m_markLength = 0;
@@ -326,7 +350,16 @@ void TLexoraMemo::setFlowingParagraphs(bool on)
 {
     if (on == m_layout.isFlowing())
         return;
-    relayoutKeepingTop([&] { m_layout.setFlowing(on); });
+    // Every line of the book is weighed to find the paragraphs; for a book of millions of lines
+    // that is done off this thread, as when a book is opened.
+    BookLayout::BlockIndex blocks;
+    if (m_store.lineCount() > BlockIndexInPlaceLines) {
+        const TextStore &store = m_store;
+        runInBackground([&] { blocks = BookLayout::BlockIndex::build(store, on); }, false);
+    } else {
+        blocks = BookLayout::BlockIndex::build(m_store, on);
+    }
+    relayoutKeepingTop([&] { m_layout.setFlowing(on, std::move(blocks)); });
 }
 
 // Lines on the screen

@@ -67,7 +67,8 @@ public:
     // The text control's operations that the rest of the program relies on.
     // Replaces the whole text; the caret goes to 0.
     void setBookText(const QString &text);
-    // True while LoadBook reads and decodes a book off this thread.
+    // True while LoadBook reads and decodes a book off this thread (or, for a book of many lines,
+    // while flowing paragraphs are found there).
     bool isLoading() const { return m_loading; }
     // The text, read in place; valid until the text changes.
     BookChars chars() const { return m_store.chars(); }
@@ -168,8 +169,11 @@ private:
 
     // Runs job on a worker thread while this thread's event loop serves everything but user
     // input; rethrows what the job threw.
-    void runInBackground(const std::function<void()> &job);
-    void adoptStore(TextStore store, QTextOption::WrapMode wrap);
+    // announce: said through loadingChanged, as for a book being opened.
+    void runInBackground(const std::function<void()> &job, bool announce = true);
+    // Without blocks, the block index is built here.
+    void adoptStore(TextStore store, QTextOption::WrapMode wrap,
+                    std::optional<BookLayout::BlockIndex> blocks = std::nullopt);
     static QTextOption::WrapMode wrapModeFor(BookChars text);
     int clamp(int position) const;
 

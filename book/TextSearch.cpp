@@ -6,6 +6,8 @@
 #include <QtAlgorithms>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -52,11 +54,18 @@ char16_t foldedBeyondAscii(QStringView t, qsizetype i)
     return c;
 }
 
-// Latin-1 folds within the basic plane (the micro sign to Greek mu, the rest within Latin-1).
-char16_t foldedBeyondAscii(QLatin1StringView t, qsizetype i)
-{
-    return char16_t(QChar::toCaseFolded(char32_t(unitAt(t, i))));
-}
+// The simple case folding of every Latin-1 character, as QChar::toCaseFolded gives it: capitals
+// to small letters, the micro sign to Greek small mu; the sharp s and the small y with diaeresis
+// stay as they are (their other forms are a pair, or beyond Latin-1). A table, so that folding a
+// one-byte text is one load a character, without a branch.
+constexpr std::array<char16_t, 256> Latin1Folded = [] {
+    std::array<char16_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool capital = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+        table[size_t(c)] = char16_t(c == 0xB5 ? 0x3BC : capital ? c + 0x20 : c);
+    }
+    return table;
+}();
 
 // The code unit at i as it is after the simple case folding of the code point it belongs to. Both
 // halves of a surrogate pair are folded as one character, so a letter beyond the basic plane
@@ -65,10 +74,14 @@ char16_t foldedBeyondAscii(QLatin1StringView t, qsizetype i)
 struct Folded {
     template <typename Text> static char16_t unit(Text t, qsizetype i)
     {
-        const char16_t c = unitAt(t, i);
-        if (c < 0x80)
-            return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
-        return foldedBeyondAscii(t, i);
+        if constexpr (!IsUtf16<Text>) {
+            return Latin1Folded[uchar(t.data()[i])];
+        } else {
+            const char16_t c = unitAt(t, i);
+            if (c < 0x80)
+                return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
+            return foldedBeyondAscii(t, i);
+        }
     }
     // Every unit of the basic plane outside the surrogates that folds to folded, itself included.
     static QVarLengthArray<char16_t, 4> unitsFoldingTo(char16_t folded)
@@ -132,40 +145,55 @@ template <typename Text> bool wordCharBefore(Text text, qsizetype position)
     return position > 0 && position <= text.size() && isWordChar(codePointBefore(text, position));
 }
 
+// The places in a pattern where a start is looked at before the pattern is compared there: a
+// unit of the text must be one of the forms of the pattern's unit at each such offset. Two-way
+// matching compares from its split point on, so two of them are the units at the split and the
+// one after it (a start that passes can then only be left by a step of three or more, which keeps
+// a text that repeats in short steps from costing a search step per place), and one is the end of
+// the pattern further from the split, so that an ordinary word is looked at in far-apart places.
+struct Probe {
+    qsizetype offset = 0;
+    QVarLengthArray<char16_t, 4> forms;
+};
+using Probes = QVarLengthArray<Probe, 3>;
+
 #if defined(__SSE2__)
 // Tells, for a register's worth of positions at once (eight UTF-16 units, sixteen Latin-1 ones),
-// which could start a match: those whose unit is one of the forms of the first unit looked for and
-// whose unit m - 1 further on is one of the forms of the last. A search that meets nothing thus
-// reads the book at the speed of memory; the few positions that pass are compared in full.
+// which could start a match: those where every probe finds one of its forms. A search that meets
+// nothing thus reads the book at the speed of memory; the few positions that pass are compared.
 template <typename Text> class BlockFilter
 {
 public:
     using Unit = std::conditional_t<IsUtf16<Text>, char16_t, uchar>;
     static constexpr qsizetype Width = qsizetype(sizeof(__m128i) / sizeof(Unit));
     static constexpr int MaxForms = 4;
+    static constexpr int MaxProbes = 3;
 
     // False when a unit has more forms than the filter compares; the search then goes unit by unit.
     // A form the text cannot hold (beyond Latin-1 in a one-byte text) is left out; when no form of
-    // the first or the last unit is left, nothing can match (never() says so).
-    bool setUp(QVarLengthArray<char16_t, 4> firstForms, QVarLengthArray<char16_t, 4> lastForms,
-               qsizetype distance)
+    // some probe is left, nothing can match (never() says so).
+    bool setUp(Probes probes)
     {
-        if constexpr (!IsUtf16<Text>) {
-            const auto beyond = [](char16_t u) { return u > 0xFF; };
-            firstForms.erase(std::remove_if(firstForms.begin(), firstForms.end(), beyond), firstForms.end());
-            lastForms.erase(std::remove_if(lastForms.begin(), lastForms.end(), beyond), lastForms.end());
-            m_never = firstForms.isEmpty() || lastForms.isEmpty();
-            if (m_never)
-                return true;
-        }
-        if (firstForms.size() > MaxForms || lastForms.size() > MaxForms)
+        if (probes.size() > MaxProbes)
             return false;
-        // Unused slots repeat a form, so every slot can be compared.
-        for (int i = 0; i < MaxForms; ++i) {
-            m_first[i] = splat(firstForms[qMin<qsizetype>(i, firstForms.size() - 1)]);
-            m_last[i] = splat(lastForms[qMin<qsizetype>(i, lastForms.size() - 1)]);
+        m_probeCount = int(probes.size());
+        for (int p = 0; p < m_probeCount; ++p) {
+            auto &forms = probes[p].forms;
+            if constexpr (!IsUtf16<Text>) {
+                forms.erase(std::remove_if(forms.begin(), forms.end(), [](char16_t u) { return u > 0xFF; }),
+                            forms.end());
+                if (forms.isEmpty()) {
+                    m_never = true;
+                    return true;
+                }
+            }
+            if (forms.size() > MaxForms)
+                return false;
+            // Unused slots repeat a form, so every slot can be compared.
+            for (int i = 0; i < MaxForms; ++i)
+                m_forms[p][i] = splat(forms[qMin<qsizetype>(i, forms.size() - 1)]);
+            m_offsets[p] = probes[p].offset;
         }
-        m_distance = distance;
         return true;
     }
 
@@ -175,17 +203,21 @@ public:
     // Latin-1, the lowest for the first position.
     unsigned candidates(const Unit *units) const
     {
-        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
-        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + m_distance));
-        return unsigned(_mm_movemask_epi8(_mm_and_si128(anyOf(head, m_first), anyOf(tail, m_last))));
+        __m128i pass = anyOf(load(units + m_offsets[0]), m_forms[0]);
+        for (int p = 1; p < m_probeCount; ++p)
+            pass = _mm_and_si128(pass, anyOf(load(units + m_offsets[p]), m_forms[p]));
+        return unsigned(_mm_movemask_epi8(pass));
     }
 
     static constexpr int BitsPerLane = int(sizeof(Unit));
     static int lowestLane(unsigned bits) { return int(qCountTrailingZeroBits(bits)) / BitsPerLane; }
     static int highestLane(unsigned bits) { return (31 - int(qCountLeadingZeroBits(bits))) / BitsPerLane; }
-    static unsigned laneBits(int lane) { return ((1u << BitsPerLane) - 1) << (BitsPerLane * lane); }
 
 private:
+    static __m128i load(const Unit *units)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
+    }
     static __m128i splat(char16_t u)
     {
         if constexpr (IsUtf16<Text>)
@@ -206,30 +238,168 @@ private:
                             _mm_or_si128(equal(v, forms[2]), equal(v, forms[3])));
     }
 
-    __m128i m_first[MaxForms];
-    __m128i m_last[MaxForms];
-    qsizetype m_distance = 0;
+    __m128i m_forms[MaxProbes][MaxForms];
+    qsizetype m_offsets[MaxProbes] = {};
+    int m_probeCount = 0;
     bool m_never = false;
 };
 #endif
+
+// Crochemore and Perrin's two-way matching over a pattern of code units, the algorithm of glibc's
+// memmem: however the text and the pattern repeat themselves, a search reads each unit of the text
+// about twice at most and needs no table beyond the pattern. (A search that compares in full at
+// every place where the first and last units agree takes the length of the pattern at each place
+// of a run such as "aaaa...", and a Find of a long run froze the window for many seconds.)
+class TwoWay
+{
+public:
+    explicit TwoWay(QVarLengthArray<char16_t, 64> pattern) : m_p(std::move(pattern))
+    {
+        const qsizetype m = m_p.size();
+        m_suffix = criticalFactorization(&m_period);
+        // The whole pattern repeats with the period of its right half: a match shifted by that
+        // period leaves a known stretch matched, which the memory keeps from being read again.
+        m_periodic = m_period + m_suffix <= m &&
+                     std::equal(m_p.cbegin(), m_p.cbegin() + m_suffix, m_p.cbegin() + m_period);
+        if (!m_periodic)
+            m_period = qMax(m_suffix, m - m_suffix) + 1;
+    }
+
+    // The first start j in [first, last] (last + m no further than the text's end) where the units
+    // at(j), at(j + 1), ... are the pattern and accept(j) holds. skip(j, last) gives the first
+    // start from j on that may match at all (the block filter's candidates), or -1; it lets a
+    // search pass over most of a book at the speed of memory, and is asked only where no part
+    // of a match is remembered, so every unit is still compared a bounded number of times.
+    template <typename At, typename Skip, typename Accept>
+    qsizetype search(const At at, qsizetype first, qsizetype last, const Skip &skip,
+                     const Accept &accept) const
+    {
+        const qsizetype m = m_p.size();
+        const char16_t *const p = m_p.constData();
+        const qsizetype suffix = m_suffix;
+        qsizetype memory = 0;
+        for (qsizetype j = first; j <= last;) {
+            if (memory == 0) {
+                j = skip(j, last);
+                if (j < 0)
+                    return -1;
+            }
+            qsizetype i = qMax(suffix, memory);
+            while (i < m && p[i] == at(j + i))
+                ++i;
+            if (i < m) {
+                j += i - suffix + 1;
+                memory = 0;
+                continue;
+            }
+            qsizetype k = suffix - 1;
+            while (k >= memory && p[k] == at(j + k))
+                --k;
+            if (k < memory && accept(j))
+                return j;
+            j += m_period;
+            memory = m_periodic ? m - m_period : 0;
+        }
+        return -1;
+    }
+
+    // Where the right half begins: the first unit a search compares at a start.
+    qsizetype split() const { return m_suffix; }
+
+private:
+    // Where the pattern splits into a left and a right half such that the right half's period is
+    // a local period of the whole: the shorter of the maximal suffixes under the order of units and
+    // under its reverse. *period receives the period of the right half.
+    qsizetype criticalFactorization(qsizetype *period) const
+    {
+        const qsizetype m = m_p.size();
+        if (m < 3) {
+            *period = 1;
+            return m - 1;
+        }
+        const auto maximalSuffix = [&](bool reversed, qsizetype *suffixPeriod) {
+            qsizetype best = -1;
+            qsizetype j = 0;
+            qsizetype k = 1;
+            qsizetype p = 1;
+            while (j + k < m) {
+                const char16_t a = m_p[j + k];
+                const char16_t b = m_p[best + k];
+                if (reversed ? b < a : a < b) {
+                    j += k;
+                    k = 1;
+                    p = j - best;
+                } else if (a == b) {
+                    if (k != p) {
+                        ++k;
+                    } else {
+                        j += p;
+                        k = 1;
+                    }
+                } else {
+                    best = j++;
+                    k = p = 1;
+                }
+            }
+            *suffixPeriod = p;
+            return best;
+        };
+        qsizetype forwardPeriod = 1;
+        qsizetype reversePeriod = 1;
+        const qsizetype forward = maximalSuffix(false, &forwardPeriod);
+        const qsizetype reverse = maximalSuffix(true, &reversePeriod);
+        if (reverse < forward) {
+            *period = forwardPeriod;
+            return forward + 1;
+        }
+        *period = reversePeriod;
+        return reverse + 1;
+    }
+
+    QVarLengthArray<char16_t, 64> m_p;
+    qsizetype m_suffix = 0;
+    qsizetype m_period = 1;
+    bool m_periodic = false;
+};
 
 // Fold is Folded or AsIs; a template, so that the comparison of a unit is inlined in the loops.
 template <typename Text, typename Fold> class Searcher
 {
 public:
-    Searcher(Text text, QStringView what, bool wholeWords)
-        : m_text(text), m_length(what.size()), m_wholeWords(wholeWords)
+    Searcher(Text text, QStringView what, bool wholeWords, Direction direction)
+        : m_text(text), m_length(what.size()), m_wholeWords(wholeWords), m_direction(direction)
     {
-        m_pattern.resize(m_length);
+        QVarLengthArray<char16_t, 64> pattern(m_length);
         for (qsizetype i = 0; i < m_length; ++i)
-            m_pattern[i] = Fold::unit(what, i);
+            pattern[i] = Fold::unit(what, i);
+        const QVarLengthArray<char16_t, 64> asGiven = pattern;
+        // Going backward is going forward through the text and the pattern read from their ends.
+        const bool backward = direction == Direction::Backward;
+        if (backward)
+            std::reverse(pattern.begin(), pattern.end());
+        m_matcher.emplace(std::move(pattern));
+        // The probes' offsets as the matcher reads the pattern, then turned into offsets from the
+        // start of a match in the text as it stands.
+        const qsizetype split = m_matcher->split();
+        QVarLengthArray<qsizetype, 3> offsets{split};
+        if (split + 1 < m_length)
+            offsets.append(split + 1);
+        const qsizetype farEnd = split >= m_length / 2 ? 0 : m_length - 1;
+        if (!offsets.contains(farEnd))
+            offsets.append(farEnd);
+        bool surrogates = false;
+        for (const qsizetype o : offsets) {
+            const qsizetype at = backward ? m_length - 1 - o : o;
+            m_probes.append({at, Fold::unitsFoldingTo(asGiven[at])});
+            m_probeUnits.append(asGiven[at]);
+            surrogates = surrogates || QChar::isSurrogate(asGiven[at]);
+        }
 #if defined(__SSE2__)
         // A surrogate's folding depends on its neighbour, which the filter does not see; a Latin-1
         // text holds none, so there the filter only has to see that such a pattern matches nowhere.
-        const char16_t first = m_pattern.front();
-        const char16_t last = m_pattern.back();
-        m_filtered = (!IsUtf16<Text> || (!QChar::isSurrogate(first) && !QChar::isSurrogate(last))) &&
-                     m_filter.setUp(Fold::unitsFoldingTo(first), Fold::unitsFoldingTo(last), m_length - 1);
+        m_filtered = (!IsUtf16<Text> || !surrogates) && m_filter.setUp(m_probes);
+#else
+        Q_UNUSED(surrogates);
 #endif
     }
 
@@ -238,38 +408,72 @@ public:
         return m_text.size() - m_length;
     }
 
-    // The first match whose start lies in [first, last].
+    // The first match whose start lies in [first, last]; a Forward searcher only.
     qsizetype forward(qsizetype first, qsizetype last) const
     {
+        Q_ASSERT(m_direction == Direction::Forward);
         last = qMin(last, lastStart());
-        qsizetype s = first;
+        if (first > last)
+            return -1;
+        const Text text = m_text;
+        return m_matcher->search([text](qsizetype i) { return Fold::unit(text, i); }, first, last,
+                                 [this](qsizetype j, qsizetype to) { return nextCandidate(j, to); },
+                                 [this](qsizetype s) { return acceptable(s); });
+    }
+
+    // The last match whose start lies in [first, last]; a Backward searcher only. The matcher
+    // goes forward over the text read from its end: there a start j stands for the start
+    // lastStart() - j of the text as it is.
+    qsizetype backward(qsizetype first, qsizetype last) const
+    {
+        Q_ASSERT(m_direction == Direction::Backward);
+        last = qMin(last, lastStart());
+        if (first > last)
+            return -1;
+        const Text text = m_text;
+        const qsizetype end = text.size() - 1;
+        const qsizetype top = lastStart();
+        const qsizetype j = m_matcher->search([text, end](qsizetype i) { return Fold::unit(text, end - i); },
+                                              top - last, top - first,
+                                              [this, top](qsizetype k, qsizetype to) {
+                                                  const qsizetype s = previousCandidate(top - k, top - to);
+                                                  return s < 0 ? -1 : top - s;
+                                              },
+                                              [this, top](qsizetype k) { return acceptable(top - k); });
+        return j < 0 ? -1 : top - j;
+    }
+
+private:
+    // The first start in [s, last] where the first and last units could begin and end a match.
+    qsizetype nextCandidate(qsizetype s, qsizetype last) const
+    {
+        // The matcher often asks again a step or two further on, where a place that may match
+        // already stands (a text with a short period): a look at that one place settles it.
+        if (s <= last && mayStartAt(s))
+            return s;
 #if defined(__SSE2__)
         if (m_filtered) {
             if (m_filter.never())
                 return -1;
             const auto *units = reinterpret_cast<const typename Filter::Unit *>(m_text.data());
             for (; s + Filter::Width - 1 <= last; s += Filter::Width) {
-                for (unsigned bits = m_filter.candidates(units + s); bits;) {
-                    const int lane = Filter::lowestLane(bits);
-                    if (matchesAt(s + lane))
-                        return s + lane;
-                    bits &= ~Filter::laneBits(lane);
-                }
+                if (const unsigned bits = m_filter.candidates(units + s))
+                    return s + Filter::lowestLane(bits);
             }
         }
 #endif
         for (; s <= last; ++s) {
-            if (mayStartAt(s) && matchesAt(s))
+            if (mayStartAt(s))
                 return s;
         }
         return -1;
     }
 
-    // The last match whose start lies in [first, last].
-    qsizetype backward(qsizetype first, qsizetype last) const
+    // The last such start in [first, s].
+    qsizetype previousCandidate(qsizetype s, qsizetype first) const
     {
-        last = qMin(last, lastStart());
-        qsizetype s = last;
+        if (s >= first && mayStartAt(s))
+            return s;
 #if defined(__SSE2__)
         if (m_filtered) {
             if (m_filter.never())
@@ -277,35 +481,30 @@ public:
             const auto *units = reinterpret_cast<const typename Filter::Unit *>(m_text.data());
             for (; s - (Filter::Width - 1) >= first; s -= Filter::Width) {
                 const qsizetype block = s - (Filter::Width - 1);
-                for (unsigned bits = m_filter.candidates(units + block); bits;) {
-                    const int lane = Filter::highestLane(bits);
-                    if (matchesAt(block + lane))
-                        return block + lane;
-                    bits &= ~Filter::laneBits(lane);
-                }
+                if (const unsigned bits = m_filter.candidates(units + block))
+                    return block + Filter::highestLane(bits);
             }
         }
 #endif
         for (; s >= first; --s) {
-            if (mayStartAt(s) && matchesAt(s))
+            if (mayStartAt(s))
                 return s;
         }
         return -1;
     }
 
-private:
     bool mayStartAt(qsizetype s) const
     {
-        return Fold::unit(m_text, s) == m_pattern.front() &&
-               Fold::unit(m_text, s + m_length - 1) == m_pattern.back();
-    }
-
-    bool matchesAt(qsizetype s) const
-    {
-        for (qsizetype j = 0; j < m_length; ++j) {
-            if (Fold::unit(m_text, s + j) != m_pattern[j])
+        for (qsizetype p = 0; p < m_probes.size(); ++p) {
+            if (Fold::unit(m_text, s + m_probes[p].offset) != m_probeUnits[p])
                 return false;
         }
+        return true;
+    }
+
+    // What a match of the units must also be: whole characters, and a whole word when asked.
+    bool acceptable(qsizetype s) const
+    {
         const qsizetype end = s + m_length;
         if constexpr (IsUtf16<Text>) {
             // Half a character is no match: it would select, and show, a broken character.
@@ -320,7 +519,10 @@ private:
     Text m_text;
     qsizetype m_length;
     bool m_wholeWords;
-    QVarLengthArray<char16_t, 64> m_pattern;
+    Direction m_direction;
+    std::optional<TwoWay> m_matcher;
+    Probes m_probes;
+    QVarLengthArray<char16_t, 3> m_probeUnits; // each probe's unit, folded as the text is
 #if defined(__SSE2__)
     using Filter = BlockFilter<Text>;
     Filter m_filter;
@@ -331,7 +533,7 @@ private:
 template <typename Text, typename Fold>
 Match findWith(Text text, QStringView what, qsizetype from, Direction direction, bool wholeWords)
 {
-    const Searcher<Text, Fold> searcher(text, what, wholeWords);
+    const Searcher<Text, Fold> searcher(text, what, wholeWords, direction);
     const qsizetype end = searcher.lastStart();
     qsizetype p = -1;
     bool wrapped = false;

@@ -10,8 +10,10 @@
 // Finding a text in the book for the reader's Find command: the next or previous occurrence from a
 // position, with or without regard to case, optionally as a whole word, wrapping round the end (or
 // the start) of the text. It works on a view of the book's whole text, in whichever form the book is
-// held, and never copies or widens it; a find that meets nothing across a 32 MB book reads every
-// character once at most.
+// held, and never copies or widens it. Its time grows with the text's length alone, never with the
+// product of the text's and the pattern's: a run of one letter searched for a long run of it costs
+// no more than a plain word does, and a find that meets nothing across a 32 MB book reads each
+// character about twice at most.
 namespace TextSearch {
 
 enum class Direction { Forward, Backward };

@@ -3,8 +3,14 @@
 
 #include "book/BookText.h"
 
+#include <QtAlgorithms>
+
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -40,21 +46,46 @@ TextStore TextStore::fromUtf16(QString text)
     return store;
 }
 
+namespace {
+
+// Calls take(i) for every i where a one-byte text holds a line break, in order. Sixteen bytes a
+// step: as quick for a file of nothing but line breaks as for a book of long lines, where a
+// search for each break in turn pays its call for every line.
+template <typename Take> void forEachBreak(const char *data, qsizetype n, Take take)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(13);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        for (unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))); bits; bits &= bits - 1)
+            take(i + qsizetype(qCountTrailingZeroBits(bits)));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (data[i] == 13)
+            take(i);
+    }
+}
+
+} // namespace
+
 void TextStore::indexLines()
 {
+    // Counted first, the index is made at its size: grown step by step, a book of tens of millions
+    // of lines would copy it over and over and hold it twice at the last step.
+    qsizetype breaks = 0;
+    if (m_compact)
+        forEachBreak(m_latin1.constData(), m_latin1.size(), [&](qsizetype) { ++breaks; });
+    else
+        breaks = qsizetype(std::count(m_utf16.cbegin(), m_utf16.cend(), BookText::LineBreakChar));
     m_lineStarts.clear();
+    m_lineStarts.shrink_to_fit();
+    m_lineStarts.reserve(size_t(breaks) + 1);
     m_lineStarts.push_back(0);
     if (m_compact) {
-        const char *begin = m_latin1.constData();
-        const char *end = begin + m_latin1.size();
-        // memchr reads many bytes a step; a book of 32 MB is indexed in a few milliseconds.
-        for (const char *p = begin; p < end;) {
-            const void *br = std::memchr(p, 13, size_t(end - p));
-            if (!br)
-                break;
-            p = static_cast<const char *>(br) + 1;
-            m_lineStarts.push_back(qint32(p - begin));
-        }
+        forEachBreak(m_latin1.constData(), m_latin1.size(),
+                     [&](qsizetype i) { m_lineStarts.push_back(qint32(i + 1)); });
     } else {
         // QStringView's search compares many code units a step.
         const QStringView text(m_utf16);
@@ -62,7 +93,6 @@ void TextStore::indexLines()
              i = text.indexOf(BookText::LineBreakChar, i + 1))
             m_lineStarts.push_back(qint32(i + 1));
     }
-    m_lineStarts.shrink_to_fit();
 }
 
 qsizetype TextStore::lineAt(qsizetype position) const

@@ -29,6 +29,18 @@ QString writableCaption(const QString &caption)
         ++skip;
     return skip ? c.mid(skip) : c;
 }
+
+// A caption as the tree shows it: a long one cut after MaxCaptionChars characters, never inside
+// a surrogate pair, with an ellipsis to say so.
+QString shownCaption(QStringView caption)
+{
+    if (caption.size() <= MaxCaptionChars)
+        return caption.toString();
+    qsizetype keep = MaxCaptionChars;
+    if (caption[keep - 1].isHighSurrogate())
+        --keep;
+    return caption.first(keep).toString() + QChar(0x2026);
+}
 } // namespace
 
 QByteArray write(const QVector<Entry> &entries, TextEncoding::Encoding encoding)
@@ -108,7 +120,7 @@ ReadResult read(QByteArrayView bytes, TextEncoding::Encoding encoding)
             result.fault = {Fault::NotAnInteger, tr("'%1' is not a valid integer value").arg(positionLine)};
             return result;
         }
-        result.entries.append(Entry{level, caption.toString(), *position});
+        result.entries.append(Entry{level, shownCaption(caption), *position});
         lastLevel = level;
     }
     return result;

@@ -49,9 +49,14 @@ struct ReadResult {
     Fault fault;
 };
 
+// The longest caption read, in characters; a longer one keeps its start and ends in an ellipsis.
+// A caption of a megabyte made the tree take seconds to show it and to answer every click on it.
+constexpr qsizetype MaxCaptionChars = 1000;
+
 // Reads the entries of a file's bytes. A fault stops the read at the failing entry, which adds
 // nothing; the entries before it are kept. The first entry is top-level whatever its indentation;
 // later ones go at their indentation, which may be at most one deeper than the entry before.
+// Captions longer than MaxCaptionChars are cut (whether one holds "CHAPTER" is asked of it whole).
 ReadResult read(QByteArrayView bytes, TextEncoding::Encoding encoding);
 
 // Throws the fault's exception: ETreeViewError for an entry placed too deep, LexoraError otherwise.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <cstring>
+#include <limits>
 
 namespace ChapterScan {
 
@@ -36,6 +37,24 @@ QVector<qint32> headings(BookChars text)
             found.append(qint32(p));
     }
     return found;
+}
+
+QString caption(qsizetype n)
+{
+    return QStringLiteral("CHAPTER %1").arg(n);
+}
+
+qint16 storedChapter(qsizetype n)
+{
+    return qint16(qBound(qsizetype(1), n, qsizetype(std::numeric_limits<qint16>::max())));
+}
+
+QString unlistedCaption(qsizetype unlisted)
+{
+    return unlisted == 1
+               ? QCoreApplication::translate("ChapterScan", "(1 more chapter heading, not listed)")
+               : QCoreApplication::translate("ChapterScan", "(%1 more chapter headings, not listed)")
+                     .arg(unlisted);
 }
 
 int precedingIndex(int nodeCount, const std::function<qint32(int)> &positionAt, qint32 pos)

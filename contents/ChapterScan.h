@@ -16,6 +16,22 @@ namespace ChapterScan {
 // match the search goes on from two characters further, after a rejected one from the next.
 QVector<qint32> headings(BookChars text);
 
+// The most chapter nodes a scan makes. A tree of 10,000 nodes fills in some tens of milliseconds and
+// holds a few megabytes, and no real book has half as many headings; a text with hundreds of
+// thousands of matches (a word list, a generated file) would otherwise hold the window for a second
+// and more and take hundreds of megabytes for a tree no one can use.
+constexpr int MaxChapterNodes = 10000;
+
+// The caption of the chapter node numbered n: "CHAPTER n", however large n is (the node's
+// TBookPlace::Chapter is 16 bits; the caption is not).
+QString caption(qsizetype n);
+// What TBookPlace::Chapter holds for the chapter node numbered n: n, or the largest 16-bit number
+// for a node beyond it (nothing reads it; a wrapped number would turn negative, as a bookmark's).
+qint16 storedChapter(qsizetype n);
+// The caption of the node that stands, after the last listed chapter, for the headings that were
+// found but not listed.
+QString unlistedCaption(qsizetype unlisted);
+
 // The absolute index at which the binary search over nodeCount nodes ends for pos: the last node
 // whose position is less than pos while positions are non-decreasing, else node 0. Throws
 // ETreeViewError("Invalid index") when there are no nodes.

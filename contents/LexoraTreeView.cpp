@@ -29,6 +29,13 @@ TLexoraTreeView::TLexoraTreeView(QWidget *parent) : QTreeWidget(parent)
     connect(model(), &QAbstractItemModel::layoutChanged, this, invalidate);
 }
 
+TLexoraTreeView::~TLexoraTreeView()
+{
+    // The model outlives this object's members: ~QTreeWidget clears it, and the lambdas above
+    // would then write into a tree that is gone.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
 const QVector<BookPlaceItem *> &TLexoraTreeView::flat() const
 {
     if (!m_flatValid) {
@@ -76,19 +83,28 @@ void TLexoraTreeView::clearNodes()
 
 void TLexoraTreeView::AddNodes(TLexoraMemo *memo)
 {
-    const QVector<qint32> positions = ChapterScan::headings(memo->chars());
+    AddNodes(memo, ChapterScan::headings(memo->chars()));
+}
+
+void TLexoraTreeView::AddNodes(TLexoraMemo *memo, const QVector<qint32> &headings)
+{
+    const qsizetype listed = qMin<qsizetype>(headings.size(), ChapterScan::MaxChapterNodes);
     QList<QTreeWidgetItem *> items;
-    items.reserve(positions.size());
-    qint16 n = 1;
-    for (qint32 p : positions) {
-        items.append(new BookPlaceItem(QStringLiteral("CHAPTER %1").arg(n), TBookPlace{p, n}));
-        ++n;
+    items.reserve(listed + 1);
+    for (qsizetype i = 0; i < listed; ++i) {
+        const qsizetype n = i + 1;
+        items.append(new BookPlaceItem(ChapterScan::caption(n),
+                                       TBookPlace{headings[i], ChapterScan::storedChapter(n)}));
     }
+    // The note goes where the first heading left out stands, so a click on it leads on from there.
+    if (headings.size() > listed)
+        items.append(new BookPlaceItem(ChapterScan::unlistedCaption(headings.size() - listed),
+                                       TBookPlace{headings[listed], -1}));
     // Added in one go; the end state (every node appended, the last one selected) is the same as
     // adding and selecting them one at a time.
     addTopLevelItems(items);
-    if (!items.isEmpty())
-        setSelectedNode(items.last());
+    if (listed > 0)
+        setSelectedNode(items.at(listed - 1));
     // The scan ends with a search that finds nothing, which leaves the caret at the end of the text.
     memo->placeCaret(-1);
     HasChapters = nodeCount() > 0;

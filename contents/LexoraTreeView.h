@@ -25,13 +25,19 @@ class TLexoraTreeView : public QTreeWidget
 
 public:
     explicit TLexoraTreeView(QWidget *parent = nullptr);
+    ~TLexoraTreeView() override;
 
     QString FileName;         // kept for compatibility; nothing sets or reads it
     bool HasChapters = false; // the tree was built from chapters, or a caption read holds "CHAPTER"
 
     // Appends one top-level node "CHAPTER n" per chapter heading of the view's text and selects the
-    // last; leaves the view's caret at the end of the text. Sets HasChapters.
+    // last; leaves the view's caret at the end of the text. Sets HasChapters. Beyond
+    // ChapterScan::MaxChapterNodes headings, one more node, at the first heading left out, says
+    // how many were not listed.
     void AddNodes(TLexoraMemo *memo);
+    // The same with the headings of the view's text already found (ChapterScan::headings), as the
+    // view finds them off the GUI thread while it loads a book.
+    void AddNodes(TLexoraMemo *memo, const QVector<qint32> &headings);
     // The node that precedes pos (see ChapterScan::precedingIndex); none when HasChapters is false.
     // Throws ETreeViewError("Invalid index") when HasChapters is true and the tree is empty.
     BookPlaceItem *ChapterAt(qint32 pos);

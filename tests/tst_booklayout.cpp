@@ -60,8 +60,13 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QList<int>, firstLines);
         const TextStore store = TextStore::fromText(text);
-        const std::vector<qint32> starts = BookLayout::flowingBlockStarts(store);
-        QCOMPARE(QList<int>(starts.begin(), starts.end()), firstLines);
+        BookLayout layout;
+        layout.setFlowing(true);
+        layout.setStore(&store);
+        QList<int> starts;
+        for (int b = 0; b < layout.blockCount(); ++b)
+            starts << int(store.lineAt(layout.blockStart(b)));
+        QCOMPARE(starts, firstLines);
     }
 
     void aFlowingBlockShowsItsBreaksAsSpacesAndKeepsPositions()
@@ -129,6 +134,82 @@ private slots:
         layout.setFlowing(true);
         QCOMPARE(layout.blockCount(), 3);
         QCOMPARE(layout.blockEnd(2), store.size());
+    }
+
+    // The index keeps only the joins and the pieces; every block must still be found both ways:
+    // blockAt of every position gives the block whose range holds it, the blocks follow one
+    // another without gap or overlap, none holds more than MaxBlockChars, and each starts a line
+    // or a piece a whole number of MaxBlockChars into its paragraph.
+    void theIndexFindsEveryBlockBothWays_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("flowing");
+        QTest::addColumn<int>("blocks");
+        const qsizetype max = BookLayout::MaxBlockChars;
+        const QString longLine(max * 2 + 10, QLatin1Char('x'));
+        // A paragraph of about 3.4 blocks' worth of hard-wrapped lines (784 of them).
+        const QString longParagraph = prose(int(max * 34 / 10 / 71));
+        QTest::newRow("lines, none long") << cr(QStringLiteral("ab|cde||f")) << false << 4;
+        QTest::newRow("lines, none long, flowing") << cr(QStringLiteral("ab|cde||f")) << true << 4;
+        QTest::newRow("a long line among short ones")
+            << cr(QStringLiteral("a|b|")) + longLine + cr(QStringLiteral("|c")) << false << 6;
+        QTest::newRow("a long paragraph of joined lines, flowing, in pieces")
+            << cr(QStringLiteral("Title||")) + longParagraph + cr(QStringLiteral("||")) + longParagraph +
+                   cr(QStringLiteral("||end"))
+            << true << 1 + 1 + 4 + 1 + 4 + 1 + 1;
+        QTest::newRow("the same paragraphs as lines")
+            << cr(QStringLiteral("Title||")) + longParagraph + cr(QStringLiteral("||")) + longParagraph
+            << false << 2 + 784 + 1 + 784;
+        // One line in six being that long, the book's full line counts as 255 characters: the prose
+        // lines are short ones that keep their breaks, and the long line is a paragraph of its own.
+        QTest::newRow("a long line among few short ones, flowing")
+            << prose(3) + QChar(13) + longLine + cr(QStringLiteral("||")) + prose(2) << true << 3 + 3 + 1 + 2;
+        QTest::newRow("only line breaks, flowing") << QString(500, QChar(13)) << true << 501;
+        QTest::newRow("empty text, flowing") << QString() << true << 1;
+    }
+    void theIndexFindsEveryBlockBothWays()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, flowing);
+        QFETCH(int, blocks);
+        const TextStore store = TextStore::fromText(text);
+        BookLayout layout;
+        layout.setFlowing(flowing);
+        layout.setStore(&store);
+        QCOMPARE(layout.blockCount(), blocks);
+        QCOMPARE(layout.blockStart(0), qsizetype(0));
+        for (int b = 0; b < layout.blockCount(); ++b) {
+            const qsizetype start = layout.blockStart(b);
+            const qsizetype end = layout.blockEnd(b);
+            QVERIFY2(end - start <= BookLayout::MaxBlockChars, qPrintable(QString::number(b)));
+            if (b + 1 < layout.blockCount()) {
+                const qsizetype next = layout.blockStart(b + 1);
+                QVERIFY(next == end || (next == end + 1 && text.at(end) == QChar(13)));
+            } else {
+                QCOMPARE(end, store.size());
+            }
+            // A block starts a line, or is the next piece of a paragraph too long for one.
+            QVERIFY(start == 0 || text.at(start - 1) == QChar(13) ||
+                    start - layout.blockStart(b - 1) == BookLayout::MaxBlockChars);
+            for (qsizetype p = start; p < end; p += qMax<qsizetype>(1, (end - start) / 7))
+                QCOMPARE(layout.blockAt(p), b);
+            // The break that ends a block, or the text's end, belongs to it; a piece's end is the
+            // next piece's start.
+            if (b + 1 == layout.blockCount() || layout.blockStart(b + 1) > end)
+                QCOMPARE(layout.blockAt(end), b);
+        }
+    }
+
+    // A book of nothing but line breaks (tens of megabytes of them, as a damaged or generated file
+    // may be) has no joins and no pieces: with flowing paragraphs its index holds nothing.
+    void aBookOfLineBreaksFlowsWithoutAList()
+    {
+        const TextStore store = TextStore::fromText(QString(200000, QChar(13)));
+        const BookLayout::BlockIndex index = BookLayout::BlockIndex::build(store, true);
+        QCOMPARE(index.blockCount(store), 200001);
+        QCOMPARE(index.blockStart(store, 123456), qsizetype(123456));
+        QCOMPARE(index.blockAt(store, 123456), 123456);
+        QCOMPARE(index.heldNumbers(), qsizetype(0));
     }
 };
 

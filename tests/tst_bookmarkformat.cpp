@@ -168,6 +168,25 @@ void TestBookmarkFormat::read_data()
     QTest::newRow("NUL ends the file between entries")
         << QByteArray("A\r\n1\r\n\0B\r\n2\r\n", 14) << "0:A:1" << false << ok << "";
 
+    // Captions longer than the tree can show quickly are cut, the rest of the file still reads.
+    const QByteArray longCaption(5000, 'x');
+    const QString cut = QString(BookmarkFormat::MaxCaptionChars, QLatin1Char('x')) + QChar(0x2026);
+    QTest::newRow("a caption of 5000 characters is cut, the entries after it read")
+        << QByteArray("A\r\n1\r\n\t") + longCaption + "\r\n2\r\nB\r\n3\r\n"
+        << QStringLiteral("0:A:1|1:%1:2|0:B:3").arg(cut) << false << ok << "";
+    QTest::newRow("a caption of exactly the longest length is kept whole")
+        << QByteArray(BookmarkFormat::MaxCaptionChars, 'x') + "\r\n1\r\n"
+        << QStringLiteral("0:%1:1").arg(QString(BookmarkFormat::MaxCaptionChars, QLatin1Char('x'))) << false
+        << ok << "";
+    QTest::newRow("CHAPTER in the part of a long caption that is cut off still counts")
+        << longCaption + "CHAPTER\r\n1\r\n"
+        << QStringLiteral("0:%1:1").arg(cut) << true << ok << "";
+    QTest::newRow("a long caption is not cut inside a character beyond the basic plane")
+        << QByteArray(BookmarkFormat::MaxCaptionChars - 1, 'x') + "\xf0\x9f\x98\x80yyy\r\n1\r\n"
+        << QStringLiteral("0:%1:1").arg(QString(BookmarkFormat::MaxCaptionChars - 1, QLatin1Char('x')) +
+                                        QChar(0x2026))
+        << false << ok << "";
+
     const auto odd = Fault::OddLineCount;
     QTest::newRow("extra empty line at the end")
         << SampleFile + "\r\n"

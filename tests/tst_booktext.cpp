@@ -19,6 +19,12 @@
 #include <sys/stat.h>
 
 namespace {
+// The first bytes of a 64-bit program and of a PNG image, as found at the start of such files.
+const QByteArray ElfHeader("\x7f"
+                           "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0\x01\0\0\0",
+                           24);
+const QByteArray PngHeader("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0", 29);
+
 QString cr(QString s)
 {
     return s.replace(QLatin1Char('|'), QChar(13));
@@ -451,6 +457,10 @@ private slots:
                                                    << "larger than 64 MB";
         QTest::newRow("a file that claims 0 bytes and never ends") << "/proc/self/pagemap"
                                                                    << "larger than 64 MB";
+        QTest::newRow("a program") << "program.txt"
+                                   << "program.txt does not look like a text book";
+        QTest::newRow("a PNG image renamed .txt") << "image.txt"
+                                                  << "image.txt does not look like a text book";
     }
     void readFileFailures()
     {
@@ -462,6 +472,12 @@ private slots:
         QFile huge(dir.filePath(QStringLiteral("huge.txt")));
         QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(BookText::MaxBookBytes + 1)); // sparse
         huge.close();
+        const auto writeFile = [&](const QString &fileName, const QByteArray &bytes) {
+            QFile f(dir.filePath(fileName));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        };
+        writeFile(QStringLiteral("program.txt"), ElfHeader);
+        writeFile(QStringLiteral("image.txt"), PngHeader);
         QFile locked(dir.filePath(QStringLiteral("locked.txt")));
         QVERIFY(locked.open(QIODevice::WriteOnly));
         locked.close();
@@ -480,6 +496,43 @@ private slots:
                 QVERIFY2(e.message().contains(message), qPrintable(e.message()));
             }
         }
+    }
+
+    // Binary files are refused before they are shown: a NUL among the first bytes says so, as
+    // diff and grep decide. A stray NUL further into a text is no reason to refuse the book.
+    void looksLikeText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("text");
+        const QByteArray prose =
+            QByteArray("It was the best of times, it was the worst of times.\r\n").repeated(200);
+        QTest::newRow("an ELF program") << ElfHeader << false;
+        QTest::newRow("a PNG image") << PngHeader << false;
+        QTest::newRow("a JPEG image") << QByteArray("\xff\xd8\xff\xe0\0\x10JFIF\0", 11) << false;
+        QTest::newRow("a zip archive") << QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10) << false;
+        QTest::newRow("plain ASCII prose") << prose << true;
+        QTest::newRow("an empty file") << QByteArray() << true;
+        QTest::newRow("UTF-8 with accents and a byte order mark")
+            << QByteArray("\xef\xbb\xbf") + QString::fromUtf8("Caf\u00e9 \u201cx\u201d").toUtf8() << true;
+        QTest::newRow("Windows-1252 with bytes above ASCII") << QByteArray("Caf\xe9 \x93x\x94\r\n") << true;
+        QTest::newRow("a NUL in the first line")
+            << QByteArray("Title\0 of the book\r\n", 20) + prose << false;
+        QTest::newRow("a NUL at the last byte looked at")
+            << QByteArray(BookText::LooksLikeTextBytes - 1, 'a') + QByteArray(1, '\0') + prose << false;
+        QTest::newRow("a stray NUL just past the bytes looked at")
+            << QByteArray(BookText::LooksLikeTextBytes, 'a') + QByteArray(1, '\0') + prose << true;
+        QTest::newRow("UTF-16 little-endian with its byte order mark")
+            << QByteArray("\xff\xfeH\0i\0\r\0\n\0", 10) << true;
+        QTest::newRow("UTF-16 big-endian with its byte order mark")
+            << QByteArray("\xfe\xff\0H\0i", 6) << true;
+        QTest::newRow("UTF-16 without a byte order mark is not taken for text")
+            << QByteArray("H\0i\0\r\0\n\0", 8) << false;
+    }
+    void looksLikeText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, text);
+        QCOMPARE(BookText::looksLikeText(bytes), text);
     }
 
     void unbreakableRuns_data()

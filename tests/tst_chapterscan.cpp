@@ -54,6 +54,32 @@ private slots:
         EveryForm::check(text, [&](BookChars chars) { QCOMPARE(ChapterScan::headings(chars), positions); });
     }
 
+    // The caption counts on where the stored 16-bit number stops; the stored number never turns
+    // negative, which would make a chapter look like a bookmark.
+    void captionNumbers_data()
+    {
+        QTest::addColumn<qsizetype>("n");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<qint16>("stored");
+        QTest::newRow("the first chapter") << qsizetype(1) << QStringLiteral("CHAPTER 1") << qint16(1);
+        QTest::newRow("the largest 16-bit number")
+            << qsizetype(32767) << QStringLiteral("CHAPTER 32767") << qint16(32767);
+        QTest::newRow("one past it: the caption goes on, the stored number stays")
+            << qsizetype(32768) << QStringLiteral("CHAPTER 32768") << qint16(32767);
+        QTest::newRow("the number that wrapped to -25537")
+            << qsizetype(40000) << QStringLiteral("CHAPTER 40000") << qint16(32767);
+        QTest::newRow("past 65535, where a wrapped number starts again at 0")
+            << qsizetype(65537) << QStringLiteral("CHAPTER 65537") << qint16(32767);
+    }
+    void captionNumbers()
+    {
+        QFETCH(qsizetype, n);
+        QFETCH(QString, caption);
+        QFETCH(qint16, stored);
+        QCOMPARE(ChapterScan::caption(n), caption);
+        QCOMPARE(ChapterScan::storedChapter(n), stored);
+    }
+
     void precedingIndex_data()
     {
         QTest::addColumn<Positions>("positions");

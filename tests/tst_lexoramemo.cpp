@@ -86,12 +86,21 @@ private slots:
         QVERIFY(m_memo->lastLoadError().contains(QStringLiteral("missing.txt")));
         m_memo->FileName = m_dir->path();
         QVERIFY(!m_memo->LoadBook());
+        // A file that is no text: refused before anything of it is shown.
+        m_memo->FileName = m_dir->filePath(QStringLiteral("program.txt"));
+        writeFile(m_memo->FileName, QByteArray("\x7f"
+                                               "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0",
+                                               18));
+        QVERIFY(!m_memo->LoadBook());
+        QVERIFY(
+            m_memo->lastLoadError().contains(QStringLiteral("program.txt does not look like a text book")));
         QCOMPARE(m_memo->chars().toString(), QStringLiteral("previous book"));
         QCOMPARE(m_tree->nodeCount(), 1);
         QVERIFY(!m_memo->isBookShown());
         // Nothing is saved for a book that is not the one shown.
         m_memo->SaveBookmarks();
         QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("missing.bmk"))));
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("program.bmk"))));
     }
 
     void bookWithoutMarkerLoadsWhole()
@@ -271,7 +280,11 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("length");
         QTest::newRow("a million letters on one line") << QByteArray(1000000, 'a') << 1000000;
-        QTest::newRow("a megabyte of NUL bytes") << QByteArray(qsizetype(1024) * 1024, '\0') << 1024 * 1024;
+        // NUL bytes among the first ones make a file no text (BookText::looksLikeText); after text
+        // they are each shown as U+FFFD, a run no layout can break at a space.
+        QTest::newRow("a megabyte of NUL bytes after a line's worth of letters")
+            << QByteArray(BookText::LooksLikeTextBytes, 'a') + QByteArray(qsizetype(1024) * 1024, '\0')
+            << int(BookText::LooksLikeTextBytes) + 1024 * 1024;
     }
     void aLineWithoutBreaksLoadsQuickly()
     {

@@ -103,6 +103,47 @@ private slots:
         QVERIFY(!QFile::exists(m_fixture->filePath(QStringLiteral("gone.bmk"))));
     }
 
+    // A program or an image chosen as a book is refused with a message that names it; nothing is
+    // written beside it and the book remembered stays the one it was, with or without a book shown.
+    void openingABinaryFileWritesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("bookShown");
+        const QByteArray elf("\x7f"
+                             "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0\x01\0\0\0",
+                             24);
+        const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0", 29);
+        QTest::newRow("a program, while a book is shown") << elf.repeated(100) << true;
+        QTest::newRow("a PNG image renamed .txt, while a book is shown") << png.repeated(100) << true;
+        QTest::newRow("a program, with no book shown") << elf.repeated(100) << false;
+    }
+    void openingABinaryFileWritesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, bookShown);
+        const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
+        if (bookShown)
+            openBook(tale);
+        const QString before = m_form->LexoraMemo->FileName;
+        const QString binary = m_fixture->filePath(QStringLiteral("binary.txt"));
+        QFile f(binary);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        openBook(binary);
+        QCOMPARE(m_fixture->errors().size(), 1);
+        QVERIFY2(
+            m_fixture->errors().first().contains(QStringLiteral("binary.txt does not look like a text book")),
+            qPrintable(m_fixture->errors().first()));
+        QVERIFY(!QFile::exists(m_fixture->filePath(QStringLiteral("binary.bmk"))));
+        QCOMPARE(m_form->LexoraMemo->FileName, before);
+        QCOMPARE(m_form->LexoraMemo->isBookShown(), bookShown);
+        QCOMPARE(m_form->TreeView->nodeCount(), bookShown ? 2 : 0);
+        // Saved at close, as the settings are: the binary file is not what a start reopens.
+        m_form->SaveBooksettingsMenuItem->trigger();
+        QVERIFY(!QFile::exists(m_fixture->filePath(QStringLiteral("binary.bmk"))));
+        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), binary, -1), -1);
+    }
+
     void cancelledOpenChangesNothing()
     {
         const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 3);

@@ -30,13 +30,51 @@ QList<qsizetype> allMatches(const QString &text, const QString &what, Options op
         if (QStringView(text).sliced(s, what.size()).compare(what, cs) != 0)
             continue;
         const qsizetype e = s + what.size();
-        const bool wordBefore = s > 0 && text.at(s - 1).isLetterOrNumber();
-        const bool wordAfter = e < text.size() && text.at(e).isLetterOrNumber();
+        // Whole characters: a letter beyond the basic plane is two code units.
+        const auto isWord = [&](qsizetype at, qsizetype other) {
+            const QChar c = text.at(at);
+            if (c.isSurrogate() && other >= 0 && other < text.size() && text.at(other).isSurrogate())
+                return QChar::isLetterOrNumber(c.isHighSurrogate()
+                                                   ? QChar::surrogateToUcs4(c, text.at(other))
+                                                   : QChar::surrogateToUcs4(text.at(other), c));
+            return c.isLetterOrNumber();
+        };
+        const bool wordBefore = s > 0 && isWord(s - 1, s - 2);
+        const bool wordAfter = e < text.size() && isWord(e, e + 1);
         if (options.testFlag(TextSearch::WholeWords) && (wordBefore || wordAfter))
             continue;
         out << s;
     }
     return out;
+}
+
+// Checks both directions of a find from one position against allMatches, in every form the text
+// may be held in: forward gives the first match from the position on, else the first of all
+// (wrapped); backward the last before it, else the last of all (wrapped).
+void checkAgainstEveryPosition(const QString &text, const QString &what, qsizetype from, Options options)
+{
+    const QList<qsizetype> all = allMatches(text, what, options);
+    const auto after = std::find_if(all.cbegin(), all.cend(), [&](qsizetype p) { return p >= from; });
+    const auto before = std::find_if(all.crbegin(), all.crend(), [&](qsizetype p) { return p < from; });
+    const qsizetype forward = after != all.cend() ? *after : all.isEmpty() ? -1 : all.first();
+    const qsizetype backward = before != all.crend() ? *before : all.isEmpty() ? -1 : all.last();
+    const QByteArray where = QStringLiteral("text of %1 characters starting \"%2\", what of %3 starting "
+                                            "\"%4\", from %5, options %6")
+                                 .arg(text.size())
+                                 .arg(text.left(40))
+                                 .arg(what.size())
+                                 .arg(what.left(40))
+                                 .arg(from)
+                                 .arg(options.toInt())
+                                 .toUtf8();
+    EveryForm::check(text, [&](BookChars chars) {
+        const auto fwd = TextSearch::find(chars, what, from, Direction::Forward, options);
+        const auto back = TextSearch::find(chars, what, from, Direction::Backward, options);
+        QVERIFY2(fwd.position == forward, where + " forward: " + QByteArray::number(fwd.position));
+        QVERIFY2(!fwd.isValid() || fwd.wrapped == (after == all.cend()), where);
+        QVERIFY2(back.position == backward, where + " backward: " + QByteArray::number(back.position));
+        QVERIFY2(!back.isValid() || back.wrapped == (before == all.crend()), where);
+    });
 }
 } // namespace
 
@@ -337,6 +375,135 @@ private slots:
                 });
                 if (QTest::currentTestFailed())
                     return;
+            }
+        }
+    }
+
+    // Texts and patterns that repeat themselves, where a search that compares the pattern in full
+    // at every place its ends agree takes the pattern's length at each place (long runs of one
+    // letter, short periods, Fibonacci words). Every find from several places, in both
+    // directions, with every option, must give what comparing at every position gives.
+    void agreesOnRepetitiveTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("what");
+
+        const auto run = [](QStringView unit, int n) { return unit.toString().repeated(n); };
+        const QString lines = (run(u"a", 199) + QChar(13)).repeated(6);
+        const QString upper = (run(u"A", 199) + QChar(13)).repeated(6);
+        QTest::newRow("runs of one letter, a longer run looked for") << lines << run(u"a", 200);
+        QTest::newRow("runs of one letter, a shorter run looked for") << lines << run(u"a", 150);
+        QTest::newRow("runs of one letter, a run with a different last letter")
+            << lines << run(u"a", 150) + QStringLiteral("b");
+        QTest::newRow("runs of one letter, a run ending in the line break")
+            << lines << run(u"a", 120) + QChar(13) + QStringLiteral("a");
+        QTest::newRow("runs of one letter, a run with a different letter in its middle")
+            << lines << run(u"a", 120) + QStringLiteral("b") + run(u"a", 119);
+        QTest::newRow("runs of one letter, a longer run with a different letter in its middle")
+            << lines << run(u"a", 200) + QStringLiteral("b") + run(u"a", 199);
+        QTest::newRow("capitals in the text, a run of small letters looked for") << upper << run(u"a", 180);
+        QTest::newRow("small letters in the text, capitals with a different last letter")
+            << lines << run(u"A", 150) + QStringLiteral("B");
+        QTest::newRow("runs ended by a different letter, that run looked for")
+            << (run(u"a", 99) + QStringLiteral("b")).repeated(8) << run(u"a", 99) + QStringLiteral("b");
+        QTest::newRow("runs ended by a different letter, a longer run looked for")
+            << (run(u"a", 99) + QStringLiteral("b")).repeated(8) << run(u"a", 120) + QStringLiteral("b");
+        QTest::newRow("a period of two letters, the period repeated with one letter more")
+            << run(u"ab", 300) << run(u"ab", 90) + QStringLiteral("a");
+        QTest::newRow("a period of two letters, a pattern ending out of step")
+            << run(u"ab", 300) << run(u"ab", 90) + QStringLiteral("b");
+        QTest::newRow("a period of three with a different last letter")
+            << run(u"aab", 200) + QStringLiteral("aac") << run(u"aab", 60) + QStringLiteral("aac");
+        QTest::newRow("whole words: words that are runs of one letter")
+            << (run(u"a", 30) + QLatin1Char(' ')).repeated(20) << run(u"a", 30);
+        QTest::newRow("whole words: a run of words looked for")
+            << (QStringLiteral("aa ")).repeated(200) << QStringLiteral("aa aa aa aa");
+
+        // Fibonacci words: periodic almost everywhere, the classic hard case for two-way matching.
+        QString a = QStringLiteral("a"), b = QStringLiteral("ab");
+        while (b.size() < 1200) {
+            const QString c = b + a;
+            a = b;
+            b = c;
+        }
+        QTest::newRow("a Fibonacci word, a long piece of it looked for") << b << b.mid(100, 233);
+        QTest::newRow("a Fibonacci word, a piece of it with its last letter changed")
+            << b << b.mid(55, 144) + QStringLiteral("c");
+
+        // Case folding beyond ASCII in repetitive texts, in both forms and beyond the basic plane.
+        QTest::newRow("runs of y with diaeresis, its capital beyond Latin-1 looked for")
+            << (run(u"\u00ff", 99) + QChar(13)).repeated(5) << run(u"\u0178", 80);
+        QTest::newRow("runs of the micro sign, Greek capital mu looked for")
+            << (run(u"\u00b5", 99) + QLatin1Char(' ')).repeated(5) << run(u"\u039c", 99);
+        QTest::newRow("runs of a capital beyond the basic plane, its small letter looked for")
+            << (run(u"\U00010400", 60) + QLatin1Char(' ')).repeated(5) << run(u"\U00010428", 40);
+        QTest::newRow("runs of a letter beyond the basic plane, a run ending in another")
+            << (run(u"\U00010400", 60) + QLatin1Char(' ')).repeated(5)
+            << run(u"\U00010428", 40) + QStringLiteral("\U00010401");
+    }
+    void agreesOnRepetitiveTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, what);
+        const qsizetype n = text.size();
+        for (const qsizetype from : {qsizetype(0), qsizetype(1), n / 3, n / 2 + 1, n - what.size(), n}) {
+            for (int flags = 0; flags < 4; ++flags) {
+                checkAgainstEveryPosition(text, what, from, Options::fromInt(flags));
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+    }
+
+    // Random texts over two letters, and patterns cut from them and mutated, so that matches,
+    // near misses and periods of every length abound: what the matcher's split of the pattern and
+    // its shifts must get right.
+    void agreesOnRandomTwoLetterTexts_data()
+    {
+        QTest::addColumn<QString>("alphabet");
+        QTest::newRow("two small letters") << QStringLiteral("ab");
+        QTest::newRow("two letters in both cases") << QStringLiteral("aAbB");
+        QTest::newRow("a letter and a space, for whole words") << QStringLiteral("aa ");
+    }
+    void agreesOnRandomTwoLetterTexts()
+    {
+        QFETCH(QString, alphabet);
+        QRandomGenerator random(20270115);
+        for (int round = 0; round < 300; ++round) {
+            QString text;
+            const int length = 1 + random.bounded(300);
+            for (int i = 0; i < length; ++i)
+                text += alphabet.at(random.bounded(int(alphabet.size())));
+            const int start = random.bounded(length);
+            QString what = text.mid(start, 1 + random.bounded(qMin(40, length - start)));
+            if (random.bounded(2))
+                what[random.bounded(int(what.size()))] = alphabet.at(random.bounded(int(alphabet.size())));
+            const qsizetype from = random.bounded(length + 1);
+            for (int flags = 0; flags < 4; ++flags) {
+                checkAgainstEveryPosition(text, what, from, Options::fromInt(flags));
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+    }
+
+    // A one-byte text is folded through a table of its own; it must fold every Latin-1 character
+    // as QChar does, against every Latin-1 character and the letters beyond that fold into it.
+    void latin1FoldsAsQCharDoes()
+    {
+        QList<char16_t> patterns;
+        for (char16_t u = 0; u < 0x100; ++u)
+            patterns << u;
+        patterns << u'\u039c' << u'\u03bc' << u'\u0178' << u'\u212a' << u'\u1e9e' << u'\u212b';
+        for (int c = 0; c < 0x100; ++c) {
+            const QByteArray text(1, char(c));
+            const BookChars chars{QLatin1StringView(text)};
+            for (const char16_t u : patterns) {
+                const bool same = QChar::toCaseFolded(char32_t(c)) == QChar::toCaseFolded(char32_t(u));
+                const auto m = TextSearch::find(chars, QStringView(&u, 1), 0, Direction::Forward);
+                QVERIFY2(
+                    m.isValid() == same,
+                    qPrintable(QStringLiteral("text U+%1, looked for U+%2").arg(c, 4, 16).arg(u, 4, 16)));
             }
         }
     }

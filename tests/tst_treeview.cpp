@@ -2,6 +2,7 @@
 // The contents tree: chapter nodes, bookmarks, the node that precedes a position, deletion.
 #include "book/LexoraMemo.h"
 #include "common/LexoraError.h"
+#include "contents/ChapterScan.h"
 #include "contents/LexoraTreeView.h"
 
 #include <QTest>
@@ -44,6 +45,44 @@ private slots:
         }
         QCOMPARE(m_tree->selectedNode(), m_tree->nodeAt(2));
         QVERIFY(m_tree->HasChapters);
+        QCOMPARE(m_memo->selStart(), m_memo->textLength());
+    }
+
+    // A text of more headings than the tree lists: the first MaxChapterNodes get their nodes, one
+    // more node at the first heading left out says how many were not listed.
+    void addNodesListsAtMostTheCap_data()
+    {
+        QTest::addColumn<int>("headings");
+        QTest::addColumn<int>("nodes");
+        QTest::addColumn<QString>("lastCaption");
+        const int cap = ChapterScan::MaxChapterNodes;
+        QTest::newRow("exactly as many headings as listed: no note")
+            << cap << cap << QStringLiteral("CHAPTER %1").arg(cap);
+        QTest::newRow("one heading more: a note for it")
+            << cap + 1 << cap + 1 << QStringLiteral("(1 more chapter heading, not listed)");
+        QTest::newRow("forty thousand headings: a note for the rest")
+            << 40000 << cap + 1 << QStringLiteral("(30000 more chapter headings, not listed)");
+    }
+    void addNodesListsAtMostTheCap()
+    {
+        QFETCH(int, headings);
+        QFETCH(int, nodes);
+        QFETCH(QString, lastCaption);
+        // " CHAPTER" every eight characters: heading k (from 0) at 8k + 1.
+        m_memo->setBookText(QStringLiteral(" CHAPTER").repeated(headings));
+        m_tree->AddNodes(m_memo);
+        QCOMPARE(m_tree->nodeCount(), nodes);
+        QCOMPARE(m_tree->topLevelItemCount(), nodes);
+        QVERIFY(m_tree->HasChapters);
+        const int cap = ChapterScan::MaxChapterNodes;
+        const BookPlaceItem *lastChapter = m_tree->nodeAt(cap - 1);
+        QCOMPARE(lastChapter->text(0), QStringLiteral("CHAPTER %1").arg(cap));
+        QCOMPARE(lastChapter->place.Chapter, qint16(cap));
+        QCOMPARE(m_tree->selectedNode(), lastChapter);
+        const BookPlaceItem *last = m_tree->nodeAt(nodes - 1);
+        QCOMPARE(last->text(0), lastCaption);
+        // The note leads to the first heading it stands for, in order with the chapters.
+        QCOMPARE(last->place.Position, 8 * (nodes - 1) + 1);
         QCOMPARE(m_memo->selStart(), m_memo->textLength());
     }
 
