@@ -3,6 +3,7 @@
 
 #include "app/ErrorBoundary.h"
 #include "app/FindBar.h"
+#include "app/MessageBoxes.h"
 #include "book/BookText.h"
 #include "book/FontHeight.h"
 #include "book/LexoraMemo.h"
@@ -15,6 +16,8 @@
 #include "dialogs/InsertBookmark.h"
 #include "dialogs/SpeedUnit.h"
 #include "dialogs/UAboutBox.h"
+#include "speech/CharacterControl.h"
+#include "speech/ReadingChain.h"
 #include "speech/agent/agent/TAgent.h"
 
 #include <QApplication>
@@ -38,13 +41,6 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-QString LineBreak;
-QString PuppetFile;
-QPointer<AgentCharacter> Character;
-AgentRequestPtr SpeakRequest;
-bool AgentReady = false;
-TMainForm *MainForm = nullptr;
-
 namespace {
 // Confirming a file in either file dialog makes its folder the current directory, where the
 // relative "help.htm" of Help > Contents is then looked up.
@@ -62,7 +58,17 @@ TMainForm::TMainForm(QWidget *parent, RememberedBook when) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Lexora Reader"));
     createLayout();
     createMenus();
-    Agent = new TAgent(this);
+    m_characterControl = new CharacterControl(this);
+    Agent = m_characterControl->Agent();
+    m_readingChain = new ReadingChain(LexoraMemo, m_characterControl, this);
+    m_characterControl->setWarningQuestion(
+        [this](const QString &caption, const QString &question, const QString &details) {
+            return MessageBoxes::ask(this, QMessageBox::Warning, caption, question,
+                                     QMessageBox::Yes | QMessageBox::No, details) == QMessageBox::Yes;
+        });
+    // Reading From Caret in the text view's menu would only fail again.
+    connect(m_characterControl, &CharacterControl::startUpFailed, ReadFromCaretMenuItem,
+            [this] { ReadFromCaretMenuItem->setEnabled(false); });
     connect(Agent, &TAgent::Click, this,
             [this](const QString &id, short button, short shift, short x, short y) {
                 ErrorBoundary::run(this, [&] { AgentClick(id, button, shift, x, y); });
@@ -99,14 +105,16 @@ TMainForm::TMainForm(QWidget *parent, RememberedBook when) : QMainWindow(parent)
         return ok;
     };
 
-    MainForm = this;
     ErrorBoundary::run(this, [this] { FormCreate(); });
 }
 
-TMainForm::~TMainForm()
+TMainForm::~TMainForm() = default;
+
+void TMainForm::setDialogs(TInsertBookmarkName *insertBookmarkName, TSpeedDialog *speedDialog, TAboutBox *aboutBox)
 {
-    if (MainForm == this)
-        MainForm = nullptr;
+    InsertBookmarkName = insertBookmarkName;
+    SpeedDialog = speedDialog;
+    AboutBox = aboutBox;
 }
 
 void TMainForm::createLayout()
@@ -341,7 +349,7 @@ void TMainForm::moveEvent(QMoveEvent *event)
 void TMainForm::FormCreate()
 {
     LoadSettings();
-    LineBreak = QString(QChar(13));
+    m_readingChain->setLineBreak(QString(QChar(13)));
     LexoraMemo->ContentsTree = TreeView;
     if (m_rememberedBook == RememberedBook::OpenOnceShown) {
         // Queued now, so that it comes before anything a launch queues once the window is up.
@@ -353,11 +361,11 @@ void TMainForm::FormCreate()
         openRememberedBook();
         QTimer::singleShot(0, this, &TMainForm::rememberedBookOpened);
     }
-    SpeechSpeed = 140;
+    m_readingChain->setSpeechSpeed(140);
     TreeView->viewport()->update();
-    if (!PuppetFile.isEmpty())
-        characterStartUp();
-    ParagraphBreak = QString(2, QChar(13));
+    if (!m_characterControl->PuppetFile().isEmpty())
+        m_characterControl->characterStartUp();
+    m_readingChain->setParagraphBreak(QString(2, QChar(13)));
 }
 
 void TMainForm::openRememberedBook()
@@ -425,8 +433,8 @@ void TMainForm::closeStep(const std::function<void()> &step)
 
 bool TMainForm::FormClose()
 {
-    if (AgentReady && !PuppetFile.isEmpty())
-        closeStep([this] { characterUnload(); });
+    if (m_characterControl->AgentReady() && !m_characterControl->PuppetFile().isEmpty())
+        closeStep([this] { m_characterControl->characterUnload(); });
     bool stay = false;
     closeStep([this, &stay] {
         const QString failed = saveBookSettings();
@@ -543,8 +551,8 @@ void TMainForm::openBook(const QString &path)
     goToRememberedPlace();
     if (!loaded)
         reportDamagedBookmarks();
-    if (AgentReady && !PuppetFile.isEmpty())
-        characterReload();
+    if (m_characterControl->AgentReady() && !m_characterControl->PuppetFile().isEmpty())
+        m_characterControl->characterReload();
     SaveBooksettingsMenuItemClick();
     RecentBooks(*IniFile).add(path);
 }
@@ -625,10 +633,10 @@ void TMainForm::ExitMenuClickClick()
 
 void TMainForm::ChangeSpeedMenuItemClick()
 {
-    SpeedDialog->ScrollBar->setValue(SpeechSpeed);
+    SpeedDialog->ScrollBar->setValue(m_readingChain->SpeechSpeed());
     SpeedDialog->exec();
     // Cancel has put the bar back where it started, so whatever the ending this is the right speed.
-    SpeechSpeed = SpeedDialog->ScrollBar->value();
+    m_readingChain->setSpeechSpeed(SpeedDialog->ScrollBar->value());
 }
 
 void TMainForm::AboutMenuItemClick()

@@ -18,10 +18,15 @@ class QFrame;
 class QMenu;
 class QProgressBar;
 class QSplitter;
+class CharacterControl;
+class ReadingChain;
+class TAboutBox;
 class TAgent;
+class TInsertBookmarkName;
 class TIniFile;
 class TLexoraMemo;
 class TLexoraTreeView;
+class TSpeedDialog;
 struct VoiceId;
 
 // The main window: the book text view on the left, the contents tree on the right, the menus, and
@@ -45,6 +50,8 @@ public:
     // Builds the layout and runs FormCreate.
     explicit TMainForm(QWidget *parent = nullptr, RememberedBook when = RememberedBook::OpenInCreation);
     ~TMainForm() override;
+    // The dialogs of Add BookMark, Change Speed and About; the program makes them after the window.
+    void setDialogs(TInsertBookmarkName *insertBookmarkName, TSpeedDialog *speedDialog, TAboutBox *aboutBox);
 
     // Layout components.
     QFrame *LeftPanel = nullptr;
@@ -78,8 +85,6 @@ public:
     QAction *ChangeFontMenuItem2 = nullptr;
     QAction *DeleteBookmarkMenuItem2 = nullptr;
 
-    QString ParagraphBreak; // two CRs once the window is created
-    qint32 SpeechSpeed = 0; // 140 at every start; never stored
     std::unique_ptr<TIniFile> IniFile;
 
     // The file and font dialogs; tests replace them. An empty path means the user cancelled.
@@ -142,7 +147,10 @@ public:
     void ContentsMenuItemClick();
     void TreeViewClick();
 
-    // Reading aloud (speech/ReadPieces.cpp) and the speaking character (speech/AgentControl.cpp).
+    // Reading aloud and the speaking character (app/AgentCommands.cpp): each command is carried out
+    // by the reading chain or the character control, which the window owns.
+    ReadingChain &readingChain() const { return *m_readingChain; }
+    CharacterControl &characterControl() const { return *m_characterControl; }
     void ReadNextPiece();
     void ReadFromCaretMenuItemClick();
     void ReadMenuItemClick();
@@ -153,16 +161,13 @@ public:
     void AgentHide(const QString &characterId, short cause);
     void AgentRequestComplete(const AgentRequestPtr &request);
     void AgentShutdown();
-    void characterStartUp();
-    // Agent menu items after the character's own ones (speech/AgentControl.cpp): Pause and Continue
+    // Agent menu items after the character's own ones: Pause and Continue
     // do what the character's Pause and Read do; Stop also silences the speech at once. Each has a
     // function key, as has Read From Caret; none takes the keyboard from the text.
     QAction *pauseAction = nullptr;
     QAction *continueAction = nullptr;
     QAction *stopAction = nullptr;
     void stopReading();
-    void characterReload();
-    void characterUnload();
 
     // View menu: app/ViewCommands.cpp. Find opens the find bar under the text view, Find Next and
     // Find Previous go on from the caret; the bar itself lives in LeftPanel below LexoraMemo.
@@ -266,6 +271,11 @@ private:
     // Says what the user should know about a bookmark save; at the end of the session on stderr.
     void reportBookmarkSave(const QString &text);
 
+    QPointer<TInsertBookmarkName> InsertBookmarkName;
+    QPointer<TSpeedDialog> SpeedDialog;
+    QPointer<TAboutBox> AboutBox;
+    CharacterControl *m_characterControl = nullptr;
+    ReadingChain *m_readingChain = nullptr;
     QFont m_fontDialogFont;
     bool m_closeFailed = false;
     bool m_closed = false;              // the closing saves are done; nothing more is saved
@@ -282,15 +292,3 @@ private:
     std::optional<QSize> m_outerSizeWanted; // outer size asked for, kept until the frame is known
     QSize m_frameApplied;                   // frame width and height when it was last applied
 };
-
-// Module-level state of the main window's unit.
-extern QString LineBreak;                  // one CR once the window is created
-extern QString PuppetFile;                 // path of the character file
-extern QPointer<AgentCharacter> Character; // the loaded character
-extern AgentRequestPtr SpeakRequest;       // the speak request whose completion continues reading
-extern bool AgentReady;                    // the character start-up completed
-
-// The loaded character; throws the error that tells the user to choose one when there is none.
-AgentCharacter &loadedCharacter();
-
-extern TMainForm *MainForm;

@@ -6,6 +6,7 @@
 #include "common/IniFile.h"
 #include "common/StringFns.h"
 #include "common/WindowPlacement.h"
+#include "speech/CharacterControl.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -48,7 +49,7 @@ void TMainForm::LoadSettings()
     // integer limit overflows), and the window comes up whole on a screen.
     const qint32 height = IniFile->ReadNumber(Main, QStringLiteral("Height"), 550);
     LexoraMemo->FileName = IniFile->ReadText(Main, QStringLiteral("FileName"), QString());
-    PuppetFile = IniFile->ReadText(Main, QStringLiteral("Puppet"), defaultPuppet);
+    m_characterControl->setPuppetFile(IniFile->ReadText(Main, QStringLiteral("Puppet"), defaultPuppet));
     // For a window, pos() is the frame's position, the one the file stores.
     const qint32 left = IniFile->ReadNumber(Main, QStringLiteral("Left"), x());
     const qint32 top = IniFile->ReadNumber(Main, QStringLiteral("Top"), y());
@@ -101,7 +102,7 @@ void TMainForm::SaveSettings()
     // Full screen is not a size to come back to.
     const QSize size = isFullScreen() && m_normalFrame ? m_normalFrame->size() : outerSize();
     IniFile->WriteNumber(Main, QStringLiteral("Height"), size.height());
-    IniFile->WriteText(Main, QStringLiteral("Puppet"), PuppetFile);
+    IniFile->WriteText(Main, QStringLiteral("Puppet"), m_characterControl->PuppetFile());
     const QPoint position = storedPosition();
     IniFile->WriteNumber(Main, QStringLiteral("Left"), position.x());
     IniFile->WriteNumber(Main, QStringLiteral("Width"), size.width());

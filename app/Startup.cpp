@@ -26,14 +26,5 @@ void setUpApplication()
 
 ProgramWindows::ProgramWindows()
 {
-    InsertBookmarkName = &insertBookmarkName;
-    SpeedDialog = &speedDialog;
-    AboutBox = &aboutBox;
-}
-
-ProgramWindows::~ProgramWindows()
-{
-    InsertBookmarkName = nullptr;
-    SpeedDialog = nullptr;
-    AboutBox = nullptr;
+    mainForm.setDialogs(&insertBookmarkName, &speedDialog, &aboutBox);
 }

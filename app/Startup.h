@@ -19,12 +19,11 @@ void setUpApplication();
 
 // The program's windows in the order the program makes them: the main window first (its creation
 // loads the settings; the remembered book follows once the window is up), then the three dialogs,
-// hidden until a command shows them. They live as long as this object.
+// hidden until a command shows them and handed to the main window. They live as long as this object.
 class ProgramWindows
 {
 public:
     ProgramWindows();
-    ~ProgramWindows();
     ProgramWindows(const ProgramWindows &) = delete;
     ProgramWindows &operator=(const ProgramWindows &) = delete;
 

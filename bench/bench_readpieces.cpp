@@ -11,6 +11,8 @@
 #include "app/Lexora.h"
 #include "book/BookText.h"
 #include "book/LexoraMemo.h"
+#include "speech/CharacterControl.h"
+#include "speech/ReadingChain.h"
 #include "common/ProcessMemory.h"
 
 #include <QApplication>
@@ -61,7 +63,7 @@ Figures measure(TMainForm &form, qint32 caret, int runs)
     memo.setSelStart(caret);
     for (int i = 0; i < 200; ++i) {
         chain.push_back(Bench::timeMs([&] { form.ReadNextPiece(); }) * 1000.0);
-        memo.setSelStart(memo.NextReadPos);
+        memo.setSelStart(form.readingChain().NextReadPos());
         QCoreApplication::processEvents();
     }
     return {first, Bench::figures(same), Bench::figures(chain)};
@@ -118,7 +120,7 @@ int main(int argc, char **argv)
     TMainForm form;
     form.show();
     SilentCharacter character;
-    Character = &character;
+    form.characterControl().setCharacter(QString(), &character);
 
     QString text = BookText::readFile(bookPath);
     BookText::cutHeader(text);
@@ -135,6 +137,6 @@ int main(int argc, char **argv)
     report(table, form, QFileInfo(bookPath).fileName() + QStringLiteral(" repeated %1 times").arg(copies),
            large, runs);
 
-    Character = nullptr;
+    form.characterControl().setCharacter(QString(), nullptr);
     return 0;
 }

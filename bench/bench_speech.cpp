@@ -16,6 +16,7 @@
 #include "common/IniFile.h"
 #include "common/ProcessMemory.h"
 #include "contents/LexoraTreeView.h"
+#include "speech/CharacterControl.h"
 #include "speech/agent/agent/CharacterCollection.h"
 #include "speech/agent/agent/TAgent.h"
 #include "speech/agent/base/AgentClock.h"
@@ -105,8 +106,8 @@ ChainFigures readThroughMainWindow(const QString &characterFile, int runs, int p
     TMainForm form;
     TAgent::setCharactersFactoryForTesting({});
     Bench::showPainted(&form, form.LexoraMemo->viewport());
-    auto *character = qobject_cast<SpeakingCharacter *>(Character.data());
-    if (!AgentReady || !character)
+    auto *character = qobject_cast<SpeakingCharacter *>(form.characterControl().Character());
+    if (!form.characterControl().AgentReady() || !character)
         return out;
 
     qint64 clickedUs = -1;

@@ -6,8 +6,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-TInsertBookmarkName *InsertBookmarkName = nullptr;
-
 TInsertBookmarkName::TInsertBookmarkName(QWidget *parent)
     : FixedDialog(QStringLiteral("Dialog"), QSize(313, 181), parent)
 {

@@ -7,8 +7,6 @@
 #include <QScrollBar>
 #include <QShowEvent>
 
-TSpeedDialog *SpeedDialog = nullptr;
-
 TSpeedDialog::TSpeedDialog(QWidget *parent) : FixedDialog(QStringLiteral("Dialog"), QSize(313, 214), parent)
 {
     setObjectName(QStringLiteral("SpeedDialog"));

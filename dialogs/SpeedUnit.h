@@ -34,5 +34,3 @@ protected:
 private:
     int m_positionOnEntry = 0;
 };
-
-extern TSpeedDialog *SpeedDialog;

@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QSvgRenderer>
 
-TAboutBox *AboutBox = nullptr;
-
 namespace {
 // The program icon drawn at the image's size in device pixels, stretched to fill it.
 QPixmap programIconPixmap(QSize size, qreal devicePixelRatio)

@@ -36,5 +36,3 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
-
-extern TAboutBox *AboutBox;

@@ -11,6 +11,8 @@
 #include "app/MessageBoxes.h"
 #include "book/LexoraMemo.h"
 #include "common/StringFns.h"
+#include "speech/CharacterControl.h"
+#include "speech/ReadingChain.h"
 #include "speech/agent/agent/TAgent.h"
 
 #include <QAction>
@@ -75,10 +77,6 @@ private slots:
 
     void init()
     {
-        PuppetFile.clear();
-        Character = nullptr;
-        SpeakRequest.reset();
-        AgentReady = false;
         m_script = CharacterScript();
         m_fixture->takeErrors();
         m_questions.clear();
@@ -133,15 +131,15 @@ private slots:
         QFETCH(bool, loaded);
         QFETCH(QString, offered);
         QFETCH(bool, helpOpened);
-        PuppetFile = puppetFile;
+        control().setPuppetFile(puppetFile);
         m_script.failing = failing;
         m_answer = QMessageBox::StandardButton(answer);
 
-        m_form->characterStartUp();
+        control().characterStartUp();
 
         QCOMPARE(m_script.log, log);
-        QCOMPARE(AgentReady, ready);
-        QCOMPARE(bool(Character), loaded);
+        QCOMPARE(control().AgentReady(), ready);
+        QCOMPARE(bool(control().Character()), loaded);
         QCOMPARE(m_form->Agent->Connected(), !puppetFile.isEmpty());
         if (offered.isNull()) {
             QVERIFY(m_questions.isEmpty());
@@ -167,27 +165,27 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, cause);
         TMainForm &form = formWithTheRealComponent();
-        PuppetFile = file;
-        form.characterStartUp();
+        form.characterControl().setPuppetFile(file);
+        form.characterControl().characterStartUp();
         QCOMPARE(m_questions, QStringList{theOffer()});
         QCOMPARE(m_details.size(), 1);
         QVERIFY2(m_details.at(0).contains(file) && m_details.at(0).contains(cause),
                  qPrintable(m_details.at(0)));
-        QVERIFY(!AgentReady);
-        QVERIFY(!Character);
+        QVERIFY(!form.characterControl().AgentReady());
+        QVERIFY(!form.characterControl().Character());
         QVERIFY(!form.ReadFromCaretMenuItem->isEnabled());
         QVERIFY(m_fixture->errors().isEmpty());
     }
 
     void shutdownIsAttachedByTheStartUp()
     {
-        SpeakRequest = std::make_shared<AgentRequest>();
+        chain().setSpeakRequest(std::make_shared<AgentRequest>());
         emit m_form->Agent->Shutdown();
-        QVERIFY(SpeakRequest); // not attached yet
-        PuppetFile = puppet;
-        m_form->characterStartUp();
+        QVERIFY(chain().SpeakRequest()); // not attached yet
+        control().setPuppetFile(puppet);
+        control().characterStartUp();
         emit m_form->Agent->Shutdown();
-        QVERIFY(!SpeakRequest);
+        QVERIFY(!chain().SpeakRequest());
     }
 
     void commands_data()
@@ -250,7 +248,7 @@ private slots:
         QFETCH(bool, error);
         startedUp();
         const AgentRequestPtr before = std::make_shared<AgentRequest>();
-        SpeakRequest = before;
+        chain().setSpeakRequest(before);
         m_script.failing = failing;
 
         trigger(command);
@@ -260,13 +258,13 @@ private slots:
         const QStringList rest = m_script.log.mid(log.size());
         QCOMPARE(m_fixture->errors().size(), error ? 1 : 0);
         if (forgetsSpeech) {
-            QVERIFY(!SpeakRequest);
+            QVERIFY(!chain().SpeakRequest());
         } else if (reads && !error) {
             QCOMPARE(rest.size(), 1);
             QVERIFY(rest.at(0).startsWith(QLatin1String("Speak(\\spd=140\\one piece,)")));
-            QVERIFY(SpeakRequest && SpeakRequest != before);
+            QVERIFY(chain().SpeakRequest() && chain().SpeakRequest() != before);
         } else {
-            QCOMPARE(SpeakRequest, before);
+            QCOMPARE(chain().SpeakRequest(), before);
         }
         if (!reads)
             QVERIFY(rest.isEmpty());
@@ -278,11 +276,11 @@ private slots:
 
     void stopWithNoCharacterLoaded()
     {
-        SpeakRequest = std::make_shared<AgentRequest>();
+        chain().setSpeakRequest(std::make_shared<AgentRequest>());
         trigger(Command::Stop);
         QVERIFY(m_fixture->errors().isEmpty());
         QVERIFY(m_script.log.isEmpty());
-        QVERIFY(!SpeakRequest);
+        QVERIFY(!chain().SpeakRequest());
     }
 
     void readingWithNoCharacterLoaded()
@@ -291,7 +289,7 @@ private slots:
         trigger(Command::ReadFromCaretMenu);
         QCOMPARE(m_fixture->errors().size(), 1);
         QVERIFY(m_script.log.isEmpty());
-        QVERIFY(!SpeakRequest);
+        QVERIFY(!chain().SpeakRequest());
     }
 
     void pauseThenReadSpeaksThePieceAgain()
@@ -304,7 +302,7 @@ private slots:
         QStringList speeches = m_script.log.filter(QStringLiteral("Speak("));
         QCOMPARE(speeches.size(), 2);
         QCOMPARE(speeches.at(1), speeches.at(0));
-        QVERIFY(SpeakRequest);
+        QVERIFY(chain().SpeakRequest());
     }
 
     void completion_data()
@@ -342,10 +340,10 @@ private slots:
         TLexoraMemo *memo = m_form->LexoraMemo;
         memo->setSelStart(0);
         memo->setSelLength(9);
-        memo->NextReadPos = 10;
+        chain().setNextReadPos(10);
         const AgentRequestPtr superseded = std::make_shared<AgentRequest>();
         const AgentRequestPtr current = std::make_shared<AgentRequest>();
-        SpeakRequest = which == QLatin1String("after pause") ? nullptr : current;
+        chain().setSpeakRequest(which == QLatin1String("after pause") ? nullptr : current);
         const AgentRequestPtr completed = which == QLatin1String("superseded") ? superseded
                                           : which == QLatin1String("other") ? std::make_shared<AgentRequest>()
                                                                             : current;
@@ -356,12 +354,12 @@ private slots:
         if (continues) {
             QCOMPARE(memo->selStart(), 10);
             QCOMPARE(m_script.log.filter(QStringLiteral("Speak(")).size(), 1);
-            QVERIFY(SpeakRequest != current);
+            QVERIFY(chain().SpeakRequest() != current);
         } else {
             QCOMPARE(memo->selStart(), 0);
             QCOMPARE(memo->selLength(), 9);
             QVERIFY(m_script.log.filter(QStringLiteral("Speak(")).isEmpty());
-            QCOMPARE(SpeakRequest, which == QLatin1String("after pause") ? nullptr : current);
+            QCOMPARE(chain().SpeakRequest(), which == QLatin1String("after pause") ? nullptr : current);
         }
     }
 
@@ -382,7 +380,7 @@ private slots:
         QFETCH(bool, forgetsSpeech);
         QFETCH(bool, popsUp);
         startedUp();
-        SpeakRequest = std::make_shared<AgentRequest>();
+        chain().setSpeakRequest(std::make_shared<AgentRequest>());
         TAgent *agent = m_form->Agent;
         if (event == QLatin1String("hide"))
             emit agent->Hide(QStringLiteral("someone else"), 7);
@@ -390,7 +388,7 @@ private slots:
             emit agent->Shutdown();
         else
             emit agent->Click(puppet, event == QLatin1String("right") ? 2 : 1, 0, 120, 90);
-        QCOMPARE(bool(SpeakRequest), !forgetsSpeech);
+        QCOMPARE(bool(chain().SpeakRequest()), !forgetsSpeech);
         QCOMPARE(m_form->AgentPopup->isVisible(), popsUp);
         if (popsUp)
             QCOMPARE(m_form->AgentPopup->pos(), QPoint(120, 90));
@@ -405,7 +403,7 @@ private slots:
         QTest::addColumn<QStringList>("log");
         QTest::addColumn<QString>("after");
         QTest::addColumn<QStringList>("loaded");  // what the collection holds afterwards
-        QTest::addColumn<QString>("characterOf"); // whose character Character is; empty: none
+        QTest::addColumn<QString>("characterOf"); // whose character is in use; empty: none
         QTest::addColumn<QString>("error");       // the error box's text; empty: no box
 
         const QString loadOther = "Load(" + other + "," + other + ")";
@@ -458,27 +456,27 @@ private slots:
         QFETCH(QString, characterOf);
         QFETCH(QString, error);
         FakeCharacters &characters = fakeCharacters();
-        PuppetFile = before;
+        control().setPuppetFile(before);
         if (!before.isEmpty()) {
             characters.Load(before, before);
-            Character = characters.Character(before);
+            control().setCharacter(before, characters.Character(before));
         }
         m_script.log.clear();
         m_script.failing = failing;
         const AgentRequestPtr speech = std::make_shared<AgentRequest>();
-        SpeakRequest = speech;
+        chain().setSpeakRequest(speech);
         m_form->OpenDialogAgent = [chosen] { return chosen; };
 
         m_form->SelectAgentMenuItem->trigger();
 
         QCOMPARE(m_script.log, log);
-        QCOMPARE(PuppetFile, after);
+        QCOMPARE(control().PuppetFile(), after);
         QCOMPARE(characters.loadedIds(), loaded);
-        QCOMPARE(Character.data(), characters.find(characterOf));
+        QCOMPARE(control().Character(), characters.find(characterOf));
         QCOMPARE(m_fixture->errors(), error.isEmpty() ? QStringList() : QStringList{error});
         // Select Agent neither starts reading, nor ends it, nor makes the start-up's state.
-        QCOMPARE(SpeakRequest, speech);
-        QVERIFY(!AgentReady);
+        QCOMPARE(chain().SpeakRequest(), speech);
+        QVERIFY(!control().AgentReady());
     }
 
     void selectAgentWithTheRealComponent_data() { badCharacterFiles(); }
@@ -490,24 +488,24 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, cause);
         TMainForm &form = formWithTheRealComponent();
-        PuppetFile = puppet;
+        form.characterControl().setPuppetFile(puppet);
         form.OpenDialogAgent = [file] { return file; };
         form.SelectAgentMenuItem->trigger();
         QCOMPARE(m_fixture->errors().size(), 1);
         QVERIFY2(m_fixture->errors().at(0).contains(file) && m_fixture->errors().at(0).contains(cause),
                  qPrintable(m_fixture->errors().at(0)));
-        QCOMPARE(PuppetFile, puppet);
-        QVERIFY(!Character);
+        QCOMPARE(form.characterControl().PuppetFile(), puppet);
+        QVERIFY(!form.characterControl().Character());
     }
 
     void reloadAndUnload()
     {
         startedUp();
-        m_form->characterReload();
+        control().characterReload();
         QCOMPARE(m_script.log, (QStringList{"Unload(" + puppet + ")", "Load(" + puppet + "," + puppet + ")",
                                             "Character(" + puppet + ")", "AutoPopupMenu(false)"}));
         m_script.log.clear();
-        m_form->characterUnload();
+        control().characterUnload();
         QCOMPARE(m_script.log, QStringList{"Unload(" + puppet + ")"});
     }
 
@@ -737,6 +735,9 @@ private:
         return [this](TAgent &) { return std::make_unique<FakeCharacters>(m_script); };
     }
 
+    CharacterControl &control() { return m_form->characterControl(); }
+    ReadingChain &chain() { return m_form->readingChain(); }
+
     FakeCharacters &fakeCharacters() { return dynamic_cast<FakeCharacters &>(m_form->Agent->Characters()); }
 
     // A main window whose agent has the real character collection, which reads the files. One
@@ -773,9 +774,9 @@ private:
 
     void startedUp()
     {
-        PuppetFile = puppet;
-        m_form->characterStartUp();
-        QVERIFY(AgentReady);
+        control().setPuppetFile(puppet);
+        control().characterStartUp();
+        QVERIFY(control().AgentReady());
         m_script.log.clear();
     }
 

@@ -5,6 +5,7 @@
 #include "tests/support/MainFormFixture.h"
 
 #include "app/Lexora.h"
+#include "speech/ReadingChain.h"
 #include "book/LexoraMemo.h"
 #include "contents/LexoraTreeView.h"
 #include "dialogs/InsertBookmark.h"
@@ -26,6 +27,9 @@ class TestDialogCommands : public QObject
 
     std::unique_ptr<MainFormFixture> m_fixture;
     TMainForm *m_form = nullptr;
+    TInsertBookmarkName *InsertBookmarkName = nullptr;
+    TSpeedDialog *SpeedDialog = nullptr;
+    TAboutBox *AboutBox = nullptr;
 
     // A book of three chapters; "Night falls" is a bookmark inside the second one. In absolute
     // order: 0 CHAPTER 1, 1 CHAPTER 2, 2 Night falls, 3 CHAPTER 3.
@@ -81,6 +85,7 @@ private slots:
         InsertBookmarkName = new TInsertBookmarkName(m_form);
         SpeedDialog = new TSpeedDialog(m_form);
         AboutBox = new TAboutBox(m_form);
+        m_form->setDialogs(InsertBookmarkName, SpeedDialog, AboutBox);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowActive(m_form));
     }
@@ -219,7 +224,7 @@ private slots:
         });
         m_form->ChangeSpeedMenuItem->trigger();
         QCOMPARE(shown, 140);
-        QCOMPARE(m_form->SpeechSpeed, 142);
+        QCOMPARE(m_form->readingChain().SpeechSpeed(), 142);
 
         whenActive(SpeedDialog, [&] {
             shown = SpeedDialog->ScrollBar->value();
@@ -228,7 +233,7 @@ private slots:
         });
         m_form->ChangeSpeedMenuItem->trigger();
         QCOMPARE(shown, 142);
-        QCOMPARE(m_form->SpeechSpeed, 142);
+        QCOMPARE(m_form->readingChain().SpeechSpeed(), 142);
         QVERIFY(m_fixture->errors().isEmpty());
     }
 

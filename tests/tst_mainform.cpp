@@ -3,6 +3,7 @@
 #include "tests/support/MainFormFixture.h"
 
 #include "app/Lexora.h"
+#include "speech/ReadingChain.h"
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
 #include "common/RecentBooks.h"
@@ -57,9 +58,9 @@ private slots:
     {
         QCOMPARE(m_form->LexoraMemo->textLength(), 0);
         QCOMPARE(m_form->TreeView->nodeCount(), 0);
-        QCOMPARE(m_form->SpeechSpeed, 140);
-        QCOMPARE(m_form->ParagraphBreak, QString(2, QChar(13)));
-        QCOMPARE(LineBreak, QString(QChar(13)));
+        QCOMPARE(m_form->readingChain().SpeechSpeed(), 140);
+        QCOMPARE(m_form->readingChain().ParagraphBreak(), QString(2, QChar(13)));
+        QCOMPARE(m_form->readingChain().LineBreak(), QString(QChar(13)));
         QCOMPARE(m_form->OpenBookMenuItem->text(), QStringLiteral("Open &Book"));
         QCOMPARE(m_form->ExitMenuClick->text(), QStringLiteral("E&xit"));
         QCOMPARE(m_form->DeleteMenuItem->text(), QStringLiteral("Delete"));

@@ -5,6 +5,8 @@
 #include "app/ErrorBoundary.h"
 #include "app/Lexora.h"
 #include "book/LexoraMemo.h"
+#include "speech/CharacterControl.h"
+#include "speech/ReadingChain.h"
 
 #include <QTest>
 
@@ -50,14 +52,11 @@ void TestReadPieces::init()
     m_form = std::make_unique<TMainForm>();
     m_script = CharacterScript();
     m_character = std::make_unique<FakeCharacter>(m_script);
-    Character = m_character.get();
-    SpeakRequest.reset();
+    m_form->characterControl().setCharacter(QString(), m_character.get());
 }
 
 void TestReadPieces::cleanup()
 {
-    Character = nullptr;
-    SpeakRequest.reset();
     m_character.reset();
     m_form.reset();
     // No step of a reading may fail unless the test makes it fail, and then takes the message.
@@ -146,17 +145,17 @@ void TestReadPieces::piece()
     QFETCH(qint32, nextReadPos);
 
     setText(text, caret);
-    m_form->SpeechSpeed = speed;
+    m_form->readingChain().setSpeechSpeed(speed);
     m_form->ReadNextPiece();
 
     TLexoraMemo *memo = m_form->LexoraMemo;
     QCOMPARE(memo->selStart(), caret);
     QCOMPARE(memo->selText(), selected);
-    QCOMPARE(memo->NextReadPos, nextReadPos);
+    QCOMPARE(m_form->readingChain().NextReadPos(), nextReadPos);
     QCOMPARE(m_character->spoken, QStringList{speech});
     QCOMPARE(m_character->urls, QStringList{QString()});
-    QVERIFY(SpeakRequest);
-    QCOMPARE(SpeakRequest, m_character->lastRequest);
+    QVERIFY(m_form->readingChain().SpeakRequest());
+    QCOMPARE(m_form->readingChain().SpeakRequest(), m_character->lastRequest);
 }
 
 void TestReadPieces::readingGoesOnPieceByPiece()
@@ -169,7 +168,7 @@ void TestReadPieces::readingGoesOnPieceByPiece()
     const char *stored = memo->chars().latin1().data();
     for (int i = 0; i < 6; ++i) {
         m_form->ReadNextPiece();
-        memo->setSelStart(memo->NextReadPos);
+        memo->setSelStart(m_form->readingChain().NextReadPos());
     }
     QCOMPARE(memo->chars().latin1().data(), stored);
     const QStringList expected = {
@@ -198,10 +197,10 @@ void TestReadPieces::failedSpeakKeepsSelectionAndRequest()
         m_script.failing = QStringList{QStringLiteral("Speak")};
         m_script.failure = QStringLiteral("No speech engine");
     } else {
-        Character = nullptr;
+        m_form->characterControl().setCharacter(QString(), nullptr);
     }
     const AgentRequestPtr previous = std::make_shared<AgentRequest>();
-    SpeakRequest = previous;
+    m_form->readingChain().setSpeakRequest(previous);
     setText(QStringLiteral("Hi. There.\r\r"), 0);
 
     const bool succeeded = ErrorBoundary::run(m_form.get(), [this] { m_form->ReadNextPiece(); });
@@ -210,8 +209,8 @@ void TestReadPieces::failedSpeakKeepsSelectionAndRequest()
     QCOMPARE(m_fixture->takeErrors(), QStringList{message});
     QCOMPARE(m_form->LexoraMemo->selStart(), 0);
     QCOMPARE(m_form->LexoraMemo->selText(), QStringLiteral("Hi"));
-    QCOMPARE(m_form->LexoraMemo->NextReadPos, 3);
-    QCOMPARE(SpeakRequest, previous);
+    QCOMPARE(m_form->readingChain().NextReadPos(), 3);
+    QCOMPARE(m_form->readingChain().SpeakRequest(), previous);
 }
 
 QTEST_MAIN(TestReadPieces)

@@ -4,6 +4,8 @@
 #include "tests/support/MainFormFixture.h"
 
 #include "app/Lexora.h"
+#include "speech/CharacterControl.h"
+#include "speech/ReadingChain.h"
 #include "book/BookText.h"
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
@@ -104,8 +106,6 @@ void TestSettings::init()
 {
     m_fixture = std::make_unique<MainFormFixture>();
     QVERIFY(m_fixture->isValid());
-    PuppetFile.clear();
-    AgentReady = false;
 }
 
 void TestSettings::cleanup()
@@ -150,12 +150,12 @@ void TestSettings::firstStartUsesDefaults()
     QCOMPARE(form.pos(), QPoint(41, 69));
     QVERIFY(form.LexoraMemo->FileName.isEmpty());
     // The shipped character, so that Read From Caret works out of the box.
-    QCOMPARE(PuppetFile, shippedDataDir() + QStringLiteral("/characters/Lexi.acs"));
-    QVERIFY(AgentReady);
+    QCOMPARE(form.characterControl().PuppetFile(), shippedDataDir() + QStringLiteral("/characters/Lexi.acs"));
+    QVERIFY(form.characterControl().AgentReady());
     QVERIFY(form.ReadFromCaretMenuItem->isEnabled());
     QCOMPARE(form.TreeView->nodeCount(), 0);
     QCOMPARE(form.LexoraMemo->selStart(), 0);
-    QCOMPARE(form.SpeechSpeed, 140);
+    QCOMPARE(form.readingChain().SpeechSpeed(), 140);
     QCOMPARE(form.IniFile->fileName(), iniPath());
     QVERIFY(!QFile::exists(iniPath())); // reading creates nothing
 }
@@ -684,8 +684,8 @@ void TestSettings::largeRememberedBookOpensOnceTheWindowIsUp()
     // Created without the book; every step that does not touch it has run.
     QCOMPARE(form.LexoraMemo->FileName, book);
     QVERIFY(!form.LexoraMemo->isBookShown());
-    QCOMPARE(form.SpeechSpeed, 140);
-    QCOMPARE(form.ParagraphBreak, QString(2, QChar(13)));
+    QCOMPARE(form.readingChain().SpeechSpeed(), 140);
+    QCOMPARE(form.readingChain().ParagraphBreak(), QString(2, QChar(13)));
 
     const auto *bar = form.findChild<QWidget *>(QStringLiteral("loadingBar"));
     const auto *label = form.findChild<QLabel *>(QStringLiteral("loadingLabel"));

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's side of reading aloud: the Agent menu's and the character's commands, wired to
+// the reading chain and the character control that carry them out.
+#include "app/Lexora.h"
+
+#include "speech/CharacterControl.h"
+#include "speech/ReadingChain.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPoint>
+
+void TMainForm::ReadNextPiece()
+{
+    m_readingChain->ReadNextPiece();
+}
+
+void TMainForm::ReadFromCaretMenuItemClick()
+{
+    m_readingChain->readFromCaret();
+}
+
+void TMainForm::ReadMenuItemClick()
+{
+    m_readingChain->readOn();
+}
+
+void TMainForm::PauseMenuItemClick()
+{
+    m_readingChain->pause();
+}
+
+void TMainForm::stopReading()
+{
+    m_readingChain->stop();
+}
+
+void TMainForm::HideMenuItemClick()
+{
+    m_readingChain->hide();
+}
+
+void TMainForm::SelectAgentMenuItemClick()
+{
+    m_characterControl->selectCharacter(OpenDialogAgent());
+}
+
+void TMainForm::createReadAloudCommands(QMenu *agent)
+{
+    // Function keys: the text view gives them no meaning, so they work wherever its caret is.
+    ReadFromCaretMenuItem2->setShortcut(QKeySequence(Qt::Key_F5));
+    agent->addSeparator();
+    pauseAction = addCommand(agent, QStringLiteral("&Pause"), "pauseAction", &TMainForm::PauseMenuItemClick);
+    pauseAction->setShortcut(QKeySequence(Qt::Key_F6));
+    continueAction =
+        addCommand(agent, QStringLiteral("C&ontinue"), "continueAction", &TMainForm::ReadMenuItemClick);
+    continueAction->setShortcut(QKeySequence(Qt::Key_F7));
+    stopAction = addCommand(agent, QStringLiteral("S&top"), "stopAction", &TMainForm::stopReading);
+    stopAction->setShortcut(QKeySequence(Qt::Key_F8));
+}
+
+void TMainForm::AgentClick(const QString &, short button, short, short x, short y)
+{
+    if (button == 2)
+        AgentPopup->popup(QPoint(x, y));
+}
+
+void TMainForm::AgentHide(const QString &, short)
+{
+    m_readingChain->AgentHide();
+}
+
+void TMainForm::AgentRequestComplete(const AgentRequestPtr &request)
+{
+    m_readingChain->AgentRequestComplete(request);
+}
+
+void TMainForm::AgentShutdown()
+{
+    m_readingChain->AgentShutdown();
+}
