@@ -51,13 +51,13 @@ void TMainForm::createReadAloudCommands(QMenu *agent)
     // Function keys: the text view gives them no meaning, so they work wherever its caret is.
     ReadFromCaretMenuItem2->setShortcut(QKeySequence(Qt::Key_F5));
     agent->addSeparator();
-    pauseAction = addCommand(agent, QStringLiteral("&Pause"), "pauseAction", &TMainForm::PauseMenuItemClick);
-    pauseAction->setShortcut(QKeySequence(Qt::Key_F6));
-    continueAction =
+    m_pauseAction = addCommand(agent, QStringLiteral("&Pause"), "pauseAction", &TMainForm::PauseMenuItemClick);
+    m_pauseAction->setShortcut(QKeySequence(Qt::Key_F6));
+    m_continueAction =
         addCommand(agent, QStringLiteral("C&ontinue"), "continueAction", &TMainForm::ReadMenuItemClick);
-    continueAction->setShortcut(QKeySequence(Qt::Key_F7));
-    stopAction = addCommand(agent, QStringLiteral("S&top"), "stopAction", &TMainForm::stopReading);
-    stopAction->setShortcut(QKeySequence(Qt::Key_F8));
+    m_continueAction->setShortcut(QKeySequence(Qt::Key_F7));
+    m_stopAction = addCommand(agent, QStringLiteral("S&top"), "stopAction", &TMainForm::stopReading);
+    m_stopAction->setShortcut(QKeySequence(Qt::Key_F8));
 }
 
 void TMainForm::AgentClick(const QString &, short button, short, short x, short y)

@@ -53,49 +53,57 @@ public:
     // The dialogs of Add BookMark, Change Speed and About; the program makes them after the window.
     void setDialogs(TInsertBookmarkName *insertBookmarkName, TSpeedDialog *speedDialog, TAboutBox *aboutBox);
 
-    // Layout components.
-    QFrame *LeftPanel = nullptr;
-    QFrame *RightPanel = nullptr;
-    TLexoraMemo *LexoraMemo = nullptr;
-    QSplitter *Splitter = nullptr;
-    TLexoraTreeView *TreeView = nullptr;
-    QMenu *PopupMenu = nullptr;
-    QAction *ChangeFontMenuItem = nullptr;
-    QAction *AddBookMarkMenuItem = nullptr;
-    QAction *ReadFromCaretMenuItem = nullptr;
-    QAction *FileMenuItem = nullptr;
-    QAction *OpenBookMenuItem = nullptr;
-    QAction *AgentMenuItem = nullptr;
-    QAction *SelectAgentMenuItem = nullptr;
-    QAction *ExitMenuClick = nullptr;
-    QAction *SaveBooksettingsMenuItem = nullptr;
-    QAction *ChangeSpeedMenuItem = nullptr;
-    QMenu *TreePopupMenu = nullptr;
-    QAction *DeleteMenuItem = nullptr;
-    TAgent *Agent = nullptr;
-    QMenu *AgentPopup = nullptr;
-    QAction *ReadMenuItem = nullptr;
-    QAction *PauseMenuItem = nullptr;
-    QAction *HideMenuItem = nullptr;
-    QAction *HelpMenuItem = nullptr;
-    QAction *AboutMenuItem = nullptr;
-    QAction *ContentsMenuItem = nullptr;
-    QAction *AddBookMarkMenuItem2 = nullptr;
-    QAction *ReadFromCaretMenuItem2 = nullptr;
-    QAction *ChangeFontMenuItem2 = nullptr;
-    QAction *DeleteBookmarkMenuItem2 = nullptr;
-
-    std::unique_ptr<TIniFile> IniFile;
+    // The window's parts and commands, by the names they have always had; tests trigger and
+    // inspect them. The lower-case accessor of a specified name returns that member.
+    QFrame *leftPanel() const { return LeftPanel; }
+    TLexoraMemo *lexoraMemo() const { return LexoraMemo; }
+    TLexoraTreeView *treeView() const { return TreeView; }
+    TAgent *agent() const { return Agent; }
+    TIniFile *iniFile() const { return IniFile.get(); }
+    QAction *addBookMarkMenuItem() const { return AddBookMarkMenuItem; }
+    QAction *readFromCaretMenuItem() const { return ReadFromCaretMenuItem; }
+    QAction *openBookMenuItem() const { return OpenBookMenuItem; }
+    QAction *agentMenuItem() const { return AgentMenuItem; }
+    QAction *selectAgentMenuItem() const { return SelectAgentMenuItem; }
+    QAction *exitMenuClick() const { return ExitMenuClick; }
+    QAction *saveBooksettingsMenuItem() const { return SaveBooksettingsMenuItem; }
+    QAction *changeSpeedMenuItem() const { return ChangeSpeedMenuItem; }
+    QAction *deleteMenuItem() const { return DeleteMenuItem; }
+    QMenu *agentPopup() const { return AgentPopup; }
+    QAction *readMenuItem() const { return ReadMenuItem; }
+    QAction *pauseMenuItem() const { return PauseMenuItem; }
+    QAction *hideMenuItem() const { return HideMenuItem; }
+    QAction *aboutMenuItem() const { return AboutMenuItem; }
+    QAction *contentsMenuItem() const { return ContentsMenuItem; }
+    QAction *addBookMarkMenuItem2() const { return AddBookMarkMenuItem2; }
+    QAction *readFromCaretMenuItem2() const { return ReadFromCaretMenuItem2; }
+    QAction *deleteBookmarkMenuItem2() const { return DeleteBookmarkMenuItem2; }
+    QAction *pauseAction() const { return m_pauseAction; }
+    QAction *continueAction() const { return m_continueAction; }
+    QAction *stopAction() const { return m_stopAction; }
+    QMenu *viewMenu() const { return m_viewMenu; }
+    QAction *findAction() const { return m_findAction; }
+    QAction *findNextAction() const { return m_findNextAction; }
+    QAction *findPreviousAction() const { return m_findPreviousAction; }
+    FindBar *findBar() const { return m_findBar; }
+    QAction *fullScreenAction() const { return m_fullScreenAction; }
+    QAction *nightReadingAction() const { return m_nightReadingAction; }
+    QAction *flowingParagraphsAction() const { return m_flowingParagraphsAction; }
+    QMenu *recentBooksMenu() const { return m_recentBooksMenu; }
+    QMenu *voiceMenu() const { return m_voiceMenu; }
 
     // The file and font dialogs; tests replace them. An empty path means the user cancelled.
-    std::function<QString()> OpenDialog;
-    std::function<QString()> OpenDialogAgent;
-    std::function<bool(QFont &chosen)> FontDialog;
+    void setOpenDialog(std::function<QString()> dialog) { OpenDialog = std::move(dialog); }
+    void setOpenDialogAgent(std::function<QString()> dialog) { OpenDialogAgent = std::move(dialog); }
+    void setFontDialog(std::function<bool(QFont &chosen)> dialog) { FontDialog = std::move(dialog); }
     // Asked when the shown book's bookmarks, changed since they were read or written, cannot be
     // saved and the book is about to go (another book opens, or the window closes): question says
     // so, goOn is the caption of the button that goes on anyway, losing them. True to go on, false to
     // stay with the book. Tests replace it.
-    std::function<bool(const QString &question, const QString &goOn)> LoseBookmarksBox;
+    void setLoseBookmarksBox(std::function<bool(const QString &question, const QString &goOn)> box)
+    {
+        LoseBookmarksBox = std::move(box);
+    }
 
     // Width of LeftPanel, the pane that holds the text view.
     int leftPanelWidth() const;
@@ -164,28 +172,16 @@ public:
     // Agent menu items after the character's own ones: Pause and Continue
     // do what the character's Pause and Read do; Stop also silences the speech at once. Each has a
     // function key, as has Read From Caret; none takes the keyboard from the text.
-    QAction *pauseAction = nullptr;
-    QAction *continueAction = nullptr;
-    QAction *stopAction = nullptr;
     void stopReading();
 
     // View menu: app/ViewCommands.cpp. Find opens the find bar under the text view, Find Next and
     // Find Previous go on from the caret; the bar itself lives in LeftPanel below LexoraMemo.
-    QMenu *viewMenu = nullptr;
-    QAction *findAction = nullptr;
-    QAction *findNextAction = nullptr;
-    QAction *findPreviousAction = nullptr;
-    FindBar *findBar = nullptr;
     void showFindBar();
     void findNext();
     void findPrevious();
     // Zoom steps the text size (what "FontHeight" stores); Normal Size goes back to the size last
     // chosen in Change Font (or read at start-up). Full Screen toggles; Escape also leaves it, and
     // the settings keep the normal window's place and size.
-    QAction *zoomInAction = nullptr;
-    QAction *zoomOutAction = nullptr;
-    QAction *normalSizeAction = nullptr;
-    QAction *fullScreenAction = nullptr;
     void zoomIn();
     void zoomOut();
     void normalSize();
@@ -193,17 +189,14 @@ public:
     // Night reading: light text on a dark page in the text view and the tree. Until the reader
     // chooses, it follows the desktop (on when the desktop's palette is dark); a choice is kept in
     // the settings file's own section "View".
-    QAction *nightReadingAction = nullptr;
     void toggleNightReading();
     bool isNightReading() const;
     // Flowing paragraphs: the line breaks inside a paragraph shown as spaces and the paragraph
     // justified, every position unchanged. Off until chosen; kept in "View" once turned on.
-    QAction *flowingParagraphsAction = nullptr;
     void toggleFlowingParagraphs();
 
     // File > Recent Books (app/RecentBooksMenu.cpp), after the File menu's own items: the last ten
     // books opened, newest first; a book that is gone is taken off the list with a message.
-    QMenu *recentBooksMenu = nullptr;
     void fillRecentBooksMenu();
     void openRecentBook(const QString &path);
 
@@ -214,7 +207,6 @@ public:
     // Agent > Voice (app/VoiceMenu.cpp), after the Agent menu's other items: the character's own
     // voice, Flite's English voices and eSpeak NG's by language with their variants, one checked.
     // The choice speaks from the next piece on; the settings file keeps it in its own section "Voice".
-    QMenu *voiceMenu = nullptr;
     void chooseVoice(const VoiceId &voice);
 
 signals:
@@ -226,9 +218,68 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The page follows the desktop's colours as they change.
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Layout components and the specified commands.
+    QFrame *LeftPanel = nullptr;
+    QFrame *RightPanel = nullptr;
+    TLexoraMemo *LexoraMemo = nullptr;
+    QSplitter *Splitter = nullptr;
+    TLexoraTreeView *TreeView = nullptr;
+    QMenu *PopupMenu = nullptr;
+    QAction *ChangeFontMenuItem = nullptr;
+    QAction *AddBookMarkMenuItem = nullptr;
+    QAction *ReadFromCaretMenuItem = nullptr;
+    QAction *FileMenuItem = nullptr;
+    QAction *OpenBookMenuItem = nullptr;
+    QAction *AgentMenuItem = nullptr;
+    QAction *SelectAgentMenuItem = nullptr;
+    QAction *ExitMenuClick = nullptr;
+    QAction *SaveBooksettingsMenuItem = nullptr;
+    QAction *ChangeSpeedMenuItem = nullptr;
+    QMenu *TreePopupMenu = nullptr;
+    QAction *DeleteMenuItem = nullptr;
+    TAgent *Agent = nullptr;
+    QMenu *AgentPopup = nullptr;
+    QAction *ReadMenuItem = nullptr;
+    QAction *PauseMenuItem = nullptr;
+    QAction *HideMenuItem = nullptr;
+    QAction *HelpMenuItem = nullptr;
+    QAction *AboutMenuItem = nullptr;
+    QAction *ContentsMenuItem = nullptr;
+    QAction *AddBookMarkMenuItem2 = nullptr;
+    QAction *ReadFromCaretMenuItem2 = nullptr;
+    QAction *ChangeFontMenuItem2 = nullptr;
+    QAction *DeleteBookmarkMenuItem2 = nullptr;
+
+    std::unique_ptr<TIniFile> IniFile;
+
+    // The file and font dialogs and the box that asks about bookmarks that cannot be saved.
+    std::function<QString()> OpenDialog;
+    std::function<QString()> OpenDialogAgent;
+    std::function<bool(QFont &chosen)> FontDialog;
+    std::function<bool(const QString &question, const QString &goOn)> LoseBookmarksBox;
+
+    // The commands added to the specified menus.
+    QAction *m_pauseAction = nullptr;
+    QAction *m_continueAction = nullptr;
+    QAction *m_stopAction = nullptr;
+    QMenu *m_viewMenu = nullptr;
+    QAction *m_findAction = nullptr;
+    QAction *m_findNextAction = nullptr;
+    QAction *m_findPreviousAction = nullptr;
+    FindBar *m_findBar = nullptr;
+    QAction *m_zoomInAction = nullptr;
+    QAction *m_zoomOutAction = nullptr;
+    QAction *m_normalSizeAction = nullptr;
+    QAction *m_fullScreenAction = nullptr;
+    QAction *m_nightReadingAction = nullptr;
+    QAction *m_flowingParagraphsAction = nullptr;
+    QMenu *m_recentBooksMenu = nullptr;
+    QMenu *m_voiceMenu = nullptr;
+
     void createLayout();
     void createMenus();
     void createViewMenu();

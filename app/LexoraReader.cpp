@@ -75,7 +75,7 @@ void openWhenIdle(TMainForm *form, const QString &book)
 {
     if (form->isHidden())
         return;
-    if (form->LexoraMemo->isLoading() || QApplication::activeModalWidget()) {
+    if (form->lexoraMemo()->isLoading() || QApplication::activeModalWidget()) {
         QTimer::singleShot(100, form, [form, book] { openWhenIdle(form, book); });
         return;
     }

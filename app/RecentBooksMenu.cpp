@@ -14,14 +14,14 @@ void TMainForm::createRecentBooksMenu(QMenu *file)
 {
     // After the File menu's own items and with an access key none of them has, so every key they had
     // does what it did.
-    recentBooksMenu = file->addMenu(QStringLiteral("&Recent Books"));
-    recentBooksMenu->setObjectName(QStringLiteral("recentBooksMenu"));
-    connect(recentBooksMenu, &QMenu::aboutToShow, this, &TMainForm::fillRecentBooksMenu);
+    m_recentBooksMenu = file->addMenu(QStringLiteral("&Recent Books"));
+    m_recentBooksMenu->setObjectName(QStringLiteral("recentBooksMenu"));
+    connect(m_recentBooksMenu, &QMenu::aboutToShow, this, &TMainForm::fillRecentBooksMenu);
 }
 
 void TMainForm::fillRecentBooksMenu()
 {
-    recentBooksMenu->clear();
+    m_recentBooksMenu->clear();
     const QStringList books = RecentBooks(*IniFile).books();
     for (int i = 0; i < books.size(); ++i) {
         const QString path = books.at(i);
@@ -30,7 +30,7 @@ void TMainForm::fillRecentBooksMenu()
         QString name = QFileInfo(path).fileName();
         name.replace(QLatin1Char('&'), QStringLiteral("&&"));
         const QString caption = QStringLiteral("&%1 %2").arg(QString::number((i + 1) % 10), name);
-        QAction *action = recentBooksMenu->addAction(caption);
+        QAction *action = m_recentBooksMenu->addAction(caption);
         action->setData(path);
         action->setToolTip(QDir::toNativeSeparators(path));
         action->setStatusTip(QDir::toNativeSeparators(path));
@@ -38,7 +38,7 @@ void TMainForm::fillRecentBooksMenu()
                 [this, path] { ErrorBoundary::run(this, [&] { openRecentBook(path); }); });
     }
     if (books.isEmpty())
-        recentBooksMenu->addAction(tr("(none yet)"))->setEnabled(false);
+        m_recentBooksMenu->addAction(tr("(none yet)"))->setEnabled(false);
 }
 
 void TMainForm::openRecentBook(const QString &path)

@@ -17,60 +17,58 @@
 
 void TMainForm::createViewMenu()
 {
-    viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
-    viewMenu->setObjectName(QStringLiteral("viewMenu"));
-    findAction = addCommand(viewMenu, QStringLiteral("&Find..."), "findAction", &TMainForm::showFindBar);
-    findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    findNextAction =
-        addCommand(viewMenu, QStringLiteral("Find &Next"), "findNextAction", &TMainForm::findNext);
-    findNextAction->setShortcut(QKeySequence(Qt::Key_F3));
-    findPreviousAction = addCommand(viewMenu, QStringLiteral("Find &Previous"), "findPreviousAction",
+    m_viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    m_viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    m_findAction = addCommand(m_viewMenu, QStringLiteral("&Find..."), "findAction", &TMainForm::showFindBar);
+    m_findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    m_findNextAction =
+        addCommand(m_viewMenu, QStringLiteral("Find &Next"), "findNextAction", &TMainForm::findNext);
+    m_findNextAction->setShortcut(QKeySequence(Qt::Key_F3));
+    m_findPreviousAction = addCommand(m_viewMenu, QStringLiteral("Find &Previous"), "findPreviousAction",
                                     &TMainForm::findPrevious);
-    findPreviousAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    m_findPreviousAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     createZoomAndScreenCommands();
 }
 
 void TMainForm::showFindBar()
 {
-    findBar->open();
+    m_findBar->open();
 }
 
 void TMainForm::findNext()
 {
-    findBar->findNext();
+    m_findBar->findNext();
 }
 
 void TMainForm::findPrevious()
 {
-    findBar->findPrevious();
+    m_findBar->findPrevious();
 }
 
 void TMainForm::createZoomAndScreenCommands()
 {
-    viewMenu->addSeparator();
-    zoomInAction = addCommand(viewMenu, QStringLiteral("Zoom &In"), "zoomInAction", &TMainForm::zoomIn);
-    zoomInAction->setShortcuts(
+    m_viewMenu->addSeparator();
+    m_zoomInAction = addCommand(m_viewMenu, QStringLiteral("Zoom &In"), "zoomInAction", &TMainForm::zoomIn);
+    m_zoomInAction->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    zoomOutAction = addCommand(viewMenu, QStringLiteral("Zoom &Out"), "zoomOutAction", &TMainForm::zoomOut);
-    zoomOutAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    normalSizeAction =
-        addCommand(viewMenu, QStringLiteral("&Normal Size"), "normalSizeAction", &TMainForm::normalSize);
-    normalSizeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    viewMenu->addSeparator();
-    fullScreenAction = addCommand(viewMenu, QStringLiteral("F&ull Screen"), "fullScreenAction",
+    m_zoomOutAction = addCommand(m_viewMenu, QStringLiteral("Zoom &Out"), "zoomOutAction", &TMainForm::zoomOut);
+    m_zoomOutAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    m_normalSizeAction =
+        addCommand(m_viewMenu, QStringLiteral("&Normal Size"), "normalSizeAction", &TMainForm::normalSize);
+    m_normalSizeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    m_viewMenu->addSeparator();
+    m_fullScreenAction = addCommand(m_viewMenu, QStringLiteral("F&ull Screen"), "fullScreenAction",
                                   &TMainForm::toggleFullScreen);
-    fullScreenAction->setShortcut(QKeySequence(Qt::Key_F11));
-    fullScreenAction->setCheckable(true);
-    nightReadingAction = addCommand(viewMenu, QStringLiteral("Night &Reading"), "nightReadingAction",
+    m_fullScreenAction->setShortcut(QKeySequence(Qt::Key_F11));
+    m_fullScreenAction->setCheckable(true);
+    m_nightReadingAction = addCommand(m_viewMenu, QStringLiteral("Night &Reading"), "nightReadingAction",
                                     &TMainForm::toggleNightReading);
-    nightReadingAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    nightReadingAction->setCheckable(true);
-    flowingParagraphsAction = addCommand(viewMenu, QStringLiteral("&Flowing Paragraphs"),
+    m_nightReadingAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    m_nightReadingAction->setCheckable(true);
+    m_flowingParagraphsAction = addCommand(m_viewMenu, QStringLiteral("&Flowing Paragraphs"),
                                          "flowingParagraphsAction", &TMainForm::toggleFlowingParagraphs);
-    flowingParagraphsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
-    flowingParagraphsAction->setCheckable(true);
-    // The page follows the desktop's colours as they change (see eventFilter).
-    qApp->installEventFilter(this);
+    m_flowingParagraphsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    m_flowingParagraphsAction->setCheckable(true);
 }
 
 void TMainForm::zoomIn()
@@ -97,7 +95,7 @@ void TMainForm::toggleFullScreen()
         m_normalFrame = QRect(storedPosition(), outerSize());
         showFullScreen();
     }
-    fullScreenAction->setChecked(isFullScreen());
+    m_fullScreenAction->setChecked(isFullScreen());
 }
 
 namespace {
@@ -108,7 +106,7 @@ const QString FlowingParagraphs = QStringLiteral("FlowingParagraphs");
 
 void TMainForm::toggleFlowingParagraphs()
 {
-    LexoraMemo->setFlowingParagraphs(flowingParagraphsAction->isChecked());
+    LexoraMemo->setFlowingParagraphs(m_flowingParagraphsAction->isChecked());
 }
 
 bool TMainForm::isNightReading() const
@@ -118,14 +116,14 @@ bool TMainForm::isNightReading() const
 
 void TMainForm::toggleNightReading()
 {
-    m_nightChoice = nightReadingAction->isChecked();
+    m_nightChoice = m_nightReadingAction->isChecked();
     applyReadingColors();
 }
 
 void TMainForm::applyReadingColors()
 {
     const bool night = isNightReading();
-    nightReadingAction->setChecked(night);
+    m_nightReadingAction->setChecked(night);
     const QPalette page = ReadingColors::forPage(QApplication::palette(), night);
     LexoraMemo->setPagePalette(page);
     TreeView->setPagePalette(page);
@@ -139,7 +137,7 @@ void TMainForm::loadViewChoices()
         m_nightChoice = night == 1;
     applyReadingColors();
     const bool flowing = IniFile->ReadNumber(View, FlowingParagraphs, 0) == 1;
-    flowingParagraphsAction->setChecked(flowing);
+    m_flowingParagraphsAction->setChecked(flowing);
     LexoraMemo->setFlowingParagraphs(flowing);
 }
 
@@ -153,13 +151,15 @@ void TMainForm::saveViewChoices()
         IniFile->WriteNumber(View, NightReading, *m_nightChoice ? 1 : 0);
 }
 
-bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+void TMainForm::changeEvent(QEvent *event)
 {
-    // The desktop switched between light and dark while the reader runs. The application hears of
-    // it; a window whose views have palettes of their own may not.
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+    // The desktop switched between light and dark while the reader runs. The views have palettes
+    // of their own and would not follow; the window has none, so the application's new palette
+    // reaches it as a change of its own (Qt 6 sends ApplicationPaletteChange to the application and
+    // the child widgets, not to a window).
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         applyReadingColors();
-    return QMainWindow::eventFilter(watched, event);
+    QMainWindow::changeEvent(event);
 }
 
 void TMainForm::keyPressEvent(QKeyEvent *event)

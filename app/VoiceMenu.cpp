@@ -27,12 +27,12 @@ QString menuText(QString title)
 void TMainForm::createVoiceMenu(QMenu *agent)
 {
     agent->addSeparator();
-    voiceMenu = agent->addMenu(QStringLiteral("&Voice"));
-    voiceMenu->setObjectName(QStringLiteral("voiceMenu"));
+    m_voiceMenu = agent->addMenu(QStringLiteral("&Voice"));
+    m_voiceMenu->setObjectName(QStringLiteral("voiceMenu"));
     m_voiceGroup = new QActionGroup(this);
     // Optional, so that a choice whose item has not been made yet leaves none of the others checked.
     m_voiceGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    connect(voiceMenu, &QMenu::aboutToShow, this,
+    connect(m_voiceMenu, &QMenu::aboutToShow, this,
             [this] { ErrorBoundary::run(this, [this] { fillVoiceMenu(); }); });
 }
 
@@ -50,7 +50,7 @@ QAction *TMainForm::addVoiceItem(QMenu *menu, const QString &caption, const Voic
 
 void TMainForm::fillVoiceMenu()
 {
-    if (!voiceMenu->isEmpty())
+    if (!m_voiceMenu->isEmpty())
         return;
     const VoiceCatalogue catalogue = Agent->voices();
     const std::optional<VoiceId> chosen = catalogue.find(Agent->voice());
@@ -61,18 +61,18 @@ void TMainForm::fillVoiceMenu()
     if (chosen != Agent->voice())
         chooseVoice(chosen.value_or(VoiceId()));
 
-    addVoiceItem(voiceMenu, tr("The Character's &Own Voice"), VoiceId());
+    addVoiceItem(m_voiceMenu, tr("The Character's &Own Voice"), VoiceId());
     if (!catalogue.fliteVoices().isEmpty())
-        voiceMenu->addSeparator();
+        m_voiceMenu->addSeparator();
     for (const InstalledVoice &voice : catalogue.fliteVoices())
-        addVoiceItem(voiceMenu, tr("%1 (Flite %2)").arg(menuText(voice.title), menuText(voice.name)),
+        addVoiceItem(m_voiceMenu, tr("%1 (Flite %2)").arg(menuText(voice.title), menuText(voice.name)),
                      VoiceId{VoiceId::Engine::Flite, voice.name, {}});
     if (!catalogue.espeakLanguages().isEmpty())
-        voiceMenu->addSeparator();
+        m_voiceMenu->addSeparator();
     const QVector<InstalledVoice> variants = catalogue.espeakVariants();
     for (const VoiceCatalogue::Language &language : catalogue.espeakLanguages()) {
         // A language of one voice is that voice's menu; one of several lists them.
-        QMenu *languageMenu = voiceMenu->addMenu(menuText(language.title));
+        QMenu *languageMenu = m_voiceMenu->addMenu(menuText(language.title));
         for (const InstalledVoice &voice : language.voices) {
             QMenu *voiceItems =
                 language.voices.size() == 1 ? languageMenu : languageMenu->addMenu(menuText(voice.title));

@@ -36,8 +36,8 @@ namespace {
 QSize memoSizeInWindow()
 {
     TMainForm form;
-    Bench::showPainted(&form, form.LexoraMemo->viewport());
-    return form.LexoraMemo->size();
+    Bench::showPainted(&form, form.lexoraMemo()->viewport());
+    return form.lexoraMemo()->size();
 }
 
 // What one piece of work on the GUI thread cost: its time, the longest gap between two ticks of a
@@ -220,12 +220,12 @@ int main(int argc, char **argv)
                                          // the text.
                                          QFile::remove(bookmarks);
                                          TMainForm form;
-                                         form.OpenDialog = [&] { return path; };
+                                         form.setOpenDialog([&] { return path; });
                                          const double ms = Bench::timeMs([&] {
                                              form.OpenBookMenuItemClick();
-                                             Bench::showPainted(&form, form.LexoraMemo->viewport());
+                                             Bench::showPainted(&form, form.lexoraMemo()->viewport());
                                          });
-                                         treeNodes = form.TreeView->nodeCount();
+                                         treeNodes = form.treeView()->nodeCount();
                                          return ms;
                                      },
                                      [&] {

@@ -52,7 +52,7 @@ struct Figures {
 
 Figures measure(TMainForm &form, qint32 caret, int runs)
 {
-    TLexoraMemo &memo = *form.LexoraMemo;
+    TLexoraMemo &memo = *form.lexoraMemo();
     std::vector<double> same;
     for (int i = 0; i < runs; ++i) {
         memo.setSelStart(caret);
@@ -72,7 +72,7 @@ Figures measure(TMainForm &form, qint32 caret, int runs)
 void report(const Bench::Table &table, TMainForm &form, const QString &name, const QString &text, int runs)
 {
     const double loadMs = Bench::timeMs([&] {
-        form.LexoraMemo->setBookText(text);
+        form.lexoraMemo()->setBookText(text);
         QCoreApplication::processEvents();
     });
     const qint32 length = qint32(text.size());

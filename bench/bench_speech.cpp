@@ -105,7 +105,7 @@ ChainFigures readThroughMainWindow(const QString &characterFile, int runs, int p
     });
     TMainForm form;
     TAgent::setCharactersFactoryForTesting({});
-    Bench::showPainted(&form, form.LexoraMemo->viewport());
+    Bench::showPainted(&form, form.lexoraMemo()->viewport());
     auto *character = qobject_cast<SpeakingCharacter *>(form.characterControl().Character());
     if (!form.characterControl().AgentReady() || !character)
         return out;
@@ -130,7 +130,7 @@ ChainFigures readThroughMainWindow(const QString &characterFile, int runs, int p
     // Give the start-up a moment to settle, as a reader would before the first command.
     waitFor([] { return false; }, 1000);
     int hides = 0;
-    QObject::connect(form.Agent, &TAgent::Hide, [&] { ++hides; });
+    QObject::connect(form.agent(), &TAgent::Hide, [&] { ++hides; });
     for (int r = 0; r < runs; ++r) {
         if (character->Visible()) {
             // The agent's hide event ends a reading chain, so the next command waits until it has
@@ -140,7 +140,7 @@ ChainFigures readThroughMainWindow(const QString &characterFile, int runs, int p
             waitFor([&] { return !character->Visible() && hides > hidesBefore; });
             waitFor([] { return false; }, 300);
         }
-        form.LexoraMemo->setSelStart(0);
+        form.lexoraMemo()->setSelStart(0);
         lastEndUs = -1;
         const int startedBefore = started;
         clickedUs = clock->nowUs();

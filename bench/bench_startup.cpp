@@ -115,14 +115,14 @@ int child(int argc, char **argv)
         ticker.start(5);
         // The window's first paint comes inside the book's load, whose event loop runs until the
         // book is in place: the paint is timed where it is delivered.
-        Bench::PaintWatch windowPaint(form.LexoraMemo->viewport());
+        Bench::PaintWatch windowPaint(form.lexoraMemo()->viewport());
         form.show();
         windowPaint.wait();
         const qint64 windowNs = nanoseconds(windowPaint.paintedAt());
         while (!bookDone)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        Bench::PaintWatch bookPaint(form.LexoraMemo->viewport());
-        form.LexoraMemo->viewport()->update();
+        Bench::PaintWatch bookPaint(form.lexoraMemo()->viewport());
+        form.lexoraMemo()->viewport()->update();
         bookPaint.wait();
         const qint64 bookNs = monotonicNs();
         ticker.stop();

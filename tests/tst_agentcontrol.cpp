@@ -84,8 +84,8 @@ private slots:
         m_opened.clear();
         m_answer = QMessageBox::No;
         m_form = std::make_unique<TMainForm>();
-        m_form->LexoraMemo->setBookText(QStringLiteral("One piece. Another piece.\r\rA new paragraph."));
-        m_form->LexoraMemo->setSelStart(0);
+        m_form->lexoraMemo()->setBookText(QStringLiteral("One piece. Another piece.\r\rA new paragraph."));
+        m_form->lexoraMemo()->setSelStart(0);
     }
 
     void cleanup() { m_form.reset(); }
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(m_script.log, log);
         QCOMPARE(control().AgentReady(), ready);
         QCOMPARE(bool(control().Character()), loaded);
-        QCOMPARE(m_form->Agent->Connected(), !puppetFile.isEmpty());
+        QCOMPARE(m_form->agent()->Connected(), !puppetFile.isEmpty());
         if (offered.isNull()) {
             QVERIFY(m_questions.isEmpty());
         } else {
@@ -148,8 +148,8 @@ private slots:
             QCOMPARE(m_details, QStringList{offered});
         }
         // Only the text view's pop-up item is disabled; the Agent menu's item stays.
-        QCOMPARE(m_form->ReadFromCaretMenuItem->isEnabled(), offered.isNull());
-        QVERIFY(m_form->ReadFromCaretMenuItem2->isEnabled());
+        QCOMPARE(m_form->readFromCaretMenuItem()->isEnabled(), offered.isNull());
+        QVERIFY(m_form->readFromCaretMenuItem2()->isEnabled());
         QCOMPARE(m_opened.size(), helpOpened ? 1 : 0);
         if (helpOpened)
             QVERIFY2(m_opened.at(0).endsWith(QLatin1String("help.htm#speaking-character")),
@@ -173,18 +173,18 @@ private slots:
                  qPrintable(m_details.at(0)));
         QVERIFY(!form.characterControl().AgentReady());
         QVERIFY(!form.characterControl().Character());
-        QVERIFY(!form.ReadFromCaretMenuItem->isEnabled());
+        QVERIFY(!form.readFromCaretMenuItem()->isEnabled());
         QVERIFY(m_fixture->errors().isEmpty());
     }
 
     void shutdownIsAttachedByTheStartUp()
     {
         chain().setSpeakRequest(std::make_shared<AgentRequest>());
-        emit m_form->Agent->Shutdown();
+        emit m_form->agent()->Shutdown();
         QVERIFY(chain().SpeakRequest()); // not attached yet
         control().setPuppetFile(puppet);
         control().characterStartUp();
-        emit m_form->Agent->Shutdown();
+        emit m_form->agent()->Shutdown();
         QVERIFY(!chain().SpeakRequest());
     }
 
@@ -271,7 +271,7 @@ private slots:
         // The keys leave the keyboard with the text, so that reading can be steered and the caret
         // moved without reaching for the mouse.
         if (m_form->isVisible())
-            QCOMPARE(QApplication::focusWidget(), m_form->LexoraMemo);
+            QCOMPARE(QApplication::focusWidget(), m_form->lexoraMemo());
     }
 
     void stopWithNoCharacterLoaded()
@@ -295,7 +295,7 @@ private slots:
     void pauseThenReadSpeaksThePieceAgain()
     {
         startedUp();
-        m_form->LexoraMemo->setSelStart(11);
+        m_form->lexoraMemo()->setSelStart(11);
         trigger(Command::ReadFromCaretPopup);
         trigger(Command::Pause);
         trigger(Command::Read);
@@ -337,7 +337,7 @@ private slots:
         startedUp();
         m_script.visible = visible;
         m_script.failing = failing;
-        TLexoraMemo *memo = m_form->LexoraMemo;
+        TLexoraMemo *memo = m_form->lexoraMemo();
         memo->setSelStart(0);
         memo->setSelLength(9);
         chain().setNextReadPos(10);
@@ -348,7 +348,7 @@ private slots:
                                           : which == QLatin1String("other") ? std::make_shared<AgentRequest>()
                                                                             : current;
 
-        emit m_form->Agent->RequestComplete(completed);
+        emit m_form->agent()->RequestComplete(completed);
 
         QCOMPARE(m_fixture->errors().size(), error ? 1 : 0);
         if (continues) {
@@ -381,7 +381,7 @@ private slots:
         QFETCH(bool, popsUp);
         startedUp();
         chain().setSpeakRequest(std::make_shared<AgentRequest>());
-        TAgent *agent = m_form->Agent;
+        TAgent *agent = m_form->agent();
         if (event == QLatin1String("hide"))
             emit agent->Hide(QStringLiteral("someone else"), 7);
         else if (event == QLatin1String("shutdown"))
@@ -389,10 +389,10 @@ private slots:
         else
             emit agent->Click(puppet, event == QLatin1String("right") ? 2 : 1, 0, 120, 90);
         QCOMPARE(bool(chain().SpeakRequest()), !forgetsSpeech);
-        QCOMPARE(m_form->AgentPopup->isVisible(), popsUp);
+        QCOMPARE(m_form->agentPopup()->isVisible(), popsUp);
         if (popsUp)
-            QCOMPARE(m_form->AgentPopup->pos(), QPoint(120, 90));
-        m_form->AgentPopup->hide();
+            QCOMPARE(m_form->agentPopup()->pos(), QPoint(120, 90));
+        m_form->agentPopup()->hide();
     }
 
     void selectAgent_data()
@@ -465,9 +465,9 @@ private slots:
         m_script.failing = failing;
         const AgentRequestPtr speech = std::make_shared<AgentRequest>();
         chain().setSpeakRequest(speech);
-        m_form->OpenDialogAgent = [chosen] { return chosen; };
+        m_form->setOpenDialogAgent([chosen] { return chosen; });
 
-        m_form->SelectAgentMenuItem->trigger();
+        m_form->selectAgentMenuItem()->trigger();
 
         QCOMPARE(m_script.log, log);
         QCOMPARE(control().PuppetFile(), after);
@@ -489,8 +489,8 @@ private slots:
         QFETCH(QString, cause);
         TMainForm &form = formWithTheRealComponent();
         form.characterControl().setPuppetFile(puppet);
-        form.OpenDialogAgent = [file] { return file; };
-        form.SelectAgentMenuItem->trigger();
+        form.setOpenDialogAgent([file] { return file; });
+        form.selectAgentMenuItem()->trigger();
         QCOMPARE(m_fixture->errors().size(), 1);
         QVERIFY2(m_fixture->errors().at(0).contains(file) && m_fixture->errors().at(0).contains(cause),
                  qPrintable(m_fixture->errors().at(0)));
@@ -518,8 +518,8 @@ private slots:
         file.write("header\n*END*\nafter\nOnce upon a time.\n");
         file.close();
         startedUp();
-        m_form->OpenDialog = [book] { return book; };
-        m_form->OpenBookMenuItem->trigger();
+        m_form->setOpenDialog([book] { return book; });
+        m_form->openBookMenuItem()->trigger();
         QCOMPARE(m_script.log.mid(0, 2),
                  (QStringList{"Unload(" + puppet + ")", "Load(" + puppet + "," + puppet + ")"}));
         QVERIFY(!m_script.log.contains(QStringLiteral("Show(false)")));
@@ -527,15 +527,15 @@ private slots:
 
     void voiceMenuComesAfterTheAgentMenusItems()
     {
-        const QList<QAction *> items = m_form->AgentMenuItem->menu()->actions();
+        const QList<QAction *> items = m_form->agentMenuItem()->menu()->actions();
         QCOMPARE(items.size(), 9);
         QCOMPARE(items.mid(0, 3),
-                 (QList<QAction *>{m_form->ReadFromCaretMenuItem2, m_form->SelectAgentMenuItem,
-                                   m_form->ChangeSpeedMenuItem}));
+                 (QList<QAction *>{m_form->readFromCaretMenuItem2(), m_form->selectAgentMenuItem(),
+                                   m_form->changeSpeedMenuItem()}));
         QCOMPARE(items.mid(4, 3),
-                 (QList<QAction *>{m_form->pauseAction, m_form->continueAction, m_form->stopAction}));
+                 (QList<QAction *>{m_form->pauseAction(), m_form->continueAction(), m_form->stopAction()}));
         QVERIFY(items.at(3)->isSeparator() && items.at(7)->isSeparator());
-        QCOMPARE(items.at(8), m_form->voiceMenu->menuAction());
+        QCOMPARE(items.at(8), m_form->voiceMenu()->menuAction());
         QCOMPARE(items.at(8)->text(), QStringLiteral("&Voice"));
         // Every item keeps an access key of its own.
         QSet<QChar> keys;
@@ -593,13 +593,13 @@ private slots:
         voiceItem({"US English, male (Flite rms)"})->trigger();
         voiceItem(path)->trigger();
         QCOMPARE(checkedVoices(), QStringList{voice});
-        QCOMPARE(m_form->Agent->voice().toString(), voice);
+        QCOMPARE(m_form->agent()->voice().toString(), voice);
 
         // Kept in a section of its own after everything the file has always held.
         m_form->FormClose();
         QCOMPARE(readSettings(), unchosen + "\n[Voice]\nName=" + voice.toUtf8() + "\n");
         restartWith(readSettings());
-        QCOMPARE(m_form->Agent->voice().toString(), voice);
+        QCOMPARE(m_form->agent()->voice().toString(), voice);
         QVERIFY(voiceItem(path)->isChecked());
         QCOMPARE(checkedVoices(), QStringList{voice});
     }
@@ -642,7 +642,7 @@ private slots:
         if (!stored.isNull())
             settings += "\n[Voice]\nName=" + stored + "\n";
         restartWith(settings);
-        QCOMPARE(m_form->Agent->voice().toString(), atStart);
+        QCOMPARE(m_form->agent()->voice().toString(), atStart);
         QVERIFY(voiceItem(path)->isChecked());
         QCOMPARE(checkedVoices().size(), 1);
         m_form->FormClose();
@@ -658,8 +658,8 @@ private slots:
         m_form->show();
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        m_form->LexoraMemo->setFocus();
-        QMenu *menu = m_form->voiceMenu;
+        m_form->lexoraMemo()->setFocus();
+        QMenu *menu = m_form->voiceMenu();
         menu->popup(m_form->mapToGlobal(QPoint(20, 20)));
         QTRY_VERIFY(menu->isVisible());
         QAction *slt = voiceItem({"US English, female (Flite slt)"});
@@ -667,7 +667,7 @@ private slots:
         QTest::keyClick(menu, Qt::Key_Return);
         QTRY_VERIFY(!menu->isVisible());
         QCOMPARE(checkedVoices(), QStringList{"flite:slt"});
-        QTRY_COMPARE(QApplication::focusWidget(), m_form->LexoraMemo);
+        QTRY_COMPARE(QApplication::focusWidget(), m_form->lexoraMemo());
     }
 
 private:
@@ -693,7 +693,7 @@ private:
     // menu on the way filled as opening it does; fails the test when there is none.
     QAction *voiceItem(const QStringList &path)
     {
-        QMenu *menu = m_form->voiceMenu;
+        QMenu *menu = m_form->voiceMenu();
         QAction *found = nullptr;
         for (const QString &caption : path) {
             if (!menu)
@@ -715,7 +715,7 @@ private:
     QStringList checkedVoices() const
     {
         QStringList checked;
-        for (const QAction *a : m_form->voiceMenu->findChildren<QAction *>()) {
+        for (const QAction *a : m_form->voiceMenu()->findChildren<QAction *>()) {
             if (a->isChecked())
                 checked << a->data().toString();
         }
@@ -738,7 +738,7 @@ private:
     CharacterControl &control() { return m_form->characterControl(); }
     ReadingChain &chain() { return m_form->readingChain(); }
 
-    FakeCharacters &fakeCharacters() { return dynamic_cast<FakeCharacters &>(m_form->Agent->Characters()); }
+    FakeCharacters &fakeCharacters() { return dynamic_cast<FakeCharacters &>(m_form->agent()->Characters()); }
 
     // A main window whose agent has the real character collection, which reads the files. One
     // serves the whole run: the speech engine the collection starts hangs when libespeak-ng is
@@ -750,7 +750,7 @@ private:
             m_realForm = std::make_unique<TMainForm>();
             TAgent::setCharactersFactoryForTesting(fakeFactory());
         }
-        m_realForm->ReadFromCaretMenuItem->setEnabled(true);
+        m_realForm->readFromCaretMenuItem()->setEnabled(true);
         return *m_realForm;
     }
 
@@ -784,22 +784,22 @@ private:
     {
         switch (command) {
         case Command::ReadFromCaretPopup:
-            m_form->ReadFromCaretMenuItem->trigger();
+            m_form->readFromCaretMenuItem()->trigger();
             break;
         case Command::ReadFromCaretMenu:
-            m_form->ReadFromCaretMenuItem2->trigger();
+            m_form->readFromCaretMenuItem2()->trigger();
             break;
         case Command::Read:
-            m_form->ReadMenuItem->trigger();
+            m_form->readMenuItem()->trigger();
             break;
         case Command::Pause:
-            m_form->PauseMenuItem->trigger();
+            m_form->pauseMenuItem()->trigger();
             break;
         case Command::Hide:
-            m_form->HideMenuItem->trigger();
+            m_form->hideMenuItem()->trigger();
             break;
         case Command::Stop:
-            m_form->stopAction->trigger();
+            m_form->stopAction()->trigger();
             break;
         case Command::KeyReadFromCaret:
             pressInText(Qt::Key_F5);
@@ -821,8 +821,8 @@ private:
         m_form->show();
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        m_form->LexoraMemo->setFocus();
-        QTest::keyClick(m_form->LexoraMemo, key);
+        m_form->lexoraMemo()->setFocus();
+        QTest::keyClick(m_form->lexoraMemo(), key);
     }
 
     std::unique_ptr<MainFormFixture> m_fixture;

@@ -47,9 +47,9 @@ class TestDialogCommands : public QObject
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
-        m_form->OpenDialog = [path] { return path; };
-        m_form->OpenBookMenuItem->trigger();
-        TLexoraTreeView *tree = m_form->TreeView;
+        m_form->setOpenDialog([path] { return path; });
+        m_form->openBookMenuItem()->trigger();
+        TLexoraTreeView *tree = m_form->treeView();
         QCOMPARE(tree->nodeCount(), 3);
         tree->AddBookmark(tree->nodeAt(1), tree->nodeAt(1)->place.Position + 100,
                           QStringLiteral("Night falls"));
@@ -66,13 +66,13 @@ class TestDialogCommands : public QObject
                                                             : InsertBookmarkName->CancelBtn,
                               Qt::LeftButton);
         });
-        m_form->AddBookMarkMenuItem2->trigger();
+        m_form->addBookMarkMenuItem2()->trigger();
     }
 
     void putCaretInTheText(int position)
     {
-        m_form->LexoraMemo->setFocus();
-        m_form->LexoraMemo->setSelStart(position);
+        m_form->lexoraMemo()->setFocus();
+        m_form->lexoraMemo()->setSelStart(position);
     }
 
 private slots:
@@ -131,7 +131,7 @@ private slots:
         QFETCH(int, parentNode);
 
         openBookWithABookmark();
-        TLexoraTreeView *tree = m_form->TreeView;
+        TLexoraTreeView *tree = m_form->treeView();
         const qint32 caret = tree->nodeAt(caretNode)->place.Position + caretOffset;
         QTreeWidgetItem *parent = parentNode >= 0 ? tree->nodeAt(parentNode) : nullptr;
         const int childrenBefore = parent ? parent->childCount() : 0;
@@ -159,7 +159,7 @@ private slots:
     void keptNoteAddsAgainAndCloseAddsNothing()
     {
         openBookWithABookmark();
-        TLexoraTreeView *tree = m_form->TreeView;
+        TLexoraTreeView *tree = m_form->treeView();
         putCaretInTheText(tree->nodeAt(1)->place.Position + 40);
         addBookmark(QStringLiteral("Storm"));
         QCOMPARE(tree->nodeCount(), 5);
@@ -169,49 +169,49 @@ private slots:
             shown = InsertBookmarkName->Edit->text();
             QTest::mouseClick(InsertBookmarkName->OKBtn, Qt::LeftButton);
         });
-        m_form->AddBookMarkMenuItem->trigger(); // the text view's pop-up menu
+        m_form->addBookMarkMenuItem()->trigger(); // the text view's pop-up menu
         QCOMPARE(shown, QStringLiteral("Storm"));
         QCOMPARE(tree->nodeCount(), 6);
         QCOMPARE(tree->nodeAt(1)->child(1)->text(0), QStringLiteral("Storm"));
         QCOMPARE(tree->nodeAt(1)->child(2)->text(0), QStringLiteral("Storm"));
 
-        whenActive(InsertBookmarkName, [] { DialogDriver::closeFromTitleBar(InsertBookmarkName); });
-        m_form->AddBookMarkMenuItem2->trigger();
+        whenActive(InsertBookmarkName, [this] { DialogDriver::closeFromTitleBar(InsertBookmarkName); });
+        m_form->addBookMarkMenuItem2()->trigger();
         QCOMPARE(tree->nodeCount(), 6);
         QVERIFY(m_fixture->errors().isEmpty());
     }
 
     void withoutChaptersBookmarksGoToTheTopLevel()
     {
-        m_form->LexoraMemo->setBookText(QStringLiteral("A text without headings.\nAnd a second line."));
-        m_form->TreeView->AddNodes(m_form->LexoraMemo);
-        QVERIFY(!m_form->TreeView->HasChapters);
+        m_form->lexoraMemo()->setBookText(QStringLiteral("A text without headings.\nAnd a second line."));
+        m_form->treeView()->AddNodes(m_form->lexoraMemo());
+        QVERIFY(!m_form->treeView()->HasChapters);
         putCaretInTheText(5);
         addBookmark(QStringLiteral("first"));
-        m_form->TreeView->setSelectedNode(m_form->TreeView->nodeAt(0));
+        m_form->treeView()->setSelectedNode(m_form->treeView()->nodeAt(0));
         putCaretInTheText(30);
         addBookmark(QStringLiteral("second"));
-        QCOMPARE(m_form->TreeView->topLevelItemCount(), 2);
-        QCOMPARE(m_form->TreeView->nodeAt(1)->text(0), QStringLiteral("second"));
-        QCOMPARE(m_form->TreeView->nodeAt(1)->place.Position, 30);
-        QCOMPARE(m_form->TreeView->selectedNode(), nullptr);
+        QCOMPARE(m_form->treeView()->topLevelItemCount(), 2);
+        QCOMPARE(m_form->treeView()->nodeAt(1)->text(0), QStringLiteral("second"));
+        QCOMPARE(m_form->treeView()->nodeAt(1)->place.Position, 30);
+        QCOMPARE(m_form->treeView()->selectedNode(), nullptr);
         QVERIFY(m_fixture->errors().isEmpty());
     }
 
     void everyNodeDeletedReportsInvalidIndex()
     {
         openBookWithABookmark();
-        TLexoraTreeView *tree = m_form->TreeView;
+        TLexoraTreeView *tree = m_form->treeView();
         while (tree->topLevelItemCount() > 0) {
             tree->setSelectedNode(tree->topLevelItem(0));
-            m_form->DeleteMenuItem->trigger();
+            m_form->deleteMenuItem()->trigger();
         }
         putCaretInTheText(10);
         addBookmark(QStringLiteral("Storm"));
         QCOMPARE(m_fixture->errors(), QStringList{QStringLiteral("Invalid index.")});
         QCOMPARE(tree->nodeCount(), 0);
         // The failure skips the step that would move the focus to the tree.
-        QCOMPARE(m_form->focusWidget(), m_form->LexoraMemo);
+        QCOMPARE(m_form->focusWidget(), m_form->lexoraMemo());
     }
 
     void changeSpeedStartsAt140AndCancelKeepsTheSpeed()
@@ -222,7 +222,7 @@ private slots:
             QTest::keyClick(SpeedDialog->ScrollBar, Qt::Key_Right);
             QTest::mouseClick(SpeedDialog->OkBtnDialog, Qt::LeftButton);
         });
-        m_form->ChangeSpeedMenuItem->trigger();
+        m_form->changeSpeedMenuItem()->trigger();
         QCOMPARE(shown, 140);
         QCOMPARE(m_form->readingChain().SpeechSpeed(), 142);
 
@@ -231,7 +231,7 @@ private slots:
             QTest::keyClick(SpeedDialog->ScrollBar, Qt::Key_End);
             QTest::keyClick(SpeedDialog->ScrollBar, Qt::Key_Escape);
         });
-        m_form->ChangeSpeedMenuItem->trigger();
+        m_form->changeSpeedMenuItem()->trigger();
         QCOMPARE(shown, 142);
         QCOMPARE(m_form->readingChain().SpeechSpeed(), 142);
         QVERIFY(m_fixture->errors().isEmpty());
@@ -239,12 +239,12 @@ private slots:
 
     void aboutTwiceShowsOneBoxInFront()
     {
-        m_form->AboutMenuItem->trigger();
+        m_form->aboutMenuItem()->trigger();
         QTRY_COMPARE(QApplication::activeWindow(), AboutBox);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         m_form->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), m_form);
-        m_form->AboutMenuItem->trigger();
+        m_form->aboutMenuItem()->trigger();
         QTRY_COMPARE(QApplication::activeWindow(), AboutBox);
         int shownBoxes = 0;
         for (QWidget *w : QApplication::topLevelWidgets())

@@ -58,15 +58,15 @@ class TestFindBar : public QObject
              p = m_text.indexOf(QStringLiteral("needle"), p + 1, Qt::CaseInsensitive))
             m_needles << int(p);
         QCOMPARE(m_needles.size(), 5);
-        m_form->OpenDialog = [path] { return path; };
-        m_form->OpenBookMenuItem->trigger();
-        QCOMPARE(qsizetype(m_form->LexoraMemo->textLength()), m_text.size());
+        m_form->setOpenDialog([path] { return path; });
+        m_form->openBookMenuItem()->trigger();
+        QCOMPARE(qsizetype(m_form->lexoraMemo()->textLength()), m_text.size());
     }
 
-    FindBar *bar() const { return m_form->findBar; }
+    FindBar *bar() const { return m_form->findBar(); }
     QLineEdit *field() const { return bar()->findChild<QLineEdit *>(QStringLiteral("findText")); }
     QString status() const { return bar()->findChild<QLabel *>(QStringLiteral("findStatus"))->text(); }
-    TLexoraMemo *view() const { return m_form->LexoraMemo; }
+    TLexoraMemo *view() const { return m_form->lexoraMemo(); }
 
     void pressCtrlF(QWidget *where) { QTest::keyClick(where, Qt::Key_F, Qt::ControlModifier); }
 
@@ -106,17 +106,17 @@ private slots:
         QCOMPARE(menus.mid(0, 3),
                  (QStringList{QStringLiteral("&File"), QStringLiteral("&Agent"), QStringLiteral("&Help")}));
         QVERIFY(menus.indexOf(QStringLiteral("&View")) > menus.indexOf(QStringLiteral("&Help")));
-        QCOMPARE(m_form->viewMenu->menuAction()->text(), QStringLiteral("&View"));
+        QCOMPARE(m_form->viewMenu()->menuAction()->text(), QStringLiteral("&View"));
 
-        const QList<QAction *> items = m_form->viewMenu->actions();
+        const QList<QAction *> items = m_form->viewMenu()->actions();
         QVERIFY(items.size() >= 3);
-        QCOMPARE(items[0], m_form->findAction);
+        QCOMPARE(items[0], m_form->findAction());
         QCOMPARE(items[0]->text(), QStringLiteral("&Find..."));
         QCOMPARE(items[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
-        QCOMPARE(items[1], m_form->findNextAction);
+        QCOMPARE(items[1], m_form->findNextAction());
         QCOMPARE(items[1]->text(), QStringLiteral("Find &Next"));
         QCOMPARE(items[1]->shortcut(), QKeySequence(QStringLiteral("F3")));
-        QCOMPARE(items[2], m_form->findPreviousAction);
+        QCOMPARE(items[2], m_form->findPreviousAction());
         QCOMPARE(items[2]->text(), QStringLiteral("Find &Previous"));
         QCOMPARE(items[2]->shortcut(), QKeySequence(QStringLiteral("Shift+F3")));
     }
@@ -124,7 +124,7 @@ private slots:
     void barSitsHiddenUnderTheTextView()
     {
         QVERIFY(bar()->isHidden());
-        QCOMPARE(bar()->parentWidget(), m_form->LeftPanel);
+        QCOMPARE(bar()->parentWidget(), m_form->leftPanel());
         // The bar fits the panel as the user left it, narrow as it may be.
         m_form->setLeftPanelWidth(120);
         QCoreApplication::processEvents();

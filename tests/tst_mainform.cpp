@@ -34,8 +34,8 @@ class TestMainForm : public QObject
 
     void openBook(const QString &path)
     {
-        m_form->OpenDialog = [path] { return path; };
-        m_form->OpenBookMenuItem->trigger();
+        m_form->setOpenDialog([path] { return path; });
+        m_form->openBookMenuItem()->trigger();
     }
 
 private slots:
@@ -56,14 +56,14 @@ private slots:
 
     void startsEmptyWithTheMenus()
     {
-        QCOMPARE(m_form->LexoraMemo->textLength(), 0);
-        QCOMPARE(m_form->TreeView->nodeCount(), 0);
+        QCOMPARE(m_form->lexoraMemo()->textLength(), 0);
+        QCOMPARE(m_form->treeView()->nodeCount(), 0);
         QCOMPARE(m_form->readingChain().SpeechSpeed(), 140);
         QCOMPARE(m_form->readingChain().ParagraphBreak(), QString(2, QChar(13)));
         QCOMPARE(m_form->readingChain().LineBreak(), QString(QChar(13)));
-        QCOMPARE(m_form->OpenBookMenuItem->text(), QStringLiteral("Open &Book"));
-        QCOMPARE(m_form->ExitMenuClick->text(), QStringLiteral("E&xit"));
-        QCOMPARE(m_form->DeleteMenuItem->text(), QStringLiteral("Delete"));
+        QCOMPARE(m_form->openBookMenuItem()->text(), QStringLiteral("Open &Book"));
+        QCOMPARE(m_form->exitMenuClick()->text(), QStringLiteral("E&xit"));
+        QCOMPARE(m_form->deleteMenuItem()->text(), QStringLiteral("Delete"));
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Lexora Reader"));
     }
 
@@ -71,23 +71,23 @@ private slots:
     {
         openBook(m_fixture->writeBook(QStringLiteral("tale.txt"), 5));
         QVERIFY(m_fixture->errors().isEmpty());
-        QCOMPARE(m_form->TreeView->nodeCount(), 5);
-        BookPlaceItem *third = m_form->TreeView->nodeAt(2);
-        m_form->TreeView->setSelectedNode(third);
-        emit m_form->TreeView->Click();
-        QCOMPARE(m_form->LexoraMemo->selStart(), third->place.Position);
-        QTRY_VERIFY(m_form->LexoraMemo->hasFocus());
-        const TextStore &store = m_form->LexoraMemo->store();
-        QTRY_COMPARE(store.lineAt(m_form->LexoraMemo->positionAt(QPoint(5, 5))),
+        QCOMPARE(m_form->treeView()->nodeCount(), 5);
+        BookPlaceItem *third = m_form->treeView()->nodeAt(2);
+        m_form->treeView()->setSelectedNode(third);
+        emit m_form->treeView()->Click();
+        QCOMPARE(m_form->lexoraMemo()->selStart(), third->place.Position);
+        QTRY_VERIFY(m_form->lexoraMemo()->hasFocus());
+        const TextStore &store = m_form->lexoraMemo()->store();
+        QTRY_COMPARE(store.lineAt(m_form->lexoraMemo()->positionAt(QPoint(5, 5))),
                      store.lineAt(third->place.Position));
     }
 
     void treeClickWithoutSelectionDoesNothing()
     {
-        m_form->LexoraMemo->setBookText(QStringLiteral("some text"));
-        m_form->LexoraMemo->setSelStart(4);
-        emit m_form->TreeView->Click();
-        QCOMPARE(m_form->LexoraMemo->selStart(), 4);
+        m_form->lexoraMemo()->setBookText(QStringLiteral("some text"));
+        m_form->lexoraMemo()->setSelStart(4);
+        emit m_form->treeView()->Click();
+        QCOMPARE(m_form->lexoraMemo()->selStart(), 4);
         QVERIFY(m_fixture->errors().isEmpty());
     }
 
@@ -99,8 +99,8 @@ private slots:
         QCOMPARE(m_fixture->errors().size(), 1);
         QVERIFY(m_fixture->errors().first().contains(QStringLiteral("gone.txt")));
         QVERIFY(m_fixture->errors().first().endsWith(QLatin1Char('.')));
-        QCOMPARE(m_form->LexoraMemo->FileName, tale);
-        QCOMPARE(m_form->TreeView->nodeCount(), 2);
+        QCOMPARE(m_form->lexoraMemo()->FileName, tale);
+        QCOMPARE(m_form->treeView()->nodeCount(), 2);
         QVERIFY(!QFile::exists(m_fixture->filePath(QStringLiteral("gone.bmk"))));
     }
 
@@ -125,7 +125,7 @@ private slots:
         const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
         if (bookShown)
             openBook(tale);
-        const QString before = m_form->LexoraMemo->FileName;
+        const QString before = m_form->lexoraMemo()->FileName;
         const QString binary = m_fixture->filePath(QStringLiteral("binary.txt"));
         QFile f(binary);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
@@ -136,13 +136,13 @@ private slots:
             m_fixture->errors().first().contains(QStringLiteral("binary.txt does not look like a text book")),
             qPrintable(m_fixture->errors().first()));
         QVERIFY(!QFile::exists(m_fixture->filePath(QStringLiteral("binary.bmk"))));
-        QCOMPARE(m_form->LexoraMemo->FileName, before);
-        QCOMPARE(m_form->LexoraMemo->isBookShown(), bookShown);
-        QCOMPARE(m_form->TreeView->nodeCount(), bookShown ? 2 : 0);
+        QCOMPARE(m_form->lexoraMemo()->FileName, before);
+        QCOMPARE(m_form->lexoraMemo()->isBookShown(), bookShown);
+        QCOMPARE(m_form->treeView()->nodeCount(), bookShown ? 2 : 0);
         // Saved at close, as the settings are: the binary file is not what a start reopens.
-        m_form->SaveBooksettingsMenuItem->trigger();
+        m_form->saveBooksettingsMenuItem()->trigger();
         QVERIFY(!QFile::exists(m_fixture->filePath(QStringLiteral("binary.bmk"))));
-        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), binary, -1), -1);
+        QCOMPARE(m_form->iniFile()->ReadNumber(QStringLiteral("Main"), binary, -1), -1);
     }
 
     void cancelledOpenChangesNothing()
@@ -150,18 +150,18 @@ private slots:
         const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 3);
         openBook(tale);
         const QByteArray savedTree = readAll(m_fixture->filePath(QStringLiteral("tale.bmk")));
-        m_form->TreeView->DeleteNode(m_form->TreeView->nodeAt(0));
-        m_form->TreeView->setSelectedNode(m_form->TreeView->nodeAt(1));
-        m_form->LexoraMemo->setSelStart(200);
-        m_form->OpenDialog = [] { return QString(); };
-        m_form->OpenBookMenuItem->trigger();
+        m_form->treeView()->DeleteNode(m_form->treeView()->nodeAt(0));
+        m_form->treeView()->setSelectedNode(m_form->treeView()->nodeAt(1));
+        m_form->lexoraMemo()->setSelStart(200);
+        m_form->setOpenDialog([] { return QString(); });
+        m_form->openBookMenuItem()->trigger();
         QVERIFY(m_fixture->errors().isEmpty());
         // Not reloaded, not saved: the unsaved deletion, the selection and the caret are as they were.
-        QCOMPARE(m_form->TreeView->nodeCount(), 2);
-        QCOMPARE(m_form->TreeView->selectedNode(), m_form->TreeView->nodeAt(1));
-        QCOMPARE(m_form->LexoraMemo->selStart(), 200);
+        QCOMPARE(m_form->treeView()->nodeCount(), 2);
+        QCOMPARE(m_form->treeView()->selectedNode(), m_form->treeView()->nodeAt(1));
+        QCOMPARE(m_form->lexoraMemo()->selStart(), 200);
         QCOMPARE(readAll(m_fixture->filePath(QStringLiteral("tale.bmk"))), savedTree);
-        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), 1);
+        QCOMPARE(m_form->iniFile()->ReadNumber(QStringLiteral("Main"), tale, -1), 1);
     }
 
     void switchingBooksKeepsBothBooksState()
@@ -170,24 +170,24 @@ private slots:
         const QString other = m_fixture->writeBook(QStringLiteral("other.txt"), 2);
         openBook(tale);
         // A new book opens at its first place, not at the end the chapter scan leaves.
-        QCOMPARE(m_form->LexoraMemo->selStart(), 1);
-        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), 1);
-        const qint32 third = m_form->TreeView->nodeAt(2)->place.Position;
-        m_form->LexoraMemo->setSelStart(third + 40);
-        m_form->TreeView->AddBookmark(m_form->TreeView->nodeAt(2), third + 40, QStringLiteral("mine"));
-        QCOMPARE(m_form->TreeView->nodeCount(), 6);
+        QCOMPARE(m_form->lexoraMemo()->selStart(), 1);
+        QCOMPARE(m_form->iniFile()->ReadNumber(QStringLiteral("Main"), tale, -1), 1);
+        const qint32 third = m_form->treeView()->nodeAt(2)->place.Position;
+        m_form->lexoraMemo()->setSelStart(third + 40);
+        m_form->treeView()->AddBookmark(m_form->treeView()->nodeAt(2), third + 40, QStringLiteral("mine"));
+        QCOMPARE(m_form->treeView()->nodeCount(), 6);
 
         openBook(other);
         QVERIFY(m_fixture->errors().isEmpty());
-        QCOMPARE(m_form->TreeView->nodeCount(), 2);
-        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), third + 40);
+        QCOMPARE(m_form->treeView()->nodeCount(), 2);
+        QCOMPARE(m_form->iniFile()->ReadNumber(QStringLiteral("Main"), tale, -1), third + 40);
 
         openBook(tale);
         QVERIFY(m_fixture->errors().isEmpty());
-        QCOMPARE(m_form->LexoraMemo->selStart(), third + 40);
-        QCOMPARE(m_form->TreeView->nodeCount(), 6);
-        QCOMPARE(m_form->TreeView->nodeAt(3)->text(0), QStringLiteral("mine"));
-        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), third + 40);
+        QCOMPARE(m_form->lexoraMemo()->selStart(), third + 40);
+        QCOMPARE(m_form->treeView()->nodeCount(), 6);
+        QCOMPARE(m_form->treeView()->nodeAt(3)->text(0), QStringLiteral("mine"));
+        QCOMPARE(m_form->iniFile()->ReadNumber(QStringLiteral("Main"), tale, -1), third + 40);
     }
 
     void aFailedSaveKeepsTheShownBook_data()
@@ -206,13 +206,13 @@ private slots:
         const QString bookmarks = m_fixture->filePath(QStringLiteral("tale.bmk"));
         QVERIFY(QFile::remove(bookmarks));
         QVERIFY(QDir(m_fixture->path()).mkdir(QStringLiteral("tale.bmk")));
-        m_form->TreeView->AddBookmark(nullptr, 30, QStringLiteral("mine"));
-        m_form->LexoraMemo->setSelStart(77);
+        m_form->treeView()->AddBookmark(nullptr, 30, QStringLiteral("mine"));
+        m_form->lexoraMemo()->setSelStart(77);
         QStringList asked;
-        m_form->LoseBookmarksBox = [&](const QString &question, const QString &goOnCaption) {
+        m_form->setLoseBookmarksBox([&](const QString &question, const QString &goOnCaption) {
             asked << question << goOnCaption;
             return goOn;
-        };
+        });
         openBook(other);
         // The user is asked, with the reason, instead of being shown a failure.
         QVERIFY(m_fixture->errors().isEmpty());
@@ -222,10 +222,10 @@ private slots:
         QVERIFY2(asked[0].contains(QStringLiteral("other.txt")), qPrintable(asked[0]));
         QCOMPARE(asked[1], QStringLiteral("&Open Anyway"));
         // The place in the book is kept whatever becomes of the bookmarks.
-        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), 77);
-        QCOMPARE(m_form->LexoraMemo->FileName, goOn ? other : tale);
-        QCOMPARE(m_form->TreeView->nodeCount(), 3);
-        QCOMPARE(m_form->TreeView->nodeAt(2)->text(0),
+        QCOMPARE(m_form->iniFile()->ReadNumber(QStringLiteral("Main"), tale, -1), 77);
+        QCOMPARE(m_form->lexoraMemo()->FileName, goOn ? other : tale);
+        QCOMPARE(m_form->treeView()->nodeCount(), 3);
+        QCOMPARE(m_form->treeView()->nodeAt(2)->text(0),
                  goOn ? QStringLiteral("CHAPTER 3") : QStringLiteral("mine"));
     }
 
@@ -242,13 +242,13 @@ private slots:
         openBook(tale);
         QVERIFY(QFile::remove(m_fixture->filePath(QStringLiteral("tale.bmk"))));
         QVERIFY(QDir(m_fixture->path()).mkdir(QStringLiteral("tale.bmk")));
-        m_form->TreeView->AddBookmark(nullptr, 30, QStringLiteral("mine"));
-        m_form->LexoraMemo->setSelStart(55);
+        m_form->treeView()->AddBookmark(nullptr, 30, QStringLiteral("mine"));
+        m_form->lexoraMemo()->setSelStart(55);
         int asked = 0;
-        m_form->LoseBookmarksBox = [&](const QString &, const QString &goOnCaption) {
+        m_form->setLoseBookmarksBox([&](const QString &, const QString &goOnCaption) {
             ++asked;
             return goOnCaption == QStringLiteral("&Close Anyway") && goOn;
-        };
+        });
         QCOMPARE(m_form->close(), goOn);
         QCOMPARE(asked, 1);
         QVERIFY(m_fixture->errors().isEmpty());
@@ -268,12 +268,12 @@ private slots:
         openBook(tale);
         QVERIFY(QFile::remove(m_fixture->filePath(QStringLiteral("tale.bmk"))));
         QVERIFY(QDir(m_fixture->path()).mkdir(QStringLiteral("tale.bmk")));
-        m_form->LexoraMemo->setSelStart(40);
-        m_form->SaveBooksettingsMenuItem->trigger();
+        m_form->lexoraMemo()->setSelStart(40);
+        m_form->saveBooksettingsMenuItem()->trigger();
         openBook(other);
         QVERIFY(m_fixture->errors().isEmpty());
-        QCOMPARE(m_form->LexoraMemo->FileName, other);
-        QCOMPARE(m_form->IniFile->ReadNumber(QStringLiteral("Main"), tale, -1), 40);
+        QCOMPARE(m_form->lexoraMemo()->FileName, other);
+        QCOMPARE(m_form->iniFile()->ReadNumber(QStringLiteral("Main"), tale, -1), 40);
         QVERIFY(QFileInfo(m_fixture->filePath(QStringLiteral("tale.bmk"))).isDir());
     }
 
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(m_fixture->errors().size(), 1);
         QVERIFY2(m_fixture->errors().first().contains(QStringLiteral("it is not a regular file")),
                  qPrintable(m_fixture->errors().first()));
-        QCOMPARE(m_form->LexoraMemo->FileName, bookShown ? tale : QString());
+        QCOMPARE(m_form->lexoraMemo()->FileName, bookShown ? tale : QString());
         QVERIFY(m_form->close());
         TIniFile ini(m_fixture->configPath() + QStringLiteral("/Lexora.ini"));
         QCOMPARE(ini.ReadText(QStringLiteral("Main"), QStringLiteral("FileName"), QStringLiteral("<none>")),
@@ -306,24 +306,24 @@ private slots:
     void noMemoryForABookSaysWhichBook()
     {
         const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
-        m_form->LexoraMemo->setBookReader(
+        m_form->lexoraMemo()->setBookReader(
             [](const QString &, TextEncoding::Encoding *) -> TextStore { throw std::bad_alloc(); });
         openBook(tale);
         QCOMPARE(m_fixture->errors(),
                  QStringList{QStringLiteral("Not enough memory to open ") + tale + QLatin1Char('.')});
-        QVERIFY(m_form->LexoraMemo->FileName.isEmpty());
+        QVERIFY(m_form->lexoraMemo()->FileName.isEmpty());
     }
 
     void deleteRemovesTheSelectedNodeOnly()
     {
         openBook(m_fixture->writeBook(QStringLiteral("tale.txt"), 3));
-        m_form->TreeView->setSelectedNode(nullptr);
-        m_form->DeleteMenuItem->trigger();
-        QCOMPARE(m_form->TreeView->nodeCount(), 3);
-        m_form->TreeView->setSelectedNode(m_form->TreeView->nodeAt(1));
-        m_form->DeleteBookmarkMenuItem2->trigger();
-        QCOMPARE(m_form->TreeView->nodeCount(), 2);
-        QCOMPARE(m_form->TreeView->nodeAt(1)->text(0), QStringLiteral("CHAPTER 3"));
+        m_form->treeView()->setSelectedNode(nullptr);
+        m_form->deleteMenuItem()->trigger();
+        QCOMPARE(m_form->treeView()->nodeCount(), 3);
+        m_form->treeView()->setSelectedNode(m_form->treeView()->nodeAt(1));
+        m_form->deleteBookmarkMenuItem2()->trigger();
+        QCOMPARE(m_form->treeView()->nodeCount(), 2);
+        QCOMPARE(m_form->treeView()->nodeAt(1)->text(0), QStringLiteral("CHAPTER 3"));
     }
 
     void contentsOpensTheHelpDocument()
@@ -333,19 +333,19 @@ private slots:
             opened = resolved;
             return true;
         });
-        m_form->ContentsMenuItem->trigger();
+        m_form->contentsMenuItem()->trigger();
         // No help.htm in the current folder: the shipped copy stands in.
         QVERIFY2(opened.endsWith(QStringLiteral("/help.htm")), qPrintable(opened));
         QVERIFY(QFile::exists(opened));
         QFile local(m_fixture->filePath(QStringLiteral("help.htm")));
         QVERIFY(local.open(QIODevice::WriteOnly));
         local.close();
-        m_form->ContentsMenuItem->trigger();
+        m_form->contentsMenuItem()->trigger();
         QCOMPARE(opened, m_fixture->filePath(QStringLiteral("help.htm")));
         QVERIFY(m_fixture->errors().isEmpty());
         // When no application takes it, the user is told where the document is.
         setShellOpenerForTesting([](const QString &) { return false; });
-        m_form->ContentsMenuItem->trigger();
+        m_form->contentsMenuItem()->trigger();
         QCOMPARE(m_fixture->errors().size(), 1);
         QVERIFY2(m_fixture->errors().first().contains(m_fixture->filePath(QStringLiteral("help.htm"))),
                  qPrintable(m_fixture->errors().first()));

@@ -65,9 +65,9 @@ void TestReadPieces::cleanup()
 
 void TestReadPieces::setText(const QString &text, qint32 caret)
 {
-    m_form->LexoraMemo->setBookText(text);
-    m_form->LexoraMemo->setSelStart(caret);
-    QCOMPARE(m_form->LexoraMemo->selStart(), caret);
+    m_form->lexoraMemo()->setBookText(text);
+    m_form->lexoraMemo()->setSelStart(caret);
+    QCOMPARE(m_form->lexoraMemo()->selStart(), caret);
 }
 
 void TestReadPieces::piece_data()
@@ -148,7 +148,7 @@ void TestReadPieces::piece()
     m_form->readingChain().setSpeechSpeed(speed);
     m_form->ReadNextPiece();
 
-    TLexoraMemo *memo = m_form->LexoraMemo;
+    TLexoraMemo *memo = m_form->lexoraMemo();
     QCOMPARE(memo->selStart(), caret);
     QCOMPARE(memo->selText(), selected);
     QCOMPARE(m_form->readingChain().NextReadPos(), nextReadPos);
@@ -162,7 +162,7 @@ void TestReadPieces::readingGoesOnPieceByPiece()
 {
     // The chain as the character's request-complete drives it: caret to NextReadPos, next piece.
     setText(QStringLiteral("Hello there. Mr. Brown came.\r\rCHAPTER II\rThe end.\r\r"), 0);
-    TLexoraMemo *memo = m_form->LexoraMemo;
+    TLexoraMemo *memo = m_form->lexoraMemo();
     // The pieces work on the view's store; copying the text again per piece would make every piece
     // cost as much as the whole book.
     const char *stored = memo->chars().latin1().data();
@@ -207,8 +207,8 @@ void TestReadPieces::failedSpeakKeepsSelectionAndRequest()
 
     QVERIFY(!succeeded);
     QCOMPARE(m_fixture->takeErrors(), QStringList{message});
-    QCOMPARE(m_form->LexoraMemo->selStart(), 0);
-    QCOMPARE(m_form->LexoraMemo->selText(), QStringLiteral("Hi"));
+    QCOMPARE(m_form->lexoraMemo()->selStart(), 0);
+    QCOMPARE(m_form->lexoraMemo()->selText(), QStringLiteral("Hi"));
     QCOMPARE(m_form->readingChain().NextReadPos(), 3);
     QCOMPARE(m_form->readingChain().SpeakRequest(), previous);
 }

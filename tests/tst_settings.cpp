@@ -143,20 +143,20 @@ void TestSettings::firstStartUsesDefaults()
 {
     QVERIFY(QFile::remove(iniPath())); // no settings file: the reader's first run
     TMainForm form;
-    QCOMPARE(form.LexoraMemo->font().family(), QStringLiteral("Courier"));
-    QCOMPARE(form.LexoraMemo->logicalFontHeight(), 10);
+    QCOMPARE(form.lexoraMemo()->font().family(), QStringLiteral("Courier"));
+    QCOMPARE(form.lexoraMemo()->logicalFontHeight(), 10);
     QCOMPARE(form.leftPanelWidth(), 385);
     QCOMPARE(form.outerSize(), QSize(812, 550));
     QCOMPARE(form.pos(), QPoint(41, 69));
-    QVERIFY(form.LexoraMemo->FileName.isEmpty());
+    QVERIFY(form.lexoraMemo()->FileName.isEmpty());
     // The shipped character, so that Read From Caret works out of the box.
     QCOMPARE(form.characterControl().PuppetFile(), shippedDataDir() + QStringLiteral("/characters/Lexi.acs"));
     QVERIFY(form.characterControl().AgentReady());
-    QVERIFY(form.ReadFromCaretMenuItem->isEnabled());
-    QCOMPARE(form.TreeView->nodeCount(), 0);
-    QCOMPARE(form.LexoraMemo->selStart(), 0);
+    QVERIFY(form.readFromCaretMenuItem()->isEnabled());
+    QCOMPARE(form.treeView()->nodeCount(), 0);
+    QCOMPARE(form.lexoraMemo()->selStart(), 0);
     QCOMPARE(form.readingChain().SpeechSpeed(), 140);
-    QCOMPARE(form.IniFile->fileName(), iniPath());
+    QCOMPARE(form.iniFile()->fileName(), iniPath());
     QVERIFY(!QFile::exists(iniPath())); // reading creates nothing
 }
 
@@ -216,7 +216,7 @@ void TestSettings::fontName()
         expected = TLexoraMemo().font().family();
     writeIni(ini);
     TMainForm form;
-    QCOMPARE(form.LexoraMemo->font().family(), expected);
+    QCOMPARE(form.lexoraMemo()->font().family(), expected);
     form.SaveSettings();
     QCOMPARE(TIniFile(iniPath()).ReadText(QStringLiteral("Main"), QStringLiteral("FontName"), QString()),
              expected);
@@ -243,16 +243,16 @@ void TestSettings::rememberedBook()
         ini += book + "=" + position + "\n";
     writeIni(ini);
     TMainForm form;
-    QVERIFY(form.LexoraMemo->isBookShown());
-    QCOMPARE(form.TreeView->nodeCount(), 2);
-    QCOMPARE(form.LexoraMemo->selStart(), caret < 0 ? form.LexoraMemo->textLength() : caret);
+    QVERIFY(form.lexoraMemo()->isBookShown());
+    QCOMPARE(form.treeView()->nodeCount(), 2);
+    QCOMPARE(form.lexoraMemo()->selStart(), caret < 0 ? form.lexoraMemo()->textLength() : caret);
 
     // An empty "FileName" is no book at all.
     writeIni("[Main]\nFileName=\n=5\n");
     TMainForm noBook;
-    QVERIFY(noBook.LexoraMemo->FileName.isEmpty());
-    QCOMPARE(noBook.TreeView->nodeCount(), 0);
-    QCOMPARE(noBook.LexoraMemo->selStart(), 0);
+    QVERIFY(noBook.lexoraMemo()->FileName.isEmpty());
+    QCOMPARE(noBook.treeView()->nodeCount(), 0);
+    QCOMPARE(noBook.lexoraMemo()->selStart(), 0);
 }
 
 void TestSettings::startAndCloseWriteBackWhatWasRead_data()
@@ -319,9 +319,9 @@ void TestSettings::damagedValuesNeverHarmTheWindow()
     QVERIFY2(
         form.leftPanelWidth() >= 30 && form.leftPanelWidth() <= form.width(),
         qPrintable(QStringLiteral("panel %1 in window %2").arg(form.leftPanelWidth()).arg(form.width())));
-    QVERIFY(qAbs(form.LexoraMemo->font().pixelSize()) <= 1000);
+    QVERIFY(qAbs(form.lexoraMemo()->font().pixelSize()) <= 1000);
     // The stored font height itself is kept as it was.
-    QCOMPARE(form.LexoraMemo->logicalFontHeight(), fontHeight);
+    QCOMPARE(form.lexoraMemo()->logicalFontHeight(), fontHeight);
     QVERIFY(form.close());
     QVERIFY(m_fixture->errors().isEmpty());
     // Written in a form that reads back, the lowest value included.
@@ -335,9 +335,9 @@ void TestSettings::twoBooksInOneRun()
     const QString second = smallBook(QStringLiteral("second.txt"));
     TMainForm form;
     QStringList choices{first, second};
-    form.OpenDialog = [&choices] { return choices.takeFirst(); };
+    form.setOpenDialog([&choices] { return choices.takeFirst(); });
     form.OpenBookMenuItemClick();
-    form.LexoraMemo->setSelStart(5);
+    form.lexoraMemo()->setSelStart(5);
     form.SaveBooksettingsMenuItemClick();
     form.OpenBookMenuItemClick();
     form.FormClose();
@@ -382,15 +382,15 @@ void TestSettings::damagedBookmarkFileAtStart()
         QVERIFY2(m_fixture->errors()[0].startsWith(QStringLiteral("The bookmark file ") + bmk),
                  qPrintable(m_fixture->errors()[0]));
         QVERIFY(m_fixture->errors()[0].contains(QStringLiteral("'27x' is not a valid integer value")));
-        QCOMPARE(describe(form.TreeView), QStringLiteral("0:CHAPTER 1:11"));
-        QCOMPARE(form.LexoraMemo->selStart(), 9); // the place in the book is not lost
+        QCOMPARE(describe(form.treeView()), QStringLiteral("0:CHAPTER 1:11"));
+        QCOMPARE(form.lexoraMemo()->selStart(), 9); // the place in the book is not lost
         form.FormClose();
     }
     QCOMPARE(readAll(bmk), damaged);
     QCOMPARE(TIniFile(iniPath()).ReadNumber(QStringLiteral("Main"), QString::fromUtf8(book), -1), 9);
     {
         TMainForm form;
-        form.TreeView->AddBookmark(nullptr, 30, QStringLiteral("New"));
+        form.treeView()->AddBookmark(nullptr, 30, QStringLiteral("New"));
         form.FormClose();
     }
     QCOMPARE(readAll(bmk), QByteArray("CHAPTER 1\r\n11\r\nNew\r\n30\r\n"));
@@ -424,14 +424,14 @@ void TestSettings::filesBehindAnotherUsersLinks()
                                        "It stays as it is: Lexora Reader does not write it, so bookmarks "
                                        "added now are not kept.")
                             .arg(bmk, followed)});
-        QCOMPARE(form.LexoraMemo->selStart(), 9);
-        form.TreeView->AddBookmark(nullptr, 30, QStringLiteral("New"));
-        form.LexoraMemo->setSelStart(12);
+        QCOMPARE(form.lexoraMemo()->selStart(), 9);
+        form.treeView()->AddBookmark(nullptr, 30, QStringLiteral("New"));
+        form.lexoraMemo()->setSelStart(12);
         QString asked;
-        form.LoseBookmarksBox = [&asked](const QString &question, const QString &) {
+        form.setLoseBookmarksBox([&asked](const QString &question, const QString &) {
             asked = question;
             return true;
-        };
+        });
         QVERIFY(form.FormClose());
         QVERIFY2(asked.startsWith(QStringLiteral("Cannot create file %1: %2.").arg(bmk, followed)),
                  qPrintable(asked));
@@ -447,7 +447,7 @@ void TestSettings::filesBehindAnotherUsersLinks()
     {
         TMainForm form;
         QCoreApplication::processEvents();
-        QVERIFY(form.LexoraMemo->FileName.isEmpty());
+        QVERIFY(form.lexoraMemo()->FileName.isEmpty());
         QString message;
         try {
             form.SaveSettings();
@@ -481,26 +481,26 @@ void TestSettings::sharedBookComesBack()
     int caret = 0;
     {
         TMainForm form;
-        QVERIFY(form.LexoraMemo->isBookShown());
-        QCOMPARE(form.LexoraMemo->selStart(), 1);
-        const int length = form.LexoraMemo->textLength();
+        QVERIFY(form.lexoraMemo()->isBookShown());
+        QCOMPARE(form.lexoraMemo()->selStart(), 1);
+        const int length = form.lexoraMemo()->textLength();
         caret = length / 3;
-        form.LexoraMemo->setSelStart(caret);
-        if (form.TreeView->nodeCount() > 0)
-            form.TreeView->nodeAt(0)->setText(0, QStringLiteral("Opening, renamed"));
-        form.TreeView->setSelectedNode(form.TreeView->ChapterAt(caret));
-        form.TreeView->AddBookmark(form.TreeView->selectedNode(), caret, QString::fromUtf8("Here — a mark"));
-        tree = describe(form.TreeView);
+        form.lexoraMemo()->setSelStart(caret);
+        if (form.treeView()->nodeCount() > 0)
+            form.treeView()->nodeAt(0)->setText(0, QStringLiteral("Opening, renamed"));
+        form.treeView()->setSelectedNode(form.treeView()->ChapterAt(caret));
+        form.treeView()->AddBookmark(form.treeView()->selectedNode(), caret, QString::fromUtf8("Here — a mark"));
+        tree = describe(form.treeView());
         form.FormClose();
     }
     const QByteArray ini = iniBytes();
     {
         TMainForm form;
-        QCOMPARE(form.LexoraMemo->FileName, book);
-        QCOMPARE(form.LexoraMemo->selStart(), caret);
-        QCOMPARE(describe(form.TreeView), tree);
-        QCOMPARE(form.LexoraMemo->logicalFontHeight(), -15);
-        QCOMPARE(form.LexoraMemo->font().family(), QStringLiteral("DejaVu Sans Mono"));
+        QCOMPARE(form.lexoraMemo()->FileName, book);
+        QCOMPARE(form.lexoraMemo()->selStart(), caret);
+        QCOMPARE(describe(form.treeView()), tree);
+        QCOMPARE(form.lexoraMemo()->logicalFontHeight(), -15);
+        QCOMPARE(form.lexoraMemo()->font().family(), QStringLiteral("DejaVu Sans Mono"));
         form.FormClose();
     }
     QCOMPARE(iniBytes(), ini);
@@ -535,7 +535,7 @@ void TestSettings::rememberedBookThatDoesNotOpen()
     QTRY_COMPARE(m_fixture->errors().size(), 1);
     QVERIFY2(m_fixture->errors().first().contains(path) && m_fixture->errors().first().contains(reason),
              qPrintable(m_fixture->errors().first()));
-    QCOMPARE(form.LexoraMemo->textLength(), 0);
+    QCOMPARE(form.lexoraMemo()->textLength(), 0);
     // The book stays remembered, and no position or bookmark file is written for it.
     QVERIFY(form.close());
     QCOMPARE(TIniFile(iniPath()).ReadText(QStringLiteral("Main"), QStringLiteral("FileName"), QString()),
@@ -677,13 +677,13 @@ void TestSettings::largeRememberedBookOpensOnceTheWindowIsUp()
     const QString book = m_fixture->writeBook(QStringLiteral("long.txt"), 4000);
     writeIni("[Main]\nFileName=" + book.toUtf8() + "\n" + book.toUtf8() + "=5000\n");
     TMainForm form(nullptr, TMainForm::RememberedBook::OpenOnceShown);
-    form.LexoraMemo->setBookReader([](const QString &path, TextEncoding::Encoding *encoding) {
+    form.lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding) {
         QThread::msleep(400);
         return BookText::readStore(path, encoding);
     });
     // Created without the book; every step that does not touch it has run.
-    QCOMPARE(form.LexoraMemo->FileName, book);
-    QVERIFY(!form.LexoraMemo->isBookShown());
+    QCOMPARE(form.lexoraMemo()->FileName, book);
+    QVERIFY(!form.lexoraMemo()->isBookShown());
     QCOMPARE(form.readingChain().SpeechSpeed(), 140);
     QCOMPARE(form.readingChain().ParagraphBreak(), QString(2, QChar(13)));
 
@@ -695,8 +695,8 @@ void TestSettings::largeRememberedBookOpensOnceTheWindowIsUp()
     QString signText;
     QTimer watch;
     connect(&watch, &QTimer::timeout, &form, [&] {
-        painted = painted || (form.isVisible() && !form.LexoraMemo->isBookShown());
-        if (form.LexoraMemo->isLoading() && bar->isVisible()) {
+        painted = painted || (form.isVisible() && !form.lexoraMemo()->isBookShown());
+        if (form.lexoraMemo()->isLoading() && bar->isVisible()) {
             signShown = true;
             signText = label->text();
         }
@@ -705,9 +705,9 @@ void TestSettings::largeRememberedBookOpensOnceTheWindowIsUp()
     QSignalSpy opened(&form, &TMainForm::rememberedBookOpened);
     form.show();
     QVERIFY(opened.count() == 1 || opened.wait(60000));
-    QVERIFY(form.LexoraMemo->isBookShown());
-    QCOMPARE(form.LexoraMemo->selStart(), 5000);
-    QCOMPARE(form.TreeView->nodeCount(), 4000);
+    QVERIFY(form.lexoraMemo()->isBookShown());
+    QCOMPARE(form.lexoraMemo()->selStart(), 5000);
+    QCOMPARE(form.treeView()->nodeCount(), 4000);
     QVERIFY(painted);
     QVERIFY(signShown);
     QCOMPARE(signText, QString::fromUtf8("Opening long.txt\u2026"));

@@ -47,15 +47,15 @@ class TestViewCommands : public QObject
 
     void checkPage(bool night)
     {
-        QCOMPARE(m_form->nightReadingAction->isChecked(), night);
-        const QPalette text = m_form->LexoraMemo->palette();
+        QCOMPARE(m_form->nightReadingAction()->isChecked(), night);
+        const QPalette text = m_form->lexoraMemo()->palette();
         QCOMPARE(ReadingColors::isDark(text), night);
-        QCOMPARE(ReadingColors::isDark(m_form->TreeView->palette()), night);
+        QCOMPARE(ReadingColors::isDark(m_form->treeView()->palette()), night);
         // Whatever the colours, the text's selection hides while the view has no focus.
         QCOMPARE(text.color(QPalette::Inactive, QPalette::Highlight),
                  text.color(QPalette::Inactive, QPalette::Base));
         // And the page is painted so: the corner of an empty view and of an empty tree.
-        for (QWidget *page : {m_form->LexoraMemo->viewport(), m_form->TreeView->viewport()}) {
+        for (QWidget *page : {m_form->lexoraMemo()->viewport(), m_form->treeView()->viewport()}) {
             const QColor painted = page->grab().toImage().pixelColor(page->width() - 3, page->height() - 3);
             QVERIFY2((painted.lightness() < 128) == night, qPrintable(page->objectName() + painted.name()));
         }
@@ -110,7 +110,7 @@ private slots:
     {
         restart(m_desktop);
         checkPage(false);
-        m_form->nightReadingAction->trigger();
+        m_form->nightReadingAction()->trigger();
         checkPage(true);
         m_form->FormClose();
         QFile ini(iniPath());
@@ -127,9 +127,9 @@ private slots:
     {
         restart(m_desktop);
         QApplication::setPalette(darkDesktop());
-        QTRY_VERIFY(m_form->nightReadingAction->isChecked());
+        QTRY_VERIFY(m_form->nightReadingAction()->isChecked());
         checkPage(true);
-        m_form->nightReadingAction->trigger(); // day, chosen on a dark desktop
+        m_form->nightReadingAction()->trigger(); // day, chosen on a dark desktop
         checkPage(false);
         QApplication::setPalette(m_desktop);
         QApplication::setPalette(darkDesktop());
@@ -147,23 +147,23 @@ private slots:
                                                   -1);
         };
         restart(m_desktop);
-        QVERIFY(!m_form->flowingParagraphsAction->isChecked());
-        QVERIFY(!m_form->LexoraMemo->flowingParagraphs());
+        QVERIFY(!m_form->flowingParagraphsAction()->isChecked());
+        QVERIFY(!m_form->lexoraMemo()->flowingParagraphs());
         m_form->FormClose();
         QCOMPARE(stored(), -1);
         restart(m_desktop);
-        m_form->flowingParagraphsAction->trigger();
-        QVERIFY(m_form->LexoraMemo->flowingParagraphs());
+        m_form->flowingParagraphsAction()->trigger();
+        QVERIFY(m_form->lexoraMemo()->flowingParagraphs());
         m_form->FormClose();
         QCOMPARE(stored(), 1);
         restart(m_desktop);
-        QVERIFY(m_form->flowingParagraphsAction->isChecked());
-        QVERIFY(m_form->LexoraMemo->flowingParagraphs());
-        m_form->flowingParagraphsAction->trigger();
+        QVERIFY(m_form->flowingParagraphsAction()->isChecked());
+        QVERIFY(m_form->lexoraMemo()->flowingParagraphs());
+        m_form->flowingParagraphsAction()->trigger();
         m_form->FormClose();
         QCOMPARE(stored(), 0);
         restart(m_desktop);
-        QVERIFY(!m_form->LexoraMemo->flowingParagraphs());
+        QVERIFY(!m_form->lexoraMemo()->flowingParagraphs());
     }
 
     void zoomed_data()
@@ -189,7 +189,7 @@ private slots:
 
     void zoomStepsTheStoredSizeAndNormalSizeGoesBack()
     {
-        TLexoraMemo *memo = m_form->LexoraMemo;
+        TLexoraMemo *memo = m_form->lexoraMemo();
         const int start = memo->logicalFontHeight();
         QTest::keyClick(memo, Qt::Key_Plus, Qt::ControlModifier);
         QCOMPARE(memo->logicalFontHeight(), FontHeight::zoomed(start, 1));
@@ -213,18 +213,18 @@ private slots:
     {
         const QPoint place = m_form->pos();
         const QSize size = m_form->outerSize();
-        m_form->fullScreenAction->trigger();
+        m_form->fullScreenAction()->trigger();
         QTRY_VERIFY(m_form->isFullScreen());
-        QVERIFY(m_form->fullScreenAction->isChecked());
+        QVERIFY(m_form->fullScreenAction()->isChecked());
         m_form->SaveSettings();
         const TIniFile ini(m_fixture->configPath() + QStringLiteral("/Lexora.ini"));
         QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QStringLiteral("Left"), -1), place.x());
         QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QStringLiteral("Width"), -1), size.width());
         QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QStringLiteral("Height"), -1), size.height());
         // Escape, when nothing in the window wants it, leaves full screen.
-        QTest::keyClick(m_form->LexoraMemo, Qt::Key_Escape);
+        QTest::keyClick(m_form->lexoraMemo(), Qt::Key_Escape);
         QTRY_VERIFY(!m_form->isFullScreen());
-        QVERIFY(!m_form->fullScreenAction->isChecked());
+        QVERIFY(!m_form->fullScreenAction()->isChecked());
     }
 
     void recentBooksNewestFirstAndAGoneBookTakenOff()
@@ -233,17 +233,17 @@ private slots:
         const QString second = m_fixture->writeBook(QStringLiteral("second.txt"), 3);
         m_form->openBook(first);
         m_form->openBook(second);
-        m_form->recentBooksMenu->popup({0, 0});
+        m_form->recentBooksMenu()->popup({0, 0});
         m_form->fillRecentBooksMenu();
-        const QList<QAction *> items = m_form->recentBooksMenu->actions();
+        const QList<QAction *> items = m_form->recentBooksMenu()->actions();
         QCOMPARE(items.size(), 2);
         QCOMPARE(items.at(0)->text(), QStringLiteral("&1 second.txt"));
         QCOMPARE(items.at(1)->text(), QStringLiteral("&2 first.txt"));
-        m_form->recentBooksMenu->hide();
+        m_form->recentBooksMenu()->hide();
         items.at(1)->trigger();
-        QCOMPARE(m_form->LexoraMemo->FileName, first);
+        QCOMPARE(m_form->lexoraMemo()->FileName, first);
         QVERIFY(m_fixture->errors().isEmpty());
-        QCOMPARE(RecentBooks(*m_form->IniFile).books(), (QStringList{first, second}));
+        QCOMPARE(RecentBooks(*m_form->iniFile()).books(), (QStringList{first, second}));
     }
 
     void recentBookShowsItsNameAsItIs_data()
@@ -275,25 +275,25 @@ private slots:
         m_form->openBook(book);
         m_form->openBook(m_fixture->writeBook(QStringLiteral("other.txt"), 2));
         m_form->fillRecentBooksMenu();
-        QAction *item = m_form->recentBooksMenu->actions().at(1);
+        QAction *item = m_form->recentBooksMenu()->actions().at(1);
         QCOMPARE(item->text(), caption);
         QCOMPARE(item->iconText(), shown);
         QCOMPARE(item->data().toString(), book);
         item->trigger();
-        QCOMPARE(m_form->LexoraMemo->FileName, book);
+        QCOMPARE(m_form->lexoraMemo()->FileName, book);
         QVERIFY(m_fixture->errors().isEmpty());
     }
 
     void aGoneRecentBookIsReported()
     {
         const QString gone = m_fixture->filePath(QStringLiteral("gone.txt"));
-        RecentBooks(*m_form->IniFile).add(gone);
+        RecentBooks(*m_form->iniFile()).add(gone);
         m_form->fillRecentBooksMenu();
-        m_form->recentBooksMenu->actions().at(0)->trigger();
+        m_form->recentBooksMenu()->actions().at(0)->trigger();
         QCOMPARE(m_fixture->errors().size(), 1);
         QVERIFY2(m_fixture->errors().first().contains(QStringLiteral("gone.txt")),
                  qPrintable(m_fixture->errors().first()));
-        QVERIFY(RecentBooks(*m_form->IniFile).books().isEmpty());
+        QVERIFY(RecentBooks(*m_form->iniFile()).books().isEmpty());
     }
 
     void statusBarShowsTheChapterAndThePlace()
@@ -301,13 +301,13 @@ private slots:
         m_form->openBook(m_fixture->writeBook(QStringLiteral("tale.txt"), 4));
         const auto *label = m_form->findChild<QLabel *>(QStringLiteral("placeLabel"));
         QVERIFY(label);
-        const qint32 third = m_form->TreeView->nodeAt(2)->place.Position;
-        m_form->LexoraMemo->setSelStart(third + 5);
-        const int percent = int(qint64(third + 5) * 100 / m_form->LexoraMemo->textLength());
+        const qint32 third = m_form->treeView()->nodeAt(2)->place.Position;
+        m_form->lexoraMemo()->setSelStart(third + 5);
+        const int percent = int(qint64(third + 5) * 100 / m_form->lexoraMemo()->textLength());
         QTRY_COMPARE(label->text(), QStringLiteral("CHAPTER 3 \u2014 %1%").arg(percent));
         // The contents follow, without taking the keyboard from the text.
-        QCOMPARE(m_form->TreeView->selectedNode(), m_form->TreeView->nodeAt(2));
-        QVERIFY(!m_form->TreeView->hasFocus());
+        QCOMPARE(m_form->treeView()->selectedNode(), m_form->treeView()->nodeAt(2));
+        QVERIFY(!m_form->treeView()->hasFocus());
     }
 };
 
