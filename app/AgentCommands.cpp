@@ -51,7 +51,8 @@ void TMainForm::createReadAloudCommands(QMenu *agent)
     // Function keys: the text view gives them no meaning, so they work wherever its caret is.
     ReadFromCaretMenuItem2->setShortcut(QKeySequence(Qt::Key_F5));
     agent->addSeparator();
-    m_pauseAction = addCommand(agent, QStringLiteral("&Pause"), "pauseAction", &TMainForm::PauseMenuItemClick);
+    m_pauseAction =
+        addCommand(agent, QStringLiteral("&Pause"), "pauseAction", &TMainForm::PauseMenuItemClick);
     m_pauseAction->setShortcut(QKeySequence(Qt::Key_F6));
     m_continueAction =
         addCommand(agent, QStringLiteral("C&ontinue"), "continueAction", &TMainForm::ReadMenuItemClick);

@@ -104,7 +104,8 @@ TMainForm::TMainForm(QWidget *parent, RememberedBook when) : QMainWindow(parent)
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::setDialogs(TInsertBookmarkName *insertBookmarkName, TSpeedDialog *speedDialog, TAboutBox *aboutBox)
+void TMainForm::setDialogs(TInsertBookmarkName *insertBookmarkName, TSpeedDialog *speedDialog,
+                           TAboutBox *aboutBox)
 {
     InsertBookmarkName = insertBookmarkName;
     SpeedDialog = speedDialog;

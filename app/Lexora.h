@@ -33,10 +33,16 @@ struct VoiceId;
 // the dispatch of every command to the subsystems. Each handler is a short sequence of calls; every
 // handler runs through the error boundary, which shows its failure and skips its remaining steps.
 //
-// Where the members live: the layout, the menus, creation, closing and the book commands in
-// app/Lexora.cpp; LoadSettings, SaveSettings and the window's place on the screen in
-// app/Settings.cpp; the reading chain (ReadNextPiece) in speech/ReadPieces.cpp; the speaking
-// character's commands and events in speech/AgentControl.cpp.
+// The window only wires: reading aloud is the ReadingChain's and the speaking character the
+// CharacterControl's (speech/), both owned by the window, which hands them the text view and a
+// question box and runs their commands and the agent's events through the boundary. It keeps no
+// public data; its parts are reached through accessors.
+//
+// Where the members live: the layout, creation and the window's size in app/Lexora.cpp; the menus
+// in app/MainMenus.cpp; the book commands in app/BookCommands.cpp; closing and the end of the
+// session in app/FormClose.cpp; LoadSettings, SaveSettings and the window's place on the screen in
+// app/Settings.cpp; the reading commands in app/AgentCommands.cpp; the View menu in
+// app/ViewCommands.cpp, Recent Books in app/RecentBooksMenu.cpp, Agent > Voice in app/VoiceMenu.cpp.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -116,7 +122,8 @@ public:
     // No window or panel is made larger than this: the desktop, or a 4096-pixel square if larger.
     QSize largestWindowSize() const;
 
-    // Creation and closing sequences (app/Lexora.cpp; the settings in app/Settings.cpp).
+    // Creation and closing sequences (app/Lexora.cpp and app/FormClose.cpp; the settings in
+    // app/Settings.cpp).
     void FormCreate();
     // Throws when a step fails; the close is then abandoned. After one failed close each step that
     // fails again is shown and skipped instead, so that the next close always ends the program.
@@ -132,7 +139,7 @@ public:
     void LoadSettings();
     void SaveSettings();
 
-    // Command handlers (app/Lexora.cpp). They throw on failure; the menu connections run them
+    // Command handlers (app/BookCommands.cpp). They throw on failure; the menu connections run them
     // through the boundary. A cancelled Open Book changes nothing.
     void OpenBookMenuItemClick();
     // Opens the book at path as Open Book does: the shown book's settings are saved first (a failed

@@ -25,7 +25,7 @@ void TMainForm::createViewMenu()
         addCommand(m_viewMenu, QStringLiteral("Find &Next"), "findNextAction", &TMainForm::findNext);
     m_findNextAction->setShortcut(QKeySequence(Qt::Key_F3));
     m_findPreviousAction = addCommand(m_viewMenu, QStringLiteral("Find &Previous"), "findPreviousAction",
-                                    &TMainForm::findPrevious);
+                                      &TMainForm::findPrevious);
     m_findPreviousAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     createZoomAndScreenCommands();
 }
@@ -51,22 +51,23 @@ void TMainForm::createZoomAndScreenCommands()
     m_zoomInAction = addCommand(m_viewMenu, QStringLiteral("Zoom &In"), "zoomInAction", &TMainForm::zoomIn);
     m_zoomInAction->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    m_zoomOutAction = addCommand(m_viewMenu, QStringLiteral("Zoom &Out"), "zoomOutAction", &TMainForm::zoomOut);
+    m_zoomOutAction =
+        addCommand(m_viewMenu, QStringLiteral("Zoom &Out"), "zoomOutAction", &TMainForm::zoomOut);
     m_zoomOutAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
     m_normalSizeAction =
         addCommand(m_viewMenu, QStringLiteral("&Normal Size"), "normalSizeAction", &TMainForm::normalSize);
     m_normalSizeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     m_viewMenu->addSeparator();
     m_fullScreenAction = addCommand(m_viewMenu, QStringLiteral("F&ull Screen"), "fullScreenAction",
-                                  &TMainForm::toggleFullScreen);
+                                    &TMainForm::toggleFullScreen);
     m_fullScreenAction->setShortcut(QKeySequence(Qt::Key_F11));
     m_fullScreenAction->setCheckable(true);
     m_nightReadingAction = addCommand(m_viewMenu, QStringLiteral("Night &Reading"), "nightReadingAction",
-                                    &TMainForm::toggleNightReading);
+                                      &TMainForm::toggleNightReading);
     m_nightReadingAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     m_nightReadingAction->setCheckable(true);
     m_flowingParagraphsAction = addCommand(m_viewMenu, QStringLiteral("&Flowing Paragraphs"),
-                                         "flowingParagraphsAction", &TMainForm::toggleFlowingParagraphs);
+                                           "flowingParagraphsAction", &TMainForm::toggleFlowingParagraphs);
     m_flowingParagraphsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     m_flowingParagraphsAction->setCheckable(true);
 }

@@ -11,9 +11,9 @@
 #include "app/Lexora.h"
 #include "book/BookText.h"
 #include "book/LexoraMemo.h"
+#include "common/ProcessMemory.h"
 #include "speech/CharacterControl.h"
 #include "speech/ReadingChain.h"
-#include "common/ProcessMemory.h"
 
 #include <QApplication>
 #include <QFileInfo>

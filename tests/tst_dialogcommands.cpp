@@ -5,12 +5,12 @@
 #include "tests/support/MainFormFixture.h"
 
 #include "app/Lexora.h"
-#include "speech/ReadingChain.h"
 #include "book/LexoraMemo.h"
 #include "contents/LexoraTreeView.h"
 #include "dialogs/InsertBookmark.h"
 #include "dialogs/SpeedUnit.h"
 #include "dialogs/UAboutBox.h"
+#include "speech/ReadingChain.h"
 
 #include <QAction>
 #include <QFile>

@@ -3,12 +3,12 @@
 #include "tests/support/MainFormFixture.h"
 
 #include "app/Lexora.h"
-#include "speech/ReadingChain.h"
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
 #include "common/RecentBooks.h"
 #include "common/StringFns.h"
 #include "contents/LexoraTreeView.h"
+#include "speech/ReadingChain.h"
 
 #include <QAction>
 #include <QDir>

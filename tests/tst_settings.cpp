@@ -4,8 +4,6 @@
 #include "tests/support/MainFormFixture.h"
 
 #include "app/Lexora.h"
-#include "speech/CharacterControl.h"
-#include "speech/ReadingChain.h"
 #include "book/BookText.h"
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
@@ -13,6 +11,8 @@
 #include "common/StringFns.h"
 #include "common/WindowPlacement.h"
 #include "contents/LexoraTreeView.h"
+#include "speech/CharacterControl.h"
+#include "speech/ReadingChain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -489,7 +489,8 @@ void TestSettings::sharedBookComesBack()
         if (form.treeView()->nodeCount() > 0)
             form.treeView()->nodeAt(0)->setText(0, QStringLiteral("Opening, renamed"));
         form.treeView()->setSelectedNode(form.treeView()->ChapterAt(caret));
-        form.treeView()->AddBookmark(form.treeView()->selectedNode(), caret, QString::fromUtf8("Here — a mark"));
+        form.treeView()->AddBookmark(form.treeView()->selectedNode(), caret,
+                                     QString::fromUtf8("Here — a mark"));
         tree = describe(form.treeView());
         form.FormClose();
     }
