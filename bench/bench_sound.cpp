@@ -335,15 +335,23 @@ Findings compare(const Capture &cap, const Recorder &rec, int rate)
                 // The engine is silent here but the recording is not: the rest was cut.
                 break;
             }
-            // Look for the engine's next samples further on in the recording.
-            qint64 look = j;
-            while (look + 16 < piece.end &&
-                   std::count(e.cbegin() + look, e.cbegin() + look + 16, qint16(0)) > 2)
-                ++look;
-            if (look + 16 > piece.end)
-                break;
-            const qint64 found = findWindow(r, i, i + rate * 2, e.constData() + look, 16);
-            if (found < 0 || found - i > (look - j) + rate * 2)
+            // Look for the engine's next samples further on in the recording: past a fade that
+            // shaped some of them, if need be.
+            qint64 look = -1;
+            qint64 found = -1;
+            for (const qint64 skip : {0, 128, 256, 512, 1024, 2048}) {
+                qint64 at = j + skip;
+                while (at + 16 < piece.end && std::count(e.cbegin() + at, e.cbegin() + at + 16, qint16(0)) > 2)
+                    ++at;
+                if (at + 16 > piece.end)
+                    break;
+                found = findWindow(r, i, i + (at - j) + rate * 2, e.constData() + at, 16);
+                if (found >= 0) {
+                    look = at;
+                    break;
+                }
+            }
+            if (found < 0)
                 break;
             // What the recording has instead of e[j..look): silence beyond that is inserted.
             qint64 zeros = 0;
@@ -420,7 +428,8 @@ int main(int argc, char *argv[])
     Table table(QStringLiteral("Sound as heard"));
     const QString charPath =
         QCoreApplication::applicationDirPath() + QStringLiteral("/../data/characters/Lexi.acs");
-    const QString book = Bench::booksDir() + QStringLiteral("/lesmis.txt");
+    // Alice: short sentences and dialogue, so that many pieces follow one another.
+    const QString book = Bench::booksDir() + QStringLiteral("/alice.txt");
     auto engine = EspeakEngine::shared();
     engine->ensureReady();
     const int rate = engine->sampleRate();
@@ -491,9 +500,9 @@ int main(int argc, char *argv[])
                 capture.pieces.back().completedUs = nowUs();
         });
 
-    // Read from the start of the story, with a Stop every half minute, at whatever point the speech
+    // Read from a place in the story, with a Stop every half minute, at whatever point the speech
     // has reached, and Read From Caret again a moment later.
-    form->LexoraMemo->setSelStart(20000);
+    form->LexoraMemo->setSelStart(30000);
     QElapsedTimer reading;
     reading.start();
     form->ReadFromCaretMenuItemClick();
@@ -512,7 +521,7 @@ int main(int argc, char *argv[])
     }
     form->PauseMenuItemClick();
     const qsizetype before = capture.pieces.size();
-    waitFor([&] { return qsizetype(capture.pieces.size()) > before; }, 20000);
+    waitFor([&] { return qsizetype(capture.pieces.size()) > before; }, 60000);
     QObject::disconnect(ended);
     QObject::disconnect(completed);
     waitMs(1000);
@@ -564,7 +573,7 @@ int main(int argc, char *argv[])
                         QByteArray::number(recorder.indexAt(stop.atUs)) + '\n');
         }
     }
-    table.section(QStringLiteral("Sound as heard: %1 s of reading lesmis.txt aloud, %2, recorded from the sound server")
+    table.section(QStringLiteral("Sound as heard: %1 s of reading alice.txt aloud, %2, recorded from the sound server")
                       .arg(seconds)
                       .arg(busy ? QStringLiteral("two busy loops running") : QStringLiteral("machine at rest")));
     table.value(QStringLiteral("silences inserted inside pieces (%1 pieces)").arg(f.pieces),

@@ -11,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if ! command -v pulseaudio >/dev/null || ! command -v parec >/dev/null; then
-  echo "| sound as heard: not measured, install pulseaudio and pulseaudio-utils |"
+  printf '| %-58s | %10s | %10s | %10s | %-26s | %-16s |\n' \
+    "sound as heard: not measured (no pulseaudio, pulseaudio-utils)" "" "" "" "" ""
   exit 0
 fi
 if [ ! -x build/bench/bench_sound ]; then

@@ -81,7 +81,8 @@ public:
             const qsizetype at = m_pending.size();
             m_pending.resize(at + qsizetype(count));
             std::copy(samples, samples + count, m_pending.begin() + at);
-            m_ramp.handOver(m_pending.data() + at, count, nowUs());
+            // A device that started late is still playing what came before, whatever the clock says.
+            m_ramp.handOver(m_pending.data() + at, count, nowUs(), m_unheard.load() > 0);
             m_unheard.fetch_add(count);
         }
         postFlush();
