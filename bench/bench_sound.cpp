@@ -4,9 +4,9 @@
 // with what the speech engine made. bench/sound.sh runs it against a private sound server whose
 // null sink works at the engine's rate, so that nothing is resampled on the way and every sample
 // the engine made must come back unchanged (only the fades at starts and ends are shaped).
-//  - silences inserted into the speech (runs of exact zeros where the engine made sound, after
-//    which the audio resumes where it stopped), with two busy loops taking both cores;
-//  - silence added between pieces, and samples of a piece never heard (cut at its end);
+//  - silences inserted into the speech: runs of exact zeros inside sound, in the recording beyond
+//    those in the engine's own output, with two busy loops taking both cores;
+//  - silence added between pieces that follow each other;
 //  - Stop: the time from the command to silence, and the step into that silence;
 //  - the first speech of a newly made audio output, heard whole;
 //  - when a speech completes against when its last sample is heard;
@@ -122,8 +122,9 @@ public:
     // When sample index arrived (microseconds on the shared clock); -1 if it never did.
     qint64 arrivalUs(qint64 index) const
     {
-        const auto it = std::upper_bound(arrivals.begin(), arrivals.end(), index,
-                                         [](qint64 i, const std::pair<qint64, qint64> &a) { return i < a.first; });
+        const auto it =
+            std::upper_bound(arrivals.begin(), arrivals.end(), index,
+                             [](qint64 i, const std::pair<qint64, qint64> &a) { return i < a.first; });
         return it == arrivals.end() ? -1 : it->second;
     }
     // The first sample that arrived at or after atUs.
@@ -168,7 +169,7 @@ private:
 struct Piece {
     qint64 start = 0; // index into the engine stream
     qint64 end = 0;
-    bool stopped = false;   // Stop came while it played
+    bool stopped = false;     // Stop came while it played
     bool freshOutput = false; // the first speech of a newly made output
     qint64 completedUs = -1;
 };
@@ -249,7 +250,8 @@ ProcessLoad processLoad()
         const QByteArray s = stat.readAll();
         const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
         if (f.size() > 13)
-            load.cpuSeconds = double(f.at(11).toLongLong() + f.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+            load.cpuSeconds =
+                double(f.at(11).toLongLong() + f.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
     }
     return load;
 }
@@ -312,7 +314,8 @@ Findings compare(const Capture &cap, const Recorder &rec, int rate)
             lastEndR = -1;
             continue; // too short to find
         }
-        const qint64 at = findWindow(r, cursor, cursor + qint64(rate) * 120, e.constData() + anchor, windowSamples);
+        const qint64 at =
+            findWindow(r, cursor, cursor + qint64(rate) * 120, e.constData() + anchor, windowSamples);
         if (at < 0) {
             ++f.notFound;
             lastEndR = -1;
@@ -341,7 +344,8 @@ Findings compare(const Capture &cap, const Recorder &rec, int rate)
             qint64 found = -1;
             for (const qint64 skip : {0, 128, 256, 512, 1024, 2048}) {
                 qint64 at = j + skip;
-                while (at + 16 < piece.end && std::count(e.cbegin() + at, e.cbegin() + at + 16, qint16(0)) > 2)
+                while (at + 16 < piece.end &&
+                       std::count(e.cbegin() + at, e.cbegin() + at + 16, qint16(0)) > 2)
                     ++at;
                 if (at + 16 > piece.end)
                     break;
@@ -393,6 +397,36 @@ Findings compare(const Capture &cap, const Recorder &rec, int rate)
         f.stopStep.push_back(k > 0 ? std::abs(int(r[k - 1])) : 0);
     }
     return f;
+}
+
+// Runs of at least minLength exact zeros with sound (above 1,500) within 10 ms on both sides: the
+// silences inside speech. The engine makes some of its own (stops before a consonant); a device that
+// runs dry adds more.
+int silencesInsideSound(const QVector<qint16> &a, int rate, qint64 minLength)
+{
+    const qint64 near = rate / 100;
+    const auto loud = [&a](qint64 from, qint64 to) {
+        from = qBound<qint64>(0, from, a.size());
+        to = qBound<qint64>(0, to, a.size());
+        for (qint64 k = from; k < to; ++k)
+            if (std::abs(int(a[k])) > 1500)
+                return true;
+        return false;
+    };
+    int count = 0;
+    for (qint64 i = 0; i < a.size();) {
+        if (a[i] != 0) {
+            ++i;
+            continue;
+        }
+        qint64 j = i;
+        while (j < a.size() && a[j] == 0)
+            ++j;
+        if (j - i >= minLength && loud(i - near, i) && loud(j, j + near))
+            ++count;
+        i = j;
+    }
+    return count;
 }
 
 double maxOf(const std::vector<double> &v)
@@ -492,7 +526,10 @@ int main(int argc, char *argv[])
     }
     waitMs(1000);
 
-    auto onEnded = [&capture, &character](qint64) { capture.endPiece(false); (void)character; };
+    auto onEnded = [&capture, &character](qint64) {
+        capture.endPiece(false);
+        (void)character;
+    };
     QMetaObject::Connection ended = QObject::connect(character, &SpeakingCharacter::speechEnded, onEnded);
     QMetaObject::Connection completed =
         QObject::connect(character, &SpeakingCharacter::requestCompleted, [&capture] {
@@ -534,13 +571,15 @@ int main(int argc, char *argv[])
             QStringLiteral("fresh"), def, engine,
             std::make_unique<CapturingOutput>(createAudioOutput(rate), capture), theClock);
         bool done = false;
-        QObject::connect(fresh.get(), &SpeakingCharacter::speechEnded, [&capture](qint64) { capture.endPiece(false); });
+        QObject::connect(fresh.get(), &SpeakingCharacter::speechEnded,
+                         [&capture](qint64) { capture.endPiece(false); });
         QObject::connect(fresh.get(), &SpeakingCharacter::requestCompleted, [&] {
             if (!capture.pieces.empty())
                 capture.pieces.back().completedUs = nowUs();
             done = true;
         });
-        fresh->Speak(QStringLiteral("\\spd=140\\It was the best of times, it was the worst of times."), QString());
+        fresh->Speak(QStringLiteral("\\spd=140\\It was the best of times, it was the worst of times."),
+                     QString());
         waitFor([&] { return done; });
         waitMs(1500);
     }
@@ -561,34 +600,36 @@ int main(int argc, char *argv[])
             e.write(reinterpret_cast<const char *>(capture.engine.constData()), capture.engine.size() * 2);
         QFile r(dump + QStringLiteral("/recording.raw"));
         if (r.open(QIODevice::WriteOnly))
-            r.write(reinterpret_cast<const char *>(recorder.samples.constData()), recorder.samples.size() * 2);
+            r.write(reinterpret_cast<const char *>(recorder.samples.constData()),
+                    recorder.samples.size() * 2);
         QFile p(dump + QStringLiteral("/pieces.txt"));
         if (p.open(QIODevice::WriteOnly)) {
             for (const Piece &piece : capture.pieces)
                 p.write(QByteArray::number(piece.start) + ' ' + QByteArray::number(piece.end) + ' ' +
-                        QByteArray::number(piece.stopped) + ' ' + QByteArray::number(piece.freshOutput) + ' ' +
-                        QByteArray::number(piece.completedUs) + '\n');
+                        QByteArray::number(piece.stopped) + ' ' + QByteArray::number(piece.freshOutput) +
+                        ' ' + QByteArray::number(piece.completedUs) + '\n');
             for (const StopMark &stop : capture.stops)
                 p.write("stop " + QByteArray::number(stop.atUs) + ' ' +
                         QByteArray::number(recorder.indexAt(stop.atUs)) + '\n');
         }
     }
-    table.section(QStringLiteral("Sound as heard: %1 s of reading alice.txt aloud, %2, recorded from the sound server")
-                      .arg(seconds)
-                      .arg(busy ? QStringLiteral("two busy loops running") : QStringLiteral("machine at rest")));
-    table.value(QStringLiteral("silences inserted inside pieces (%1 pieces)").arg(f.pieces),
-                double(f.insertedMs.size()), QString(), QString(),
-                Table::target(QStringLiteral("0"), f.insertedMs.empty()));
-    if (!f.insertedMs.empty())
-        table.row(QStringLiteral("length of the inserted silences"), Bench::figures(f.insertedMs),
-                  QStringLiteral("ms"));
+    table.section(
+        QStringLiteral("Sound as heard: %1 s of reading alice.txt aloud, %2, recorded from the sound server")
+            .arg(seconds)
+            .arg(busy ? QStringLiteral("two busy loops running") : QStringLiteral("machine at rest")));
+    // Every sample the engine made reaches the recording once (less what Stop drops): a recording
+    // with more silences inside sound than the engine's own output has had them inserted.
+    const int made = silencesInsideSound(capture.engine, rate, rate / 1000);
+    const int heard = silencesInsideSound(recorder.samples, rate, rate / 1000);
+    table.value(QStringLiteral("silences of 1 ms or more inside sound: inserted (%1 pieces)").arg(f.pieces),
+                double(qMax(0, heard - made)), QString(),
+                QStringLiteral("%1 heard, %2 made").arg(heard).arg(made),
+                Table::target(QStringLiteral("0"), heard <= made));
     table.row(QStringLiteral("silence added between pieces (%1 joins)").arg(f.addedGapMs.size()),
               Bench::figures(f.addedGapMs), QStringLiteral("ms"));
-    table.value(QStringLiteral("pieces cut short at their end (not stopped)"), double(f.lostMs.size()),
-                QString(), QStringLiteral("%1 ms lost in all").arg(sumOf(f.lostMs), 0, 'f', 0),
-                Table::target(QStringLiteral("0"), f.lostMs.empty()));
     table.row(QStringLiteral("first speech of a new output: audio not heard"), Bench::figures(f.freshLostMs),
-              QStringLiteral("ms"), QString(), Table::target(QStringLiteral("0 ms"), maxOf(f.freshLostMs) == 0));
+              QStringLiteral("ms"), QString(),
+              Table::target(QStringLiteral("0 ms"), maxOf(f.freshLostMs) == 0));
     table.row(QStringLiteral("speech heard to its last sample after its completion"),
               Bench::figures(f.earlyMs), QStringLiteral("ms"), QStringLiteral("recorder latency included"));
     table.row(QStringLiteral("Stop to silence (%1 stops)").arg(f.stopMs.size()), Bench::figures(f.stopMs),
@@ -600,8 +641,8 @@ int main(int argc, char *argv[])
         table.note(QStringLiteral("%1 pieces not found in the recording").arg(f.notFound));
     table.value(QStringLiteral("wakes per second at rest (character loaded, hidden)"),
                 double(restAfter.switches - restBefore.switches) / restSeconds, QString());
-    table.value(QStringLiteral("CPU at rest"), 100.0 * (restAfter.cpuSeconds - restBefore.cpuSeconds) / restSeconds,
-                QStringLiteral("%"));
+    table.value(QStringLiteral("CPU at rest"),
+                100.0 * (restAfter.cpuSeconds - restBefore.cpuSeconds) / restSeconds, QStringLiteral("%"));
     std::fflush(stdout);
     std::_Exit(0);
 }

@@ -7,6 +7,7 @@
 # benchmark table; bench/run.sh runs it when pulseaudio is installed.
 #
 # Usage: bench/sound.sh [SECONDS] [--idle]   (seconds of reading, default 180; --idle: no busy loops)
+# LEXORA_BENCH_SOUND_PROGRAM names another build of bench_sound to run (to compare with an older one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +16,8 @@ if ! command -v pulseaudio >/dev/null || ! command -v parec >/dev/null; then
     "sound as heard: not measured (no pulseaudio, pulseaudio-utils)" "" "" "" "" ""
   exit 0
 fi
-if [ ! -x build/bench/bench_sound ]; then
+program=${LEXORA_BENCH_SOUND_PROGRAM:-build/bench/bench_sound}
+if [ ! -x "$program" ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXORA_BUILD_BENCH=ON >/dev/null
   cmake --build build -j2 --target lexora_data bench_sound >/dev/null
 fi
@@ -41,4 +43,4 @@ for _ in $(seq 50); do
 done
 export PULSE_SERVER="unix:$runtime/native"
 export LEXORA_BENCH_MONITOR=bench.monitor
-build/bench/bench_sound "$@"
+"$program" "$@"

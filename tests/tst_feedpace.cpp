@@ -24,8 +24,8 @@ private slots:
         for (qint64 t = 0; t <= 1000; t += 10)
             punctual << t;
         QTest::newRow("wakes every 10 ms keep it at rest") << punctual << qint64(1000) << qint64(70);
-        QTest::newRow("a wake 20 ms late is still on time") << QList<qint64>{0, 10, 30} << qint64(30)
-                                                            << qint64(70);
+        QTest::newRow("a wake 20 ms late is still on time")
+            << QList<qint64>{0, 10, 30} << qint64(30) << qint64(70);
         QTest::newRow("a wake 100 ms after the one before asks for three times that")
             << QList<qint64>{0, 10, 110} << qint64(110) << qint64(300);
         QTest::newRow("the pace stays up while wakes are on time")

@@ -49,16 +49,20 @@ private slots:
         QTest::newRow("a negative signal fades in too")
             << qint16(-10000) << QVector<int>{20} << QVector<int>{0} << QVector<int>{0} << QVector<int>{};
         QTest::newRow("audio handed over before the last has played follows on untouched")
-            << qint16(10000) << QVector<int>{20, 20} << QVector<int>{0, 19} << QVector<int>{0} << QVector<int>{};
+            << qint16(10000) << QVector<int>{20, 20} << QVector<int>{0, 19} << QVector<int>{0}
+            << QVector<int>{};
         QTest::newRow("audio handed over as the last ends starts from silence")
-            << qint16(10000) << QVector<int>{20, 20} << QVector<int>{0, 20} << QVector<int>{0, 20} << QVector<int>{};
+            << qint16(10000) << QVector<int>{20, 20} << QVector<int>{0, 20} << QVector<int>{0, 20}
+            << QVector<int>{};
         QTest::newRow("audio after a pause fades in again")
-            << qint16(10000) << QVector<int>{20, 20} << QVector<int>{0, 500} << QVector<int>{0, 20} << QVector<int>{};
+            << qint16(10000) << QVector<int>{20, 20} << QVector<int>{0, 500} << QVector<int>{0, 20}
+            << QVector<int>{};
         QTest::newRow("a fade-in goes on across hand-overs shorter than it")
-            << qint16(10000) << QVector<int>{1, 2, 1, 3, 10} << QVector<int>{0, 0, 1, 2, 3}
-            << QVector<int>{0} << QVector<int>{};
+            << qint16(10000) << QVector<int>{1, 2, 1, 3, 10} << QVector<int>{0, 0, 1, 2, 3} << QVector<int>{0}
+            << QVector<int>{};
         QTest::newRow("a hand-over of a single sample after a pause fades it")
-            << qint16(10000) << QVector<int>{20, 1} << QVector<int>{0, 500} << QVector<int>{0, 20} << QVector<int>{};
+            << qint16(10000) << QVector<int>{20, 1} << QVector<int>{0, 500} << QVector<int>{0, 20}
+            << QVector<int>{};
         QTest::newRow("audio late by the clock while the device still plays what came before follows on")
             << qint16(10000) << QVector<int>{20, 20} << QVector<int>{0, 500} << QVector<int>{0}
             << QVector<int>{1};

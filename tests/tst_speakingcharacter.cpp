@@ -626,7 +626,8 @@ private slots:
         QCOMPARE(m_completed, QVector<AgentRequestPtr>{r});
         QVERIFY(heardAllButTheLeadAt > 0);
         QVERIFY2(ms > heardAllButTheLeadAt - 10 && ms <= heardAllButTheLeadAt + 10,
-                 qPrintable(QStringLiteral("completed at %1 ms, heard at %2 ms").arg(ms).arg(heardAllButTheLeadAt)));
+                 qPrintable(
+                     QStringLiteral("completed at %1 ms, heard at %2 ms").arg(ms).arg(heardAllButTheLeadAt)));
         QCOMPARE(device->taken.size(), 900);
         // Nothing is thrown away: the rest is heard after the completion.
         FakeAudioOutput::play(*device, 900);

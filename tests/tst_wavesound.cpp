@@ -343,7 +343,8 @@ private slots:
         QFETCH(int, frames);
         QFETCH(int, dataBytes);
         if (dataBytes > 0)
-            QCOMPARE(int(qFromLittleEndian<quint32>(wave.constData() + chunkBody(wave, "data") - 4)), dataBytes);
+            QCOMPARE(int(qFromLittleEndian<quint32>(wave.constData() + chunkBody(wave, "data") - 4)),
+                     dataBytes);
         const WaveSound::Decoded d = WaveSound::decode(wave);
         QVERIFY2(d.problem.isEmpty(), qPrintable(d.problem));
         QCOMPARE(d.samples.size(), frames);

@@ -75,8 +75,7 @@ SpeakingCharacter::SpeakingCharacter(const QString &id, CharacterDefinition defi
                                      std::unique_ptr<AudioOutput> output,
                                      std::shared_ptr<const AgentClock> clock, QObject *parent)
     : AgentCharacter(parent), m_id(id), m_definition(std::move(definition)), m_engine(std::move(engine)),
-      m_output(std::move(output)), m_clock(std::move(clock)),
-      m_random(QRandomGenerator::global()->generate())
+      m_output(std::move(output)), m_clock(std::move(clock)), m_random(QRandomGenerator::global()->generate())
 {
     m_idle = m_definition.animation(m_definition.idleAnimation);
     Q_ASSERT(m_idle); // the readers refuse files without one
@@ -158,6 +157,10 @@ void SpeakingCharacter::decodeSounds(const QList<int> &indices)
             QVector<qint16> samples = WaveSound::resample(decoded.samples, decoded.sampleRate, rate);
             {
                 const std::lock_guard<std::mutex> lock(decoding->mutex);
+                if (const auto again = decoding->ready.find(index); again != decoding->ready.end()) {
+                    decoding->readySamples -= again->second.size();
+                    decoding->ready.erase(again);
+                }
                 // Within the budget, others make room; a sound larger than it is still kept.
                 auto it = decoding->ready.begin();
                 while (decoding->readySamples + samples.size() > soundCacheSamples &&

@@ -5,9 +5,9 @@
 #include "speech/agent/character/AnimationRun.h"
 #include "speech/agent/character/CharacterDefinition.h"
 
-#include <QSet>
 #include <QPoint>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
 #include <deque>
 #include <vector>

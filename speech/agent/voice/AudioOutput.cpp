@@ -259,7 +259,8 @@ private:
         writeToDevice(qMin<qint64>(qMax<qint64>(0, room), m_converted.size()) / frame * frame);
         // A device waiting to fill its buffer before it starts would hold the end of a speech for
         // good: silence after it lets it start.
-        if (ended && m_converted.isEmpty() && m_written > m_lastProcessed && now - m_lastProgressUs > stalledUs) {
+        if (ended && m_converted.isEmpty() && m_written > m_lastProcessed &&
+            now - m_lastProgressUs > stalledUs) {
             const qint64 silence = m_sink->bytesFree() / frame * frame;
             if (silence > 0) {
                 const char zero = m_format.sampleFormat() == QAudioFormat::UInt8 ? '\x80' : '\0';
@@ -399,8 +400,8 @@ private:
     QIODevice *m_device = nullptr; // the open stream, or nullptr while the device is closed
     std::unique_ptr<QTimer> m_timer;
     std::unique_ptr<QTimer> m_idle;
-    QByteArray m_converted;     // converted, but not yet taken by the device
-    qint64 m_written = 0;       // bytes the device has taken since it was opened
+    QByteArray m_converted; // converted, but not yet taken by the device
+    qint64 m_written = 0;   // bytes the device has taken since it was opened
     qint64 m_lastProcessed = 0;
     qint64 m_lastProgressUs = 0;
     qint64 m_padBytes = 0; // silence given to start the device on, ending at m_padEnd

@@ -11,9 +11,9 @@ class AudioOutput;
 // follows what the output says has been heard. The speech starts when its first samples are handed
 // over (or when the speech before it ends, if that is later) and ends once the output has taken all
 // of it and has no more than handOverLeadUs of it left to play, however late the output plays it;
-// nothing of it is dropped, and the rest is heard while the next speech is being made. Through an output that cannot tell
-// what it has played, the clock stands in: the speech ends at start + samples / rate. update() does
-// the work; the wake function given at construction is posted whenever the engine has delivered
+// nothing of it is dropped, and the rest is heard while the next speech is being made. Through an output that
+// cannot tell what it has played, the clock stands in: the speech ends at start + samples / rate. update()
+// does the work; the wake function given at construction is posted whenever the engine has delivered
 // something.
 class SpeechPlayer
 {
@@ -76,8 +76,8 @@ private:
     qint64 m_blockFill = 0;
     qint64 m_total = 0;
     qint64 m_played = 0;
-    qint64 m_taken = 0;      // samples the output has taken
-    qint64 m_unheard = -1;   // what the output said at the last update
+    qint64 m_taken = 0;    // samples the output has taken
+    qint64 m_unheard = -1; // what the output said at the last update
     qint64 m_lastUpdateUs = 0;
     qint64 m_progressUs = 0; // when the output was last seen to play
     qint64 m_endUs = -1;

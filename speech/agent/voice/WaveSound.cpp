@@ -186,7 +186,8 @@ WaveSound::Decoded WaveSound::decode(QByteArrayView wave)
         held += partial;
         filledOut = wave.first(h.dataAt + h.data.size()).toByteArray();
         filledOut.append(QByteArray(qsizetype(h.blockAlign - rest), '\0'));
-        qToLittleEndian<quint32>(quint32(h.data.size() + h.blockAlign - rest), filledOut.data() + h.dataAt - 4);
+        qToLittleEndian<quint32>(quint32(h.data.size() + h.blockAlign - rest),
+                                 filledOut.data() + h.dataAt - 4);
         qToLittleEndian<quint32>(quint32(filledOut.size() - 8), filledOut.data() + 4);
         source = filledOut;
     }
