@@ -434,13 +434,6 @@ double maxOf(const std::vector<double> &v)
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
-double sumOf(const std::vector<double> &v)
-{
-    double s = 0;
-    for (double x : v)
-        s += x;
-    return s;
-}
 
 } // namespace
 
