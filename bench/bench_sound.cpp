@@ -349,7 +349,7 @@ Findings compare(const Capture &cap, const Recorder &rec, int rate)
                     ++at;
                 if (at + 16 > piece.end)
                     break;
-                found = findWindow(r, i, i + (at - j) + rate * 2, e.constData() + at, 16);
+                found = findWindow(r, i, i + (at - j) + qint64(rate) * 2, e.constData() + at, 16);
                 if (found >= 0) {
                     look = at;
                     break;
@@ -433,7 +433,6 @@ double maxOf(const std::vector<double> &v)
 {
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
-
 
 } // namespace
 
@@ -550,7 +549,7 @@ int main(int argc, char *argv[])
         }
     }
     form->PauseMenuItemClick();
-    const qsizetype before = capture.pieces.size();
+    const auto before = qsizetype(capture.pieces.size());
     waitFor([&] { return qsizetype(capture.pieces.size()) > before; }, 60000);
     QObject::disconnect(ended);
     QObject::disconnect(completed);

@@ -54,7 +54,7 @@ constexpr float quietLevel = 0.04f;
 // A frame that came on show longer ago than this (the clock jumped) plays no sound.
 constexpr qint64 lateSoundUs = 250'000;
 // Decoded frame sounds kept for playing again, in samples.
-constexpr qint64 soundCacheSamples = 4 * 1024 * 1024;
+constexpr qint64 soundCacheSamples = qint64(4) * 1024 * 1024;
 // A frame sound whose decoding ends later than this after its frame came on show is not played.
 constexpr qint64 lateDecodingUs = 1'000'000;
 
@@ -147,7 +147,9 @@ void SpeakingCharacter::decodeSounds(const QList<int> &indices)
     const int rate = m_engine->sampleRate();
     m_decoding->running.fetch_add(1);
     QThreadPool::globalInstance()->start([weak, waves, rate] {
-        for (const auto &[index, wave] : waves) {
+        for (const auto &entry : waves) {
+            const int index = entry.first;
+            const QByteArray &wave = entry.second;
             const std::shared_ptr<SoundDecoding> decoding = weak.lock();
             if (!decoding || decoding->cancelled.load())
                 break;
