@@ -21,7 +21,7 @@ done
 
 programs=(bench_settings bench_bookmarks bench_readpieces bench_find bench_openbook bench_startup bench_peer bench_scroll bench_speech bench_acs)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXORA_BUILD_BENCH=ON >/dev/null
-cmake --build build -j2 --target lexora_data "${programs[@]}" >/dev/null
+cmake --build build -j2 --target lexora_data "${programs[@]}" bench_sound >/dev/null
 
 log=build/bench/run.log
 : >"$log"
@@ -63,3 +63,7 @@ for program in "${programs[@]}"; do
   timeout 1200 build/bench/"$program" "${args[@]}" 2>>"$log" ||
     printf '| %-58s | %10s | %10s | %10s | %-26s | %-16s |\n' "$program: failed, see $log" "" "" "" "" ""
 done
+# Reading aloud as heard, against a private sound server; skipped (with a line saying so) when
+# pulseaudio is not installed.
+timeout 1200 bench/sound.sh 180 2>>"$log" ||
+  printf '| %-58s | %10s | %10s | %10s | %-26s | %-16s |\n' "bench/sound.sh: failed, see $log" "" "" "" "" ""

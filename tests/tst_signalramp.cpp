@@ -41,22 +41,31 @@ private slots:
         QTest::addColumn<QVector<int>>("sizes");
         QTest::addColumn<QVector<int>>("atMs");
         QTest::addColumn<QVector<int>>("fadesAt"); // where in all the samples a fade-in begins
+        // The hand-overs at which the device says it is still playing what came before.
+        QTest::addColumn<QVector<int>>("stillPlaying");
 
         QTest::newRow("the first audio fades in")
-            << qint16(10000) << QVector<int>{20} << QVector<int>{0} << QVector<int>{0};
+            << qint16(10000) << QVector<int>{20} << QVector<int>{0} << QVector<int>{0} << QVector<int>{};
         QTest::newRow("a negative signal fades in too")
-            << qint16(-10000) << QVector<int>{20} << QVector<int>{0} << QVector<int>{0};
+            << qint16(-10000) << QVector<int>{20} << QVector<int>{0} << QVector<int>{0} << QVector<int>{};
         QTest::newRow("audio handed over before the last has played follows on untouched")
-            << qint16(10000) << QVector<int>{20, 20} << QVector<int>{0, 19} << QVector<int>{0};
+            << qint16(10000) << QVector<int>{20, 20} << QVector<int>{0, 19} << QVector<int>{0}
+            << QVector<int>{};
         QTest::newRow("audio handed over as the last ends starts from silence")
-            << qint16(10000) << QVector<int>{20, 20} << QVector<int>{0, 20} << QVector<int>{0, 20};
+            << qint16(10000) << QVector<int>{20, 20} << QVector<int>{0, 20} << QVector<int>{0, 20}
+            << QVector<int>{};
         QTest::newRow("audio after a pause fades in again")
-            << qint16(10000) << QVector<int>{20, 20} << QVector<int>{0, 500} << QVector<int>{0, 20};
+            << qint16(10000) << QVector<int>{20, 20} << QVector<int>{0, 500} << QVector<int>{0, 20}
+            << QVector<int>{};
         QTest::newRow("a fade-in goes on across hand-overs shorter than it")
-            << qint16(10000) << QVector<int>{1, 2, 1, 3, 10} << QVector<int>{0, 0, 1, 2, 3}
-            << QVector<int>{0};
+            << qint16(10000) << QVector<int>{1, 2, 1, 3, 10} << QVector<int>{0, 0, 1, 2, 3} << QVector<int>{0}
+            << QVector<int>{};
         QTest::newRow("a hand-over of a single sample after a pause fades it")
-            << qint16(10000) << QVector<int>{20, 1} << QVector<int>{0, 500} << QVector<int>{0, 20};
+            << qint16(10000) << QVector<int>{20, 1} << QVector<int>{0, 500} << QVector<int>{0, 20}
+            << QVector<int>{};
+        QTest::newRow("audio late by the clock while the device still plays what came before follows on")
+            << qint16(10000) << QVector<int>{20, 20} << QVector<int>{0, 500} << QVector<int>{0}
+            << QVector<int>{1};
     }
 
     void handOver()
@@ -65,12 +74,13 @@ private slots:
         QFETCH(QVector<int>, sizes);
         QFETCH(QVector<int>, atMs);
         QFETCH(QVector<int>, fadesAt);
+        QFETCH(QVector<int>, stillPlaying);
         SignalRamp ramp(rate);
         const int n = ramp.length();
         QVector<qint16> out;
         for (int i = 0; i < sizes.size(); ++i) {
             QVector<qint16> chunk = level(value, sizes.at(i));
-            ramp.handOver(chunk.data(), chunk.size(), qint64(atMs.at(i)) * 1000);
+            ramp.handOver(chunk.data(), chunk.size(), qint64(atMs.at(i)) * 1000, stillPlaying.contains(i));
             out += chunk;
         }
         int fadeStart = -1;

@@ -6,6 +6,7 @@
 // animations and exit branches, speak in their own voice with their mouth overlays, and play their
 // frame sounds.
 #include "tests/support/AcsTestCharacters.h"
+#include "tests/support/FakeAudioOutput.h"
 #include "tests/support/FakeSpeech.h"
 #include "tests/support/SoundWriter.h"
 #include "tests/support/TestCharacters.h"
@@ -13,6 +14,7 @@
 #include "speech/agent/character/SpeakingCharacter.h"
 #include "speech/agent/formats/CharacterFile.h"
 #include "speech/agent/voice/AudioOutput.h"
+#include "speech/agent/voice/SpeechPlayer.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -111,11 +113,14 @@ private slots:
         useCharacter(m_definition);
     }
 
-    void useCharacter(const CharacterDefinition &definition)
+    void useCharacter(const CharacterDefinition &definition) { useCharacterWith(definition, nullptr); }
+
+    void useCharacterWith(const CharacterDefinition &definition, AudioOutput *output)
     {
         m_character.reset();
-        m_character = std::make_unique<SpeakingCharacter>(QStringLiteral("testy"), definition, m_engine,
-                                                          std::make_unique<NullAudioOutput>(), m_clock);
+        m_character = std::make_unique<SpeakingCharacter>(
+            QStringLiteral("testy"), definition, m_engine,
+            output ? std::unique_ptr<AudioOutput>(output) : std::make_unique<NullAudioOutput>(), m_clock);
         m_completed.clear();
         m_events.clear();
         connect(m_character.get(), &SpeakingCharacter::requestCompleted, this,
@@ -514,6 +519,8 @@ private slots:
             m_dir.filePath(QStringLiteral("s.acs")), AcsTestWriter::build(AcsTestCharacters::reader()))));
         auto heard = std::make_shared<QVector<qint16>>();
         m_character->setSoundOutput(std::make_unique<RecordingOutput>(heard));
+        // Decoded in the background; the test's clock would not wait for it.
+        QTRY_VERIFY(!m_character->isDecodingSounds());
         QSignalSpy started(m_character.get(), &SpeakingCharacter::soundStarted);
         m_character->Play(QStringLiteral("Show"));
         runFor(500);
@@ -534,6 +541,8 @@ private slots:
             m_dir.filePath(QStringLiteral("s.acs")), AcsTestWriter::build(AcsTestCharacters::reader()))));
         auto log = std::make_shared<QStringList>();
         m_character->setSoundOutput(std::make_unique<LoggingOutput>(log));
+        // Decoded in the background; the test's clock would not wait for it.
+        QTRY_VERIFY(!m_character->isDecodingSounds());
         m_character->Show(false);
         runFor(200); // a second of sound, still being heard
         const qsizetype firstSound = log->lastIndexOf(QStringLiteral("write"));
@@ -581,6 +590,116 @@ private slots:
         QVERIFY(m_completed.contains(next));
     }
 
+    // Through an output that tells what it has played, a speech lasts until no more of it is left
+    // to hear than the hand-over to the next piece needs, however late the output plays, and none
+    // of it is thrown away.
+    void speechCompletesWhenItHasBeenHeard_data()
+    {
+        QTest::addColumn<int>("silentForMs");    // the device plays nothing for this long
+        QTest::addColumn<int>("samplesPer10Ms"); // then plays this many samples each 10 ms
+        QTest::newRow("the first speech of a new output, which starts late") << 600 << 10;
+        QTest::newRow("a device that falls behind the clock (a busy machine)") << 0 << 6;
+        QTest::newRow("a device that keeps pace with the clock") << 0 << 10;
+    }
+
+    void speechCompletesWhenItHasBeenHeard()
+    {
+        QFETCH(int, silentForMs);
+        QFETCH(int, samplesPer10Ms);
+        auto device = std::make_shared<FakeAudioOutput::Record>();
+        useCharacterWith(m_definition, new FakeAudioOutput(device));
+        const AgentRequestPtr r = m_character->Speak(QStringLiteral("one two three"), QString());
+        // 900 samples at 1000 a second; the lead is 150 of them.
+        const qint64 lead = SpeechPlayer::handOverLeadUs / 1000;
+        int ms = 0;
+        int heardAllButTheLeadAt = -1;
+        while (m_completed.isEmpty() && ms < 10000) {
+            runFor(10);
+            ms += 10;
+            if (!m_completed.isEmpty())
+                break;
+            if (ms > silentForMs)
+                FakeAudioOutput::play(*device, samplesPer10Ms);
+            if (heardAllButTheLeadAt < 0 && device->heard >= 900 - lead)
+                heardAllButTheLeadAt = ms;
+        }
+        QCOMPARE(m_completed, QVector<AgentRequestPtr>{r});
+        QVERIFY(heardAllButTheLeadAt > 0);
+        QVERIFY2(ms > heardAllButTheLeadAt - 10 && ms <= heardAllButTheLeadAt + 10,
+                 qPrintable(
+                     QStringLiteral("completed at %1 ms, heard at %2 ms").arg(ms).arg(heardAllButTheLeadAt)));
+        QCOMPARE(device->taken.size(), 900);
+        // Nothing is thrown away: the rest is heard after the completion.
+        FakeAudioOutput::play(*device, 900);
+        QCOMPARE(device->heard, 900);
+        QCOMPARE(device->dropped, 0);
+    }
+
+    // A device that never plays what it was given does not hold reading up for good.
+    void aStuckOutputDoesNotHoldTheSpeechForever()
+    {
+        auto device = std::make_shared<FakeAudioOutput::Record>();
+        useCharacterWith(m_definition, new FakeAudioOutput(device));
+        const AgentRequestPtr r = m_character->Speak(QStringLiteral("one two three"), QString());
+        runFor(1500);
+        QVERIFY(m_completed.isEmpty());
+        runFor(int(SpeechPlayer::stuckUs / 1000));
+        QCOMPARE(m_completed, QVector<AgentRequestPtr>{r});
+    }
+
+    // However the character is hidden, it falls silent at once, and the speeches it drops complete
+    // only after the hide event, so that reading does not go on with a character still on screen.
+    void hidingSilencesTheSpeechAtOnce_data() { showAndHide_data(); }
+
+    void hidingSilencesTheSpeechAtOnce()
+    {
+        QFETCH(Requests, hide);
+        QFETCH(QString, hiddenEvent);
+        auto device = std::make_shared<FakeAudioOutput::Record>();
+        useCharacterWith(m_definition, new FakeAudioOutput(device));
+        SpeakingCharacter &c = *m_character;
+        c.Show(true);
+        const AgentRequestPtr speaking = c.Speak(QStringLiteral("one two three four"), QString());
+        const AgentRequestPtr waiting = c.Speak(QStringLiteral("five six"), QString());
+        for (int i = 0; i < 40; ++i) {
+            runFor(10);
+            FakeAudioOutput::play(*device, 10);
+        }
+        QVERIFY(c.isBalloonVisible());
+        m_completed.clear();
+        m_events.clear();
+
+        const AgentRequestPtr r = hide(c);
+        QCOMPARE(device->stops, 1); // inside the call, not when the piece would have ended
+        QCOMPARE(device->dropped, 1200 - 400);
+        QVERIFY(!c.isBalloonVisible());
+        runFor(250); // the Hide animation lasts 200 ms
+        QVERIFY(!c.Visible());
+        QCOMPARE(m_engine->calls.size(), 1); // the waiting speech was never synthesised
+        QCOMPARE(m_events, (QStringList{hiddenEvent, QStringLiteral("complete"), QStringLiteral("complete"),
+                                        QStringLiteral("complete")}));
+        QCOMPARE(m_completed.mid(0, 2), (QVector<AgentRequestPtr>{speaking, waiting}));
+        if (r)
+            QCOMPARE(m_completed.constLast(), r);
+    }
+
+    // A character with nothing to do, shown or not, has no timer running: nothing wakes the
+    // program at rest.
+    void nothingWakesACharacterAtRest()
+    {
+        SpeakingCharacter &c = *m_character;
+        runFor(10);
+        QVERIFY(!c.hasTimerRunning());
+        c.Show(true);
+        c.Speak(QStringLiteral("one"), QString());
+        runFor(400);
+        QVERIFY(c.hasTimerRunning()); // the balloon lingers after the speech
+        c.Hide();
+        runFor(300);
+        QVERIFY(!c.Visible());
+        QVERIFY(!c.hasTimerRunning());
+    }
+
     void compressedFrameSoundsPlay_data()
     {
         QTest::addColumn<int>("coding");
@@ -601,6 +720,8 @@ private slots:
             AcsTestCharacters::write(m_dir.filePath(QStringLiteral("adpcm.acs")), AcsTestWriter::build(c))));
         auto heard = std::make_shared<QVector<qint16>>();
         m_character->setSoundOutput(std::make_unique<RecordingOutput>(heard));
+        // Decoded in the background; the test's clock would not wait for it.
+        QTRY_VERIFY(!m_character->isDecodingSounds());
         m_character->Show(false);
         runFor(1300);
         // A second of it at the engine's 1000 samples a second, loud.

@@ -119,6 +119,37 @@ QByteArray cutAtBlocks(const QByteArray &wave, double blocks)
     return wave.left(chunkBody(wave, "data") + qsizetype(blocks * formatField(wave, blockAlignField)));
 }
 
+// A sound of frames frames of the sine in an ADPCM coding whose last block is short, as writers
+// save it: the data chunk holds only the bytes that block's frames need, and the fact chunk (or,
+// with withFact false, a chunk no reader knows in its place) gives the number of frames.
+QByteArray endingInAShortBlock(int coding, int channels, int rate, int frames, bool withFact = true)
+{
+    QVector<qint16> interleaved;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            interleaved.append(sine(c, i, rate));
+    const QByteArray padded = SoundWriter::wave(interleaved, channels, rate, coding);
+    const int blockAlign = formatField(padded, 12);
+    const int perBlock = formatField(padded, 18);
+    const int whole = frames / perBlock;
+    const int rest = frames % perBlock;
+    int partial = 0;
+    if (rest > 0) {
+        partial = coding == SF_FORMAT_MS_ADPCM ? 7 * channels + ((rest - 2) * channels + 1) / 2
+                                               : 4 * channels + (rest - 1 + 7) / 8 * 4 * channels;
+    }
+    const qsizetype dataBody = chunkBody(padded, "data");
+    const QByteArray body = padded.mid(dataBody, qsizetype(whole) * blockAlign + partial);
+    QByteArray wave = padded.left(dataBody - 8) + "data" + le32(quint32(body.size())) + body;
+    if (body.size() % 2)
+        wave += '\0';
+    wave = withU32(wave, 4, quint32(wave.size() - 8));
+    wave = withU32(wave, chunkBody(wave, "fact"), quint32(frames));
+    if (!withFact)
+        wave.replace(chunkBody(wave, "fact") - 8, 4, "JUNK");
+    return wave;
+}
+
 QByteArray msMono()
 {
     return encodedSine(SF_FORMAT_MS_ADPCM, 1, 11025);
@@ -286,6 +317,49 @@ private slots:
         const int block = formatField(wave, samplesPerBlockField);
         QCOMPARE(d.samples.size(), block);
         QCOMPARE(d.samples, whole.samples.first(block));
+    }
+
+    void decodesAShortLastBlockUpToItsFrames_data()
+    {
+        QTest::addColumn<QByteArray>("wave");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("dataBytes"); // 0: not checked
+        // A genuine character carries a sound of 134 bytes holding 256 frames.
+        QTest::newRow("Microsoft ADPCM whose only block is short, 256 frames in 134 bytes")
+            << endingInAShortBlock(SF_FORMAT_MS_ADPCM, 1, 8000, 256) << 256 << 134;
+        QTest::newRow("the same without a fact chunk: all the frames its bytes hold")
+            << endingInAShortBlock(SF_FORMAT_MS_ADPCM, 1, 8000, 256, false) << 256 << 134;
+        QTest::newRow("IMA ADPCM whose only block is short, the fact chunk ending it mid-group")
+            << endingInAShortBlock(SF_FORMAT_IMA_ADPCM, 1, 8000, 250) << 250 << 0;
+        QTest::newRow("Microsoft ADPCM, stereo, whole blocks and a short one")
+            << endingInAShortBlock(SF_FORMAT_MS_ADPCM, 2, 22050, 1500) << 1500 << 0;
+        QTest::newRow("IMA ADPCM, stereo, whole blocks and a short one")
+            << endingInAShortBlock(SF_FORMAT_IMA_ADPCM, 2, 22050, 1500) << 1500 << 0;
+    }
+
+    void decodesAShortLastBlockUpToItsFrames()
+    {
+        QFETCH(QByteArray, wave);
+        QFETCH(int, frames);
+        QFETCH(int, dataBytes);
+        if (dataBytes > 0)
+            QCOMPARE(int(qFromLittleEndian<quint32>(wave.constData() + chunkBody(wave, "data") - 4)),
+                     dataBytes);
+        const WaveSound::Decoded d = WaveSound::decode(wave);
+        QVERIFY2(d.problem.isEmpty(), qPrintable(d.problem));
+        QCOMPARE(d.samples.size(), frames);
+        // The frames are the sine's, as far as 4-bit ADPCM follows it, to the very last.
+        const int channels = formatField(wave, channelsField);
+        const int rate = int(qFromLittleEndian<quint32>(wave.constData() + chunkBody(wave, "fmt ") + 4));
+        double error = 0;
+        double signal = 0;
+        for (int i = frames / 2; i < frames; ++i) {
+            const double expected = mixedSine(channels, i, rate);
+            error += std::pow(d.samples.at(i) - expected, 2);
+            signal += expected * expected;
+        }
+        const double ratio = std::sqrt(error / signal);
+        QVERIFY2(ratio < 0.1, qPrintable(QStringLiteral("error %1 of the signal").arg(ratio)));
     }
 
     void resamples_data()

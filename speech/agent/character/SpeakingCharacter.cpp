@@ -10,6 +10,10 @@
 #include "speech/agent/voice/WaveSound.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <utility>
 
 // One request to a character, waiting in its queue or running.
@@ -32,6 +36,8 @@ public:
     bool loops = false;
     // Set for a Hide that found the character on screen.
     bool hides = false;
+    // For a Hide: the speeches it silenced, which complete once it has ended.
+    std::vector<std::shared_ptr<CharacterRequest>> silenced;
 };
 
 namespace {
@@ -48,7 +54,9 @@ constexpr float quietLevel = 0.04f;
 // A frame that came on show longer ago than this (the clock jumped) plays no sound.
 constexpr qint64 lateSoundUs = 250'000;
 // Decoded frame sounds kept for playing again, in samples.
-constexpr int soundCacheSamples = 4 * 1024 * 1024;
+constexpr qint64 soundCacheSamples = qint64(4) * 1024 * 1024;
+// A frame sound whose decoding ends later than this after its frame came on show is not played.
+constexpr qint64 lateDecodingUs = 1'000'000;
 
 bool isHide(const QString &animation)
 {
@@ -67,8 +75,7 @@ SpeakingCharacter::SpeakingCharacter(const QString &id, CharacterDefinition defi
                                      std::unique_ptr<AudioOutput> output,
                                      std::shared_ptr<const AgentClock> clock, QObject *parent)
     : AgentCharacter(parent), m_id(id), m_definition(std::move(definition)), m_engine(std::move(engine)),
-      m_output(std::move(output)), m_clock(std::move(clock)),
-      m_random(QRandomGenerator::global()->generate()), m_sounds(soundCacheSamples)
+      m_output(std::move(output)), m_clock(std::move(clock)), m_random(QRandomGenerator::global()->generate())
 {
     m_idle = m_definition.animation(m_definition.idleAnimation);
     Q_ASSERT(m_idle); // the readers refuse files without one
@@ -87,11 +94,110 @@ SpeakingCharacter::SpeakingCharacter(const QString &id, CharacterDefinition defi
     connect(&m_balloonLinger, &QTimer::timeout, this, [this] { setBalloonVisible(false); });
 }
 
-SpeakingCharacter::~SpeakingCharacter() = default;
+// The decoded frame sounds, filled by a thread of the pool and read on the character's.
+struct SpeakingCharacter::SoundDecoding {
+    std::mutex mutex;
+    std::map<int, QVector<qint16>> ready; // guarded by mutex
+    qint64 readySamples = 0;              // guarded by mutex
+    std::atomic<int> running{0};          // decoders at work
+    std::atomic<bool> cancelled{false};
+    SpeakingCharacter *owner = nullptr; // the character's thread only; cleared when it goes
+};
+
+SpeakingCharacter::~SpeakingCharacter()
+{
+    if (m_decoding) {
+        m_decoding->cancelled.store(true);
+        m_decoding->owner = nullptr;
+    }
+}
 
 void SpeakingCharacter::setSoundOutput(std::unique_ptr<AudioOutput> output)
 {
     m_soundOutput = std::move(output);
+    if (!m_soundOutput || !m_definition.artwork || m_decoding)
+        return;
+    m_decoding = std::make_shared<SoundDecoding>();
+    m_decoding->owner = this;
+    // Sounds of up to 30 s take a while to decode: all of them are decoded at once, in the
+    // background, so that the first frame to play one does not hold the animation up.
+    QList<int> all;
+    for (int i = 0; i < m_definition.artwork->soundCount(); ++i)
+        all << i;
+    decodeSounds(all);
+}
+
+bool SpeakingCharacter::isDecodingSounds() const
+{
+    return m_decoding && m_decoding->running.load() > 0;
+}
+
+void SpeakingCharacter::decodeSounds(const QList<int> &indices)
+{
+    QList<std::pair<int, QByteArray>> waves;
+    for (int index : indices) {
+        if (m_soundsAsked.contains(index))
+            continue;
+        m_soundsAsked.insert(index);
+        waves.append({index, m_definition.artwork->sound(index)});
+    }
+    if (waves.isEmpty())
+        return;
+    const std::weak_ptr<SoundDecoding> weak = m_decoding;
+    const int rate = m_engine->sampleRate();
+    m_decoding->running.fetch_add(1);
+    QThreadPool::globalInstance()->start([weak, waves, rate] {
+        for (const auto &entry : waves) {
+            const int index = entry.first;
+            const QByteArray &wave = entry.second;
+            const std::shared_ptr<SoundDecoding> decoding = weak.lock();
+            if (!decoding || decoding->cancelled.load())
+                break;
+            const WaveSound::Decoded decoded = WaveSound::decode(wave);
+            if (!decoded.problem.isEmpty())
+                qCInfo(lcAgent) << "frame sound" << index << "left out:" << decoded.problem;
+            QVector<qint16> samples = WaveSound::resample(decoded.samples, decoded.sampleRate, rate);
+            {
+                const std::lock_guard<std::mutex> lock(decoding->mutex);
+                if (const auto again = decoding->ready.find(index); again != decoding->ready.end()) {
+                    decoding->readySamples -= again->second.size();
+                    decoding->ready.erase(again);
+                }
+                // Within the budget, others make room; a sound larger than it is still kept.
+                auto it = decoding->ready.begin();
+                while (decoding->readySamples + samples.size() > soundCacheSamples &&
+                       it != decoding->ready.end()) {
+                    decoding->readySamples -= it->second.size();
+                    it = decoding->ready.erase(it);
+                }
+                decoding->readySamples += samples.size();
+                decoding->ready[index] = std::move(samples);
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak, index] {
+                    const std::shared_ptr<SoundDecoding> d = weak.lock();
+                    if (d && d->owner)
+                        d->owner->soundDecoded(index);
+                },
+                Qt::QueuedConnection);
+        }
+        if (const std::shared_ptr<SoundDecoding> decoding = weak.lock())
+            decoding->running.fetch_sub(1);
+    });
+}
+
+void SpeakingCharacter::soundDecoded(int index)
+{
+    m_soundsAsked.remove(index);
+    if (index != m_soundWanted)
+        return;
+    m_soundWanted = -1;
+    if (m_clock->nowUs() - m_soundWantedUs > lateDecodingUs || !m_visible)
+        return;
+    playSound(index);
+    pumpSound();
+    scheduleTick(m_clock->nowUs());
 }
 
 AgentRequestPtr SpeakingCharacter::Show(bool fast)
@@ -105,6 +211,7 @@ AgentRequestPtr SpeakingCharacter::Hide()
 {
     auto request = std::make_shared<CharacterRequest>(CharacterRequest::Kind::Hide);
     request->animation = m_definition.animation(QStringLiteral("Hide"));
+    silenceFor(*request);
     return enqueue(request);
 }
 
@@ -138,6 +245,14 @@ AgentRequestPtr SpeakingCharacter::Speak(const QString &text, const QString &url
 void SpeakingCharacter::StopSpeaking()
 {
     // The dropped speeches complete in the order they were asked for, as completions always come.
+    for (const auto &request : dropSpeeches())
+        postCompletion(request);
+    postAdvance();
+}
+
+std::vector<std::shared_ptr<CharacterRequest>> SpeakingCharacter::dropSpeeches()
+{
+    std::vector<std::shared_ptr<CharacterRequest>> dropped;
     if (m_current && m_current->kind == CharacterRequest::Kind::Speak) {
         const qint64 now = m_clock->nowUs();
         // The player's end cancels the synthesis; the output still holds audio that would
@@ -147,19 +262,29 @@ void SpeakingCharacter::StopSpeaking()
         m_lastSpeechEndUs = now;
         m_lastFinishUs = now;
         emit speechEnded(now);
-        postCompletion(std::exchange(m_current, nullptr));
+        dropped.push_back(std::exchange(m_current, nullptr));
         m_balloonLinger.stop();
         setBalloonVisible(false);
     }
     for (auto it = m_queue.begin(); it != m_queue.end();) {
         if ((*it)->kind == CharacterRequest::Kind::Speak) {
-            postCompletion(*it);
+            dropped.push_back(*it);
             it = m_queue.erase(it);
         } else {
             ++it;
         }
     }
-    postAdvance();
+    return dropped;
+}
+
+void SpeakingCharacter::silenceFor(CharacterRequest &hide)
+{
+    // A character on its way out does not go on talking: it falls silent at once, as on a stop.
+    // The speeches it drops complete only after it has hidden, so that whoever waits on them
+    // hears of the hide first and does not ask a character still on screen for the next piece.
+    hide.silenced = dropSpeeches();
+    if (!hide.silenced.empty())
+        postAdvance();
 }
 
 void SpeakingCharacter::postCompletion(const AgentRequestPtr &request)
@@ -184,6 +309,7 @@ void SpeakingCharacter::hideByUser()
     auto request = std::make_shared<CharacterRequest>(CharacterRequest::Kind::Hide);
     request->animation = m_definition.animation(QStringLiteral("Hide"));
     request->hideCause = HiddenByUser;
+    silenceFor(*request);
     enqueue(request);
 }
 
@@ -335,6 +461,7 @@ void SpeakingCharacter::finish(qint64 now)
             m_balloonLinger.start();
     } else if (request->hides) {
         m_visible = false;
+        m_balloonLinger.stop();
         setBalloonVisible(false);
         m_next.clear();
         startAnimation(m_idle, now);
@@ -342,6 +469,10 @@ void SpeakingCharacter::finish(qint64 now)
         const short cause = request->hideCause;
         QMetaObject::invokeMethod(
             this, [this, cause] { emit hidden(cause); }, Qt::QueuedConnection);
+    }
+    if (request->kind == CharacterRequest::Kind::Hide) {
+        for (const auto &silenced : std::exchange(request->silenced, {}))
+            postCompletion(silenced);
     } else if (request->waitsForAnimation && m_run.hasEnded() && request->animation != m_idle &&
                !hasReturn(request->animation)) {
         // A finished animation hands over to the idle pose from the moment it ended; one with a
@@ -429,25 +560,37 @@ void SpeakingCharacter::restIfIdle(qint64 now)
 
 void SpeakingCharacter::playSound(int index)
 {
-    if (!m_soundOutput || !m_definition.artwork)
+    if (!m_soundOutput || !m_decoding)
         return;
-    const int rate = m_engine->sampleRate();
-    if (!m_sounds.contains(index)) {
-        const WaveSound::Decoded decoded = WaveSound::decode(m_definition.artwork->sound(index));
-        if (!decoded.problem.isEmpty())
-            qCInfo(lcAgent) << "frame sound" << index << "left out:" << decoded.problem;
-        auto samples =
-            std::make_unique<QVector<qint16>>(WaveSound::resample(decoded.samples, decoded.sampleRate, rate));
-        const int cost = int(qBound(qsizetype(1), samples->size(), qsizetype(soundCacheSamples)));
-        m_sounds.insert(index, samples.release(), cost);
+    QVector<qint16> samples;
+    bool ready = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_decoding->mutex);
+        const auto it = m_decoding->ready.find(index);
+        if (it != m_decoding->ready.end()) {
+            samples = it->second;
+            ready = true;
+        }
     }
-    const QVector<qint16> *samples = m_sounds.object(index);
-    if (!samples || samples->isEmpty())
+    if (!ready) {
+        // Decoded later, in the background; a sound pushed out of the kept ones is decoded again.
+        m_soundWanted = index;
+        m_soundWantedUs = m_clock->nowUs();
+        decodeSounds({index});
+        return;
+    }
+    m_soundWanted = -1;
+    startSound(index, samples);
+}
+
+void SpeakingCharacter::startSound(int index, const QVector<qint16> &samples)
+{
+    if (samples.isEmpty())
         return;
     // A new sound cuts off what is left of the one before; the output fades out what is being heard
     // of it, so that the new one starts from silence instead of mid-waveform.
     m_soundOutput->stop();
-    m_soundPending = *samples;
+    m_soundPending = samples;
     m_soundOffset = 0;
     emit soundStarted(index);
 }

@@ -5,11 +5,12 @@
 #include "speech/agent/character/AnimationRun.h"
 #include "speech/agent/character/CharacterDefinition.h"
 
-#include <QCache>
 #include <QPoint>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
 #include <deque>
+#include <vector>
 
 class AgentClock;
 class AudioOutput;
@@ -58,7 +59,11 @@ public:
     static constexpr qint64 restDelayUs = 3'000'000;
 
     // Where frame sounds go, at the speech engine's sample rate; without one they are not heard.
+    // The character's sounds are then decoded in the background, never on the calling thread; a
+    // frame whose sound is not decoded yet plays it once it is, unless that comes too late.
     void setSoundOutput(std::unique_ptr<AudioOutput> output);
+    // True while sounds are being decoded in the background.
+    bool isDecodingSounds() const;
 
     bool autoPopupMenu() const { return m_autoPopupMenu; }
     QString id() const { return m_id; }
@@ -81,6 +86,10 @@ public:
     void click(short button, short shift, const QPoint &globalPos);
     void hideByUser();
 
+    // True while one of the character's timers runs; a character with nothing to do has none, so
+    // that nothing wakes the program at rest.
+    bool hasTimerRunning() const { return m_tick.isActive() || m_balloonLinger.isActive(); }
+
     // Brings the character up to the clock's present: finishes what is due, starts what is next and
     // updates the look. Its own timer calls it; tests that move the clock by hand call it after each
     // move. Completions it finds are posted, never emitted here.
@@ -102,6 +111,9 @@ signals:
 
 private:
     AgentRequestPtr enqueue(std::shared_ptr<CharacterRequest> request);
+    // Silences the speech being heard and takes it and the speeches waiting out of line, in order.
+    std::vector<std::shared_ptr<CharacterRequest>> dropSpeeches();
+    void silenceFor(CharacterRequest &hide);
     void postAdvance();
     // Reports request complete from the event loop, never from inside the call at hand.
     void postCompletion(const AgentRequestPtr &request);
@@ -114,6 +126,9 @@ private:
     void restIfIdle(qint64 now);
     bool hasReturn(const CharacterAnimation *animation) const;
     void playSound(int index);
+    void decodeSounds(const QList<int> &indices);
+    void soundDecoded(int index);
+    void startSound(int index, const QVector<qint16> &samples);
     void pumpSound();
     const CharacterFrame *frameOnShow() const;
     void updateLook();
@@ -141,7 +156,11 @@ private:
     qint64 m_lastFinishUs = 0;
 
     std::unique_ptr<AudioOutput> m_soundOutput;
-    QCache<int, QVector<qint16>> m_sounds;
+    struct SoundDecoding;
+    std::shared_ptr<SoundDecoding> m_decoding; // shared with the decoder in the background
+    QSet<int> m_soundsAsked;                   // sent to be decoded and not back yet
+    int m_soundWanted = -1;                    // the frame sound waiting for its decoding
+    qint64 m_soundWantedUs = 0;
     QVector<qint16> m_soundPending;
     qsizetype m_soundOffset = 0;
 

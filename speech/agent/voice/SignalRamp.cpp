@@ -43,12 +43,14 @@ bool SignalRamp::isPlaying(qint64 nowUs) const
     return m_sinceStart > 0 && nowUs < endUs();
 }
 
-void SignalRamp::handOver(qint16 *samples, qint64 count, qint64 nowUs)
+void SignalRamp::handOver(qint16 *samples, qint64 count, qint64 nowUs, bool stillPlaying)
 {
     if (count <= 0)
         return;
     if (!isPlaying(nowUs)) {
-        m_fadeIn = 0;
+        // Counted from now on either way; only a start from silence fades in.
+        if (!stillPlaying || m_sinceStart == 0)
+            m_fadeIn = 0;
         m_startUs = nowUs;
         m_sinceStart = 0;
     }

@@ -22,8 +22,10 @@ public:
     int length() const { return m_length; }
 
     // Shapes in place count samples handed to the output at nowUs (a monotonic clock, microseconds).
-    // A fade-in that a short hand-over leaves unfinished goes on in the next one.
-    void handOver(qint16 *samples, qint64 count, qint64 nowUs);
+    // A fade-in that a short hand-over leaves unfinished goes on in the next one. stillPlaying says
+    // that the caller's device is known to be still playing what came before (it started late), so
+    // that the samples follow on whatever the clock says.
+    void handOver(qint16 *samples, qint64 count, qint64 nowUs, bool stillPlaying = false);
 
     // The output is cut off at nowUs. next holds the samples that would have followed what it
     // plays (fewer than length(), or none, when no more had come). Returns the fade that ends the

@@ -31,7 +31,13 @@ void SpeechPlayer::start(const QString &text, const SpeechVoice &voice, qint64 n
 
 qint64 SpeechPlayer::endUs() const
 {
-    return m_startUs + qMax(m_total * 1'000'000 / m_rate, minimumDurationUs);
+    if (m_endUs >= 0)
+        return m_endUs;
+    if (m_unheard < 0)
+        return m_startUs + qMax(m_total * 1'000'000 / m_rate, minimumDurationUs);
+    const qint64 left =
+        qMax<qint64>(0, (m_unheard + m_total - m_taken) * 1'000'000 / m_rate - handOverLeadUs);
+    return qMax(m_startUs + minimumDurationUs, m_lastUpdateUs + left);
 }
 
 bool SpeechPlayer::update(qint64 nowUs)
@@ -58,6 +64,7 @@ bool SpeechPlayer::update(qint64 nowUs)
         const qint64 left = front.size() - m_pendingOffset;
         const qint64 accepted = m_output.write(front.constData() + m_pendingOffset, left);
         m_pendingOffset += accepted;
+        m_taken += accepted;
         if (accepted < left)
             break;
         m_pending.pop_front();
@@ -65,14 +72,35 @@ bool SpeechPlayer::update(qint64 nowUs)
     }
     if (!m_started)
         return false;
-    m_played = qBound<qint64>(0, (nowUs - m_startUs) * m_rate / 1'000'000, m_total);
+    const qint64 unheard = m_output.unheard();
+    if (unheard >= 0) {
+        // What the output still holds may include the end of the speech before this one.
+        const qint64 heard = qBound<qint64>(m_played, m_taken - unheard, m_total);
+        if (heard > m_played || unheard != m_unheard || m_progressUs == 0)
+            m_progressUs = nowUs;
+        m_played = heard;
+    } else {
+        m_played = qBound<qint64>(0, (nowUs - m_startUs) * m_rate / 1'000'000, m_total);
+    }
+    m_unheard = unheard;
+    m_lastUpdateUs = nowUs;
     m_stream->setPlayed(m_played);
     while (m_word + 1 < m_words.size() && m_words.at(m_word + 1).sample <= m_played)
         ++m_word;
-    if (m_finished && nowUs >= endUs()) {
+    if (!m_finished)
+        return false;
+    const bool shortEnough = nowUs >= m_startUs + minimumDurationUs;
+    bool heard = false;
+    if (unheard < 0)
+        heard = nowUs >= endUs();
+    else
+        heard = shortEnough && m_pending.empty() &&
+                (unheard * 1'000'000 <= handOverLeadUs * m_rate || nowUs - m_progressUs >= stuckUs);
+    if (heard) {
         m_done = true;
-        // Audio the output has not taken by now is late and would only push the next speech back.
-        m_pending.clear();
+        m_endUs = nowUs;
+        if (unheard < 0)
+            m_endUs = m_startUs + qMax(m_total * 1'000'000 / m_rate, minimumDurationUs);
         m_stream->cancel();
     }
     return m_done;

@@ -8,10 +8,13 @@
 class AudioOutput;
 
 // Plays one speech: has the engine synthesise it, hands the audio to the output as it arrives and
-// follows it by the clock. The speech starts when its first samples are handed over (or when the
-// speech before it ends, if that is later) and ends at start + samples / rate, so its end never
-// waits on the output's own idea of when it has drained. update() does the work; the wake function
-// given at construction is posted whenever the engine has delivered something.
+// follows what the output says has been heard. The speech starts when its first samples are handed
+// over (or when the speech before it ends, if that is later) and ends once the output has taken all
+// of it and has no more than handOverLeadUs of it left to play, however late the output plays it;
+// nothing of it is dropped, and the rest is heard while the next speech is being made. Through an output that
+// cannot tell what it has played, the clock stands in: the speech ends at start + samples / rate. update()
+// does the work; the wake function given at construction is posted whenever the engine has delivered
+// something.
 class SpeechPlayer
 {
 public:
@@ -20,6 +23,13 @@ public:
     static constexpr qint64 minimumDurationUs = 100'000;
     // How far the engine may synthesise ahead of what has been played.
     static constexpr int aheadSeconds = 8;
+    // What may still be left to hear of a speech when it ends: the next piece, asked for only when
+    // this one ends, has that long to be synthesised and handed over, so that the output does not
+    // run dry in between (a sound server that has run dry waits to fill its buffer again).
+    static constexpr qint64 handOverLeadUs = 150'000;
+    // An output that holds a speech's last samples and plays none of them for this long is taken
+    // to be stuck, and the speech ends, so that reading goes on.
+    static constexpr qint64 stuckUs = 2'000'000;
 
     SpeechPlayer(SpeechEngine &engine, AudioOutput &output, std::function<void()> wake);
     ~SpeechPlayer();
@@ -29,7 +39,7 @@ public:
     // Starts the synthesis of text. The speech will not start before notBeforeUs.
     void start(const QString &text, const SpeechVoice &voice, qint64 notBeforeUs);
     // Takes what the engine has made, feeds the output and moves the current word on. Returns true
-    // once the speech has ended by the clock.
+    // once the speech has been heard to its end.
     bool update(qint64 nowUs);
 
     bool isDone() const { return m_done; }
@@ -39,6 +49,8 @@ public:
     qint64 startUs() const { return m_startUs; }
     // When the first samples went to the output (for measurements).
     qint64 handedOverUs() const { return m_handedOverUs; }
+    // When the speech ends: once it has, when it did; before, when it will by the clock, or, through
+    // an output that tells what it has played, when what it holds will have been heard.
     qint64 endUs() const;
     qint64 totalSamples() const { return m_total; }
     // The word being spoken, or nullptr before the first word and after a speech without words.
@@ -64,6 +76,11 @@ private:
     qint64 m_blockFill = 0;
     qint64 m_total = 0;
     qint64 m_played = 0;
+    qint64 m_taken = 0;    // samples the output has taken
+    qint64 m_unheard = -1; // what the output said at the last update
+    qint64 m_lastUpdateUs = 0;
+    qint64 m_progressUs = 0; // when the output was last seen to play
+    qint64 m_endUs = -1;
     qint64 m_notBeforeUs = 0;
     qint64 m_startUs = 0;
     qint64 m_handedOverUs = 0;

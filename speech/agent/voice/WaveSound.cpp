@@ -35,11 +35,15 @@ WaveSound::Decoded failed(const QString &problem)
 // What the file's own chunks say, read before libsndfile is given the bytes: its refusals are
 // terse, and a cut file's last block must be known to leave it out.
 struct Header {
+    quint16 formatTag = 0;
     quint16 channels = 0;
     quint32 rate = 0;
     quint16 blockAlign = 0;
     quint16 samplesPerBlock = 0; // only in the longer format chunk of block-coded sounds
     QByteArrayView data;         // the samples' bytes that are really there
+    qsizetype dataAt = 0;        // where they start in the file
+    bool dataWhole = false;      // the data chunk holds all the bytes it says it does
+    qint64 factFrames = -1;      // the frames the fact chunk says the sound has; -1 without one
     bool haveFormat = false;
     bool haveData = false;
 };
@@ -55,6 +59,7 @@ Header readHeader(QByteArrayView wave)
         const qsizetype body = at + 8;
         const qsizetype available = qsizetype(qMin<qint64>(size, wave.size() - body));
         if (id == "fmt " && available >= 16) {
+            h.formatTag = u16(wave, body);
             h.channels = u16(wave, body + 2);
             h.rate = u32(wave, body + 4);
             h.blockAlign = u16(wave, body + 12);
@@ -63,7 +68,11 @@ Header readHeader(QByteArrayView wave)
             h.haveFormat = true;
         } else if (id == "data") {
             h.data = wave.sliced(body, available); // a cut file keeps what it has
+            h.dataAt = body;
+            h.dataWhole = available == size;
             h.haveData = true;
+        } else if (id == "fact" && available >= 4) {
+            h.factFrames = u32(wave, body);
         }
         at = body + qsizetype(qMin<qint64>(size + (size & 1), wave.size() - body));
     }
@@ -71,6 +80,23 @@ Header readHeader(QByteArrayView wave)
 }
 
 // libsndfile reads the sound through these, from the bytes given and never past them.
+constexpr quint16 msAdpcmTag = 2;
+constexpr quint16 imaAdpcmTag = 0x11;
+
+// The frames a block of an ADPCM coding holds in its first bytes, when a file ends it early.
+qint64 framesInPartialBlock(quint16 formatTag, qint64 bytes, int channels)
+{
+    if (formatTag == msAdpcmTag) {
+        // A header of seven bytes a channel holds two frames; then each byte holds two samples.
+        const qint64 header = 7 * qint64(channels);
+        return bytes < header ? 0 : 2 + (bytes - header) * 2 / channels;
+    }
+    // IMA: a header of four bytes a channel holds one frame; then every four bytes a channel hold
+    // eight frames.
+    const qint64 header = 4 * qint64(channels);
+    return bytes < header ? 0 : 1 + (bytes - header) / header * 8;
+}
+
 struct MemoryFile {
     QByteArrayView bytes;
     sf_count_t position = 0;
@@ -139,7 +165,34 @@ WaveSound::Decoded WaveSound::decode(QByteArrayView wave)
     if (h.rate < minRate || h.rate > maxRate)
         return failed(QStringLiteral("its sample rate %1 Hz is out of range").arg(h.rate));
 
-    MemoryFile file{wave};
+    // libsndfile leaves out a Microsoft ADPCM block that ends early, and reads an IMA one as if it
+    // were whole, the missing part made of what its buffer held before. A file whose data chunk is
+    // whole may end in such a block (writers save the last one short, the fact chunk giving the true
+    // length): it is read from a copy filled out to a whole block, and only the frames the block's
+    // own bytes hold are kept. In a cut file, the bytes after the last whole block are damage.
+    const bool blockCoded = (h.formatTag == msAdpcmTag || h.formatTag == imaAdpcmTag) && h.blockAlign > 0 &&
+                            h.samplesPerBlock > 0;
+    const qint64 wholeBlocks = blockCoded ? h.data.size() / h.blockAlign : 0;
+    const qint64 rest = blockCoded ? h.data.size() % h.blockAlign : 0;
+    qint64 held = wholeBlocks * h.samplesPerBlock;
+    QByteArray filledOut;
+    QByteArrayView source = wave;
+    if (blockCoded && h.dataWhole && rest > 0) {
+        // The fact chunk may end the short block before its bytes do; the whole blocks are kept as
+        // they are, since some writers' fact chunks are wrong.
+        qint64 partial = qMin<qint64>(h.samplesPerBlock, framesInPartialBlock(h.formatTag, rest, h.channels));
+        if (h.factFrames >= 0)
+            partial = qBound<qint64>(0, h.factFrames - held, partial);
+        held += partial;
+        filledOut = wave.first(h.dataAt + h.data.size()).toByteArray();
+        filledOut.append(QByteArray(qsizetype(h.blockAlign - rest), '\0'));
+        qToLittleEndian<quint32>(quint32(h.data.size() + h.blockAlign - rest),
+                                 filledOut.data() + h.dataAt - 4);
+        qToLittleEndian<quint32>(quint32(filledOut.size() - 8), filledOut.data() + 4);
+        source = filledOut;
+    }
+
+    MemoryFile file{source};
     SF_VIRTUAL_IO io{fileLength, seekFile, readFile, refuseWrite, tellFile};
     SF_INFO info{};
     const OpenSound sound(sf_open_virtual(&io, SFM_READ, &info, &file));
@@ -152,11 +205,9 @@ WaveSound::Decoded WaveSound::decode(QByteArrayView wave)
     sf_command(sound.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
     qint64 frames = qMin<qint64>(info.frames, qint64(h.rate) * maxSeconds);
-    // libsndfile counts a last IMA ADPCM block that the file cuts short and fills its missing part
-    // with what the block before left in its buffer, so only the whole blocks are read.
     const int coding = info.format & SF_FORMAT_SUBMASK;
-    if ((coding == SF_FORMAT_IMA_ADPCM || coding == SF_FORMAT_MS_ADPCM) && h.blockAlign > 0)
-        frames = qMin<qint64>(frames, qint64(h.data.size() / h.blockAlign) * h.samplesPerBlock);
+    if (blockCoded && (coding == SF_FORMAT_IMA_ADPCM || coding == SF_FORMAT_MS_ADPCM))
+        frames = qMin(frames, held);
 
     Decoded d;
     d.samples.reserve(qsizetype(qMax<qint64>(frames, 0)));
