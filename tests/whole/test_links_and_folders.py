@@ -3,7 +3,6 @@
 symbolic link (the user's own, one that leads nowhere, one of another user's) and a book in a
 read-only folder. Nothing is written where it should not be, and nothing keeps the reader in."""
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -11,26 +10,11 @@ import sys
 import time
 import unittest
 
-from xsession import XSession
+from xsession import XSession, read, write, position_of
 
 PROGRAM = os.environ.get("LEXORA_PROGRAM")
 BOOKS = os.environ.get("LEXORA_BOOKS", "")
 TREE = b"CHAPTER 1\r\n176\r\n\tMy own mark\r\n300\r\nCHAPTER 2\r\n11912\r\n"
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def position_of(ini, book):
-    found = re.search(b"^" + re.escape(book.encode()) + rb"=(-?\d+)$", ini, re.M)
-    return int(found.group(1)) if found else None
 
 
 class LinksAndFoldersTest(unittest.TestCase):

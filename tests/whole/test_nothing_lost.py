@@ -10,25 +10,10 @@ import sys
 import time
 import unittest
 
-from xsession import XSession
+from xsession import XSession, read, write, position_of
 
 PROGRAM = os.environ.get("LEXORA_PROGRAM")
 BOOKS = os.environ.get("LEXORA_BOOKS", "")
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def position_of(ini, book):
-    found = re.search(b"^" + re.escape(book.encode()) + rb"=(-?\d+)$", ini, re.M)
-    return int(found.group(1)) if found else None
 
 
 class NothingLostTest(unittest.TestCase):

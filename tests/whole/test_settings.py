@@ -10,7 +10,7 @@ import sys
 import time
 import unittest
 
-from xsession import XSession
+from xsession import XSession, read, write
 
 PROGRAM = os.environ.get("LEXORA_PROGRAM")
 BOOKS = os.environ.get("LEXORA_BOOKS", "")
@@ -40,16 +40,6 @@ def expected_chapters(book_bytes):
             n, start = n + 1, p + 2
         else:
             start = p + 1
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 class SettingsTest(unittest.TestCase):

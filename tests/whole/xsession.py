@@ -8,6 +8,24 @@ import tempfile
 import time
 
 
+
+def read(path):
+    """The whole of a file, as bytes."""
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def position_of(ini, book):
+    """The reading position a settings file's bytes keep for book, or None."""
+    found = re.search(b"^" + re.escape(book.encode()) + rb"=(-?\d+)$", ini, re.M)
+    return int(found.group(1)) if found else None
+
+
 class XSession:
     def __init__(self, program, workdir=None, config_home=None, screen="1280x1024x24"):
         self.program = program
