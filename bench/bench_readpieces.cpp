@@ -12,6 +12,8 @@
 #include "book/BookText.h"
 #include "book/LexoraMemo.h"
 #include "common/ProcessMemory.h"
+#include "tests/support/BookFixture.h"
+#include "tests/support/BookTextReference.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -70,7 +72,7 @@ Figures measure(TMainForm &form, qint32 caret, int runs)
 void report(const Bench::Table &table, TMainForm &form, const QString &name, const QString &text, int runs)
 {
     const double loadMs = Bench::timeMs([&] {
-        form.LexoraMemo->setBookText(text);
+        BookFixture::showText(form.LexoraMemo, text);
         QCoreApplication::processEvents();
     });
     const qint32 length = qint32(text.size());
@@ -120,8 +122,8 @@ int main(int argc, char **argv)
     SilentCharacter character;
     Character = &character;
 
-    QString text = BookText::readFile(bookPath);
-    BookText::cutHeader(text);
+    QString text = BookTextReference::readFile(bookPath);
+    BookTextReference::cutHeader(text);
     const Bench::Table table(
         QStringLiteral("Speech pieces (median of %1 cuts at one caret, 200 reading on)").arg(runs));
     report(table, form, QFileInfo(bookPath).fileName(), text, runs);

@@ -358,7 +358,7 @@ QString decode(const QByteArray &bytes, TextEncoding::Encoding *encoding)
 
 namespace {
 
-// The whole of a book file, or the failure readFile() describes.
+// The whole of a book file, or the failure readStore() describes.
 QByteArray readBookBytes(const QString &path)
 {
     if (path.isEmpty())
@@ -398,11 +398,6 @@ bool looksLikeText(QByteArrayView bytes)
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return true;
     return !bytes.first(qMin(bytes.size(), LooksLikeTextBytes)).contains('\0');
-}
-
-QString readFile(const QString &path, TextEncoding::Encoding *encoding)
-{
-    return decode(readTextBytes(path), encoding);
 }
 
 TextStore decodeStore(QByteArray bytes, TextEncoding::Encoding *encoding)
@@ -511,13 +506,6 @@ int find(BookChars text, const QString &what, int start, int length)
 }
 
 namespace {
-// Removes the first logical line with its break (the whole text when it has none).
-void removeFirstLine(QString &text)
-{
-    const qsizetype br = text.indexOf(LineBreakChar);
-    text.remove(0, br < 0 ? text.size() : br + 1);
-}
-
 // Where the legal header's marker is, as the cut looks for it; -1 when it is not there.
 int headerMarker(BookChars text)
 {
@@ -527,25 +515,14 @@ int headerMarker(BookChars text)
 }
 } // namespace
 
-bool cutHeader(QString &text)
-{
-    const int a = headerMarker(text);
-    if (a < 0)
-        return false;
-    text.remove(1, a);
-    removeFirstLine(text);
-    removeFirstLine(text);
-    return true;
-}
-
 bool cutHeader(TextStore &store)
 {
     const BookChars text = store.chars();
     const int a = headerMarker(text);
     if (a < 0)
         return false;
-    // What cutHeader(QString &) leaves is always an end of the text: the first character it keeps
-    // back is in the first line it then removes. So the cut is one prefix, found without copying.
+    // What the rule leaves is always an end of the text: the first character it keeps back (position
+    // 0) is in the first line it then removes. So the cut is one prefix, found without copying.
     // After the first character the text goes on at a + 1; the first line ends with that
     // character when it is a break, else at the first break from a + 1 on.
     qsizetype next = a + 1;

@@ -12,6 +12,7 @@
 #include "book/LexoraMemo.h"
 #include "common/StringFns.h"
 #include "speech/agent/agent/TAgent.h"
+#include "tests/support/BookFixture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -86,7 +87,8 @@ private slots:
         m_opened.clear();
         m_answer = QMessageBox::No;
         m_form = std::make_unique<TMainForm>();
-        m_form->LexoraMemo->setBookText(QStringLiteral("One piece. Another piece.\r\rA new paragraph."));
+        BookFixture::showText(m_form->LexoraMemo,
+                              QStringLiteral("One piece. Another piece.\r\rA new paragraph."));
         m_form->LexoraMemo->setSelStart(0);
     }
 

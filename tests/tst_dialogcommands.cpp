@@ -10,6 +10,7 @@
 #include "dialogs/InsertBookmark.h"
 #include "dialogs/SpeedUnit.h"
 #include "dialogs/UAboutBox.h"
+#include "tests/support/BookFixture.h"
 
 #include <QAction>
 #include <QFile>
@@ -178,8 +179,9 @@ private slots:
 
     void withoutChaptersBookmarksGoToTheTopLevel()
     {
-        m_form->LexoraMemo->setBookText(QStringLiteral("A text without headings.\nAnd a second line."));
-        m_form->TreeView->AddNodes(m_form->LexoraMemo);
+        BookFixture::showText(m_form->LexoraMemo,
+                              QStringLiteral("A text without headings.\nAnd a second line."));
+        BookFixture::addChapterNodes(m_form->TreeView, m_form->LexoraMemo);
         QVERIFY(!m_form->TreeView->HasChapters);
         putCaretInTheText(5);
         addBookmark(QStringLiteral("first"));

@@ -8,6 +8,7 @@
 #include "common/RecentBooks.h"
 #include "common/StringFns.h"
 #include "contents/LexoraTreeView.h"
+#include "tests/support/BookFixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -83,7 +84,7 @@ private slots:
 
     void treeClickWithoutSelectionDoesNothing()
     {
-        m_form->LexoraMemo->setBookText(QStringLiteral("some text"));
+        BookFixture::showText(m_form->LexoraMemo, QStringLiteral("some text"));
         m_form->LexoraMemo->setSelStart(4);
         emit m_form->TreeView->Click();
         QCOMPARE(m_form->LexoraMemo->selStart(), 4);

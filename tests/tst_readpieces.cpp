@@ -5,6 +5,7 @@
 #include "app/ErrorBoundary.h"
 #include "app/Lexora.h"
 #include "book/LexoraMemo.h"
+#include "tests/support/BookFixture.h"
 
 #include <QTest>
 
@@ -66,7 +67,7 @@ void TestReadPieces::cleanup()
 
 void TestReadPieces::setText(const QString &text, qint32 caret)
 {
-    m_form->LexoraMemo->setBookText(text);
+    BookFixture::showText(m_form->LexoraMemo, text);
     m_form->LexoraMemo->setSelStart(caret);
     QCOMPARE(m_form->LexoraMemo->selStart(), caret);
 }
