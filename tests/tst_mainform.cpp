@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <new>
 #include <sys/stat.h>
@@ -312,6 +314,38 @@ private slots:
         QCOMPARE(m_fixture->errors(),
                  QStringList{QStringLiteral("Not enough memory to open ") + tale + QLatin1Char('.')});
         QVERIFY(m_form->LexoraMemo->FileName.isEmpty());
+    }
+
+    void theBookCommandsWaitWhileABookIsRead()
+    {
+        const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
+        // A command that was off before the load is off after it too.
+        m_form->SaveBooksettingsMenuItem->setEnabled(false);
+        m_form->LexoraMemo->setBookReader([](const QString &path, TextEncoding::Encoding *encoding) {
+            QThread::msleep(300);
+            return BookText::readStore(path, encoding);
+        });
+        bool sawLoading = false;
+        bool enabledWhileLoading = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (!m_form->LexoraMemo->isLoading())
+                return;
+            sawLoading = true;
+            enabledWhileLoading = enabledWhileLoading || m_form->OpenBookMenuItem->isEnabled() ||
+                                  m_form->ReadFromCaretMenuItem->isEnabled() ||
+                                  m_form->AddBookMarkMenuItem->isEnabled();
+        });
+        probe.start(20);
+        openBook(tale);
+        probe.stop();
+        QVERIFY(sawLoading);
+        QVERIFY(!enabledWhileLoading);
+        QVERIFY(m_form->LexoraMemo->isBookShown());
+        QVERIFY(m_form->OpenBookMenuItem->isEnabled());
+        QVERIFY(m_form->ReadFromCaretMenuItem->isEnabled());
+        QVERIFY(m_form->AddBookMarkMenuItem->isEnabled());
+        QVERIFY(!m_form->SaveBooksettingsMenuItem->isEnabled());
     }
 
     void deleteRemovesTheSelectedNodeOnly()
