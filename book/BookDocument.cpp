@@ -94,6 +94,9 @@ void BookDocument::finishLoad()
             adopt(std::move(m_result));
             if (m_contents)
                 m_contents->refill(*this);
+            // The contents hold what they need of the headings now; a scan of a word list finds
+            // hundreds of thousands, which are not kept twice.
+            m_headings = {};
         } catch (...) {
             failure = std::current_exception();
         }

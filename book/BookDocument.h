@@ -81,6 +81,8 @@ public:
     bool headerCut() const { return m_headerCut; }
     QString bookmarkFile() const;
     bool hasBookmarkFile() const { return m_hasBookmarkFile; }
+    // The chapter headings the last load found (for a book without a bookmark file); kept until
+    // the contents have been refilled from them.
     const QVector<qint32> &headings() const { return m_headings; }
     QTextOption::WrapMode wrapMode() const { return m_wrap; }
     // The block index read with the text, once; the view takes it when the text is replaced.
