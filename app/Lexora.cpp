@@ -6,6 +6,8 @@
 #include "app/ErrorBoundary.h"
 #include "app/FindBar.h"
 #include "app/MessageBoxes.h"
+#include "app/TreeContents.h"
+#include "book/BookDocument.h"
 #include "book/LexoraMemo.h"
 #include "common/IniFile.h"
 #include "common/StringFns.h"
@@ -269,7 +271,7 @@ void TMainForm::FormCreate()
 {
     LoadSettings();
     m_readingChain->setLineBreak(QString(QChar(13)));
-    LexoraMemo->ContentsTree = TreeView;
+    connectBookDocument();
     if (m_rememberedBook == RememberedBook::OpenOnceShown) {
         // Queued now, so that it comes before anything a launch queues once the window is up.
         QTimer::singleShot(0, this, [this] {
@@ -285,4 +287,29 @@ void TMainForm::FormCreate()
     if (!m_characterControl->PuppetFile().isEmpty())
         m_characterControl->characterStartUp();
     m_readingChain->setParagraphBreak(QString(2, QChar(13)));
+}
+
+void TMainForm::connectBookDocument()
+{
+    BookDocument *book = LexoraMemo->document();
+    m_treeContents = std::make_unique<TreeContents>(TreeView, LexoraMemo);
+    book->setContents(m_treeContents.get());
+    // The commands that need the book wait while one is read; each comes back as it was.
+    connect(book, &BookDocument::loadingChanged, this, [this](bool loading) {
+        if (!loading) {
+            for (auto it = m_enabledBeforeLoad.cbegin(); it != m_enabledBeforeLoad.cend(); ++it)
+                it.key()->setEnabled(it.value());
+            m_enabledBeforeLoad.clear();
+            return;
+        }
+        for (QAction *command : {OpenBookMenuItem, SaveBooksettingsMenuItem, AddBookMarkMenuItem,
+                                 AddBookMarkMenuItem2, DeleteMenuItem, DeleteBookmarkMenuItem2, ReadMenuItem,
+                                 ReadFromCaretMenuItem, ReadFromCaretMenuItem2, m_findAction, m_findNextAction,
+                                 m_findPreviousAction, m_flowingParagraphsAction}) {
+            if (command && !m_enabledBeforeLoad.contains(command)) {
+                m_enabledBeforeLoad.insert(command, command->isEnabled());
+                command->setEnabled(false);
+            }
+        }
+    });
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "book/BookContents.h"
 #include "speech/agent/base/Agent.h"
 
 #include <QFont>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -319,6 +321,11 @@ private:
     void openRememberedBook();
     // The status bar's sign that a large book is being read and laid out.
     void showBookLoading(bool loading);
+    // Wires the book document the view shows to the contents tree, which it refills and saves, and
+    // to the commands that need the book, which wait while one is read.
+    void connectBookDocument();
+    std::unique_ptr<BookContents> m_treeContents;
+    QHash<QAction *, bool> m_enabledBeforeLoad; // the commands disabled while a book is read
     // Gives the window the stored outer geometry as WindowPlacement::placed makes it: whole on the
     // screen it overlaps most, at a usable size. A stored position on a screen that is not there now
     // (an unplugged one) is kept for the settings file until the user moves the window.

@@ -10,6 +10,7 @@
 #include "book/LexoraMemo.h"
 #include "contents/BookmarkFormat.h"
 #include "contents/LexoraTreeView.h"
+#include "tests/support/BookFixture.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -70,7 +71,7 @@ int main(int argc, char *argv[])
     view.LoadFromFile(file, enc);
 
     TLexoraMemo memo;
-    memo.setBookText(chaptersText());
+    BookFixture::showText(&memo, chaptersText());
     TLexoraTreeView scanned;
     int scannedNodes = 0;
 
@@ -114,7 +115,7 @@ int main(int argc, char *argv[])
                   [&] { return Bench::timeMs([&] { view.SaveToFile(file, enc); }); },
                   [&] {
                       scanned.clearNodes();
-                      const double ms = Bench::timeMs([&] { scanned.AddNodes(&memo); });
+                      const double ms = Bench::timeMs([&] { BookFixture::addChapterNodes(&scanned, &memo); });
                       scannedNodes = scanned.nodeCount();
                       return ms;
                   },

@@ -20,6 +20,8 @@
 #include "book/LexoraMemo.h"
 #include "book/TextSearch.h"
 #include "common/ProcessMemory.h"
+#include "tests/support/BookFixture.h"
+#include "tests/support/BookTextReference.h"
 
 #include <QApplication>
 
@@ -136,12 +138,12 @@ int main(int argc, char **argv)
         return 1;
     const int copies = 10;
     QString text = BookText::decode(lesmis.repeated(copies));
-    BookText::cutHeader(text);
+    BookTextReference::cutHeader(text);
 
     // The text the find bar searches is the view's own; the panel that holds both stays hidden.
     QWidget panel;
     auto *view = new TLexoraMemo(&panel);
-    view->setBookText(text);
+    BookFixture::showText(view, text);
     auto *bar = new FindBar(view, &panel);
 
     const Table table(QStringLiteral("Find (median of %1 runs, each across the whole text)").arg(runs));

@@ -19,6 +19,8 @@
 #include "book/LexoraMemo.h"
 #include "common/ProcessMemory.h"
 #include "contents/LexoraTreeView.h"
+#include "tests/support/BookFixture.h"
+#include "tests/support/BookTextReference.h"
 
 #include <QApplication>
 #include <QFile>
@@ -106,7 +108,7 @@ void booksThatBlewUp(QTemporaryDir &dir, int runs)
         for (int r = 0; r < runs; ++r) {
             TLexoraMemo memo;
             TLexoraTreeView tree;
-            memo.ContentsTree = &tree;
+            const auto wired = BookFixture::wireTree(&memo, &tree);
             memo.setFlowingParagraphs(book.flowing);
             memo.FileName = path;
             QFile::remove(BookText::bookmarkFileName(path));
@@ -187,12 +189,12 @@ int main(int argc, char **argv)
         }
         const QString bookmarks = BookText::bookmarkFileName(path);
         // The text the view holds, for the bare editor to hold as well.
-        QString text = BookText::readFile(path);
-        BookText::cutHeader(text);
+        QString text = BookTextReference::readFile(path);
+        BookTextReference::cutHeader(text);
         // A view holding the book, for AddNodes.
         TLexoraMemo scanned;
         TLexoraTreeView scannedTree;
-        scanned.setBookText(text);
+        BookFixture::showText(&scanned, text);
         int chapters = 0;
         int treeNodes = 0;
 
@@ -205,7 +207,7 @@ int main(int argc, char **argv)
                                                  (void)QString::fromUtf8(in.readAll());
                                          });
                                      },
-                                     [&] { return Bench::timeMs([&] { (void)BookText::readFile(path); }); },
+                                     [&] { return Bench::timeMs([&] { (void)BookText::readStore(path); }); },
                                      [&] { return Bench::timeMs([&] { (void)BookText::decode(bytes); }); },
                                      [&] {
                                          QPlainTextEdit edit;
@@ -230,8 +232,8 @@ int main(int argc, char **argv)
                                      },
                                      [&] {
                                          scannedTree.clearNodes();
-                                         const double ms =
-                                             Bench::timeMs([&] { scannedTree.AddNodes(&scanned); });
+                                         const double ms = Bench::timeMs(
+                                             [&] { BookFixture::addChapterNodes(&scannedTree, &scanned); });
                                          chapters = scannedTree.nodeCount();
                                          return ms;
                                      },
@@ -244,7 +246,7 @@ int main(int argc, char **argv)
                           .arg(double(bytes.size()) / 1e6, 0, 'f', 1));
         table.row(QStringLiteral("floor: read the bytes + QString::fromUtf8"), readConvert,
                   QStringLiteral("ms"));
-        table.row(QStringLiteral("read + decode + line breaks (BookText::readFile)"), readDecode,
+        table.row(QStringLiteral("read + decode + line breaks (BookText::readStore)"), readDecode,
                   QStringLiteral("ms"),
                   Table::ratio(readDecode.median, readConvert.median, QStringLiteral("read + fromUtf8")));
         table.row(QStringLiteral("decode + line breaks alone"), decode, QStringLiteral("ms"), QString(),

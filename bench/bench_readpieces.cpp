@@ -14,6 +14,8 @@
 #include "common/ProcessMemory.h"
 #include "speech/CharacterControl.h"
 #include "speech/ReadingChain.h"
+#include "tests/support/BookFixture.h"
+#include "tests/support/BookTextReference.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -72,7 +74,7 @@ Figures measure(TMainForm &form, qint32 caret, int runs)
 void report(const Bench::Table &table, TMainForm &form, const QString &name, const QString &text, int runs)
 {
     const double loadMs = Bench::timeMs([&] {
-        form.lexoraMemo()->setBookText(text);
+        BookFixture::showText(form.lexoraMemo(), text);
         QCoreApplication::processEvents();
     });
     const qint32 length = qint32(text.size());
@@ -122,8 +124,8 @@ int main(int argc, char **argv)
     SilentCharacter character;
     form.characterControl().setCharacter(QString(), &character);
 
-    QString text = BookText::readFile(bookPath);
-    BookText::cutHeader(text);
+    QString text = BookTextReference::readFile(bookPath);
+    BookTextReference::cutHeader(text);
     const Bench::Table table(
         QStringLiteral("Speech pieces (median of %1 cuts at one caret, 200 reading on)").arg(runs));
     report(table, form, QFileInfo(bookPath).fileName(), text, runs);

@@ -24,6 +24,7 @@
 #include "speech/agent/formats/CharacterFile.h"
 #include "speech/agent/voice/AudioOutput.h"
 #include "speech/agent/voice/EspeakEngine.h"
+#include "tests/support/BookFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -283,7 +284,7 @@ int main(int argc, char *argv[])
         probe.start(5);
         TLexoraTreeView tree;
         TLexoraMemo memo;
-        memo.ContentsTree = &tree;
+        const auto wired = BookFixture::wireTree(&memo, &tree);
         memo.FileName = book;
         QTimer::singleShot(300, [&] { memo.LoadBook(); });
         QElapsedTimer t;

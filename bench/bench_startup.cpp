@@ -23,6 +23,7 @@
 #include "common/ProcessMemory.h"
 #include "contents/BookmarkFormat.h"
 #include "contents/ChapterScan.h"
+#include "tests/support/BookTextReference.h"
 
 #include <QApplication>
 #include <QDir>
@@ -268,7 +269,7 @@ int main(int argc, char **argv)
     // lesmis.txt's bookmark file of its chapters, as its first open wrote it; the reader stopped
     // in the middle of the book.
     QString text = BookText::decode(bytes);
-    BookText::cutHeader(text);
+    BookTextReference::cutHeader(text);
     QVector<BookmarkFormat::Entry> chapters;
     for (qint32 p : ChapterScan::headings(text))
         chapters.append({0, QStringLiteral("CHAPTER %1").arg(chapters.size() + 1), p});

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "book/BookChars.h"
 #include "book/TextStore.h"
+#include "common/BookChars.h"
 #include "common/TextEncoding.h"
 
 #include <QByteArray>
@@ -22,16 +22,14 @@ constexpr QChar LineBreakChar = QChar(13);
 // Never fails.
 QString decode(const QByteArray &bytes, TextEncoding::Encoding *encoding = nullptr);
 
-// Reads and decodes a book file. Throws LexoraError with a message for the user when the file is
-// missing, is a folder or anything else but a regular file, cannot be read, is larger than
-// MaxBookBytes or does not look like a text (looksLikeText).
-QString readFile(const QString &path, TextEncoding::Encoding *encoding = nullptr);
-
-// The same text and encoding as decode() and readFile() give (and the same failures), held in a
-// store. When every character fits Latin-1, as in most e-texts, the bytes are decoded where they
-// lie and become the store, so a book takes about its file's size while it is opened rather than
-// three times that; otherwise the text is decoded to UTF-16.
+// The same text and encoding as decode() gives, held in a store. When every character fits
+// Latin-1, as in most e-texts, the bytes are decoded where they lie and become the store, so a book
+// takes about its file's size while it is opened rather than three times that; otherwise the text
+// is decoded to UTF-16.
 TextStore decodeStore(QByteArray bytes, TextEncoding::Encoding *encoding = nullptr);
+// Reads and decodes a book file into a store. Throws LexoraError with a message for the user when
+// the file is missing, is a folder or anything else but a regular file, cannot be read, is larger
+// than MaxBookBytes or does not look like a text (looksLikeText).
 TextStore readStore(const QString &path, TextEncoding::Encoding *encoding = nullptr);
 
 // Whether a file's bytes look like a text: no NUL byte among the first LooksLikeTextBytes, as
@@ -48,9 +46,8 @@ constexpr qint64 MaxBookBytes = qint64(64) * 1024 * 1024;
 // Cuts the legal header in place: removes the characters from position 1 through the first "*" of
 // the first "*END*" found from position 1, then the first two lines of what remains. Lines are
 // logical lines (text up to and including a CR), never lines as wrapped on screen. A text without
-// the marker is left whole (returns false), so a book in another layout loses nothing.
-bool cutHeader(QString &text);
-// The same cut on a store, which keeps its form: what is cut is always a start of the text.
+// the marker is left whole (returns false), so a book in another layout loses nothing. The store
+// keeps its form: what is cut is always a start of the text.
 bool cutHeader(TextStore &store);
 
 // True when text holds a run of more than limit characters with no white space in it. Laying out

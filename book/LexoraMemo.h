@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "book/BookDocument.h"
 #include "book/BookLayout.h"
 #include "book/BookText.h"
 #include "book/TextStore.h"
-#include "contents/LexoraTreeView.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -14,11 +14,16 @@
 #include <optional>
 #include <vector>
 
-// The book text view: holds the open book's text, loads a book and cuts its header, has the
-// contents tree filled for it and offers positioning and extraction by text position. The text is
-// held once, in a TextStore, and only the paragraphs on the screen are laid out, so a book of tens
-// of megabytes opens and scrolls as fast as a short one. A text position counts one per character
-// and one per line break; text read out of the view gives a CR (code 13) for every line break.
+// The book text view: shows the book its BookDocument holds and offers the text control's
+// operations by text position (selection, caret, CharsAt, the search). The text is held once, in the
+// document's TextStore, and only the paragraphs on the screen are laid out (BookLayout), so a book
+// of tens of megabytes opens and scrolls as fast as a short one. A text position counts one per
+// character and one per line break; text read out of the view gives a CR (code 13) for every line
+// break.
+//
+// Where the members live: loading, the control operations and fonts in book/LexoraMemo.cpp; the
+// lines on the screen and scrolling in book/LexoraMemoScroll.cpp; the caret, keys and mouse in
+// book/LexoraMemoInput.cpp; painting is book/BookRenderer's, screen readers book/LexoraMemoAccessible's.
 class TLexoraMemo : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -29,58 +34,52 @@ public:
 
     // Path of the open book; empty until the settings or Open Book set it.
     QString FileName;
-    // The contents tree on the main window; not owned.
-    TLexoraTreeView *ContentsTree = nullptr;
-    // Text position at which the next speech piece starts.
-    qint32 NextReadPos = 0;
 
-    // Loads the book named by FileName, cuts its header and refills ContentsTree from the book's
-    // bookmark file, or by the chapter scan when there is none. Returns false on any failure,
-    // without a message; lastLoadError() then says why. When the book file itself cannot be read,
-    // the text and tree are unchanged.
+    // The book this view shows; owned by the view, which lives as long as the main window.
+    BookDocument *document() const { return m_document; }
+
+    // Has the document load the book named by FileName: its header is cut and the contents wired to
+    // the document (the main window's contents tree) are refilled from the book's bookmark file, or
+    // by the chapter scan when there is none. Returns false on any failure, without a message;
+    // lastLoadError() then says why. When the book file itself cannot be read, the text and tree
+    // are unchanged. Waits for the document's load, serving timers and paints meanwhile.
     bool LoadBook();
-    QString lastLoadError() const { return m_lastLoadError; }
-    // What reads and decodes a book file for LoadBook (BookText::readStore unless replaced); it runs
-    // off the GUI thread. Tests put a slow disk in its place.
-    using BookReader = std::function<TextStore(const QString &path, TextEncoding::Encoding *encoding)>;
-    void setBookReader(BookReader reader) { m_reader = std::move(reader); }
+    QString lastLoadError() const { return m_document->lastLoadError(); }
+    using BookReader = BookDocument::BookReader;
+    void setBookReader(BookReader reader) { m_document->setBookReader(std::move(reader)); }
 
-    // Writes ContentsTree to the book's bookmark file by the rules of TLexoraTreeView::SaveToFile
-    // and returns what it did. Does nothing while the shown text is not the book FileName names (no
-    // book loaded, or the last load of FileName failed), so a failed load never writes another
-    // book's tree under this name. Throws when the file cannot be written.
-    TLexoraTreeView::SaveResult SaveBookmarks();
+    // Writes the contents to the book's bookmark file (BookContents::save, by the rules of
+    // TLexoraTreeView::SaveToFile) and returns what it did. Does nothing while the shown text is not
+    // the book FileName names (no book loaded, or the last load of FileName failed), so a failed load
+    // never writes another book's tree under this name. Throws when the file cannot be written.
+    BookmarkSaveResult SaveBookmarks();
     // True when the shown text is that of the book FileName names.
     bool isBookShown() const;
     // The encoding the shown book was decoded with; its bookmark file is read and written in it.
-    TextEncoding::Encoding encoding() const { return m_encoding; }
+    TextEncoding::Encoding encoding() const { return m_document->encoding(); }
 
     // Caret to position (the end for a position outside the text), scrolled into view, with focus.
     void GoToPosition(qint32 position);
-    // Characters at positions first to last inclusive. The caret goes back where it was; a
-    // selection that existed before is not restored.
+    // Characters at positions first to last inclusive, read from the document: neither the caret
+    // nor the selection moves and the view does not scroll. A selection that existed before is
+    // not restored (the selection is collapsed to its start, as a read through the selection left
+    // it); no signal is emitted when there was none.
     QString CharsAt(qint32 first, qint32 last);
-    // Replaces the first occurrence of searchText at or after the caret; the caret goes back to its
-    // old position. Nothing happens when searchText does not occur.
-    void Replace(const QString &searchText, const QString &newText);
 
     // The text control's operations that the rest of the program relies on.
-    // Replaces the whole text; the caret goes to 0.
-    void setBookText(const QString &text);
-    // True while LoadBook reads and decodes a book off this thread (or, for a book of many lines,
-    // while flowing paragraphs are found there).
-    bool isLoading() const { return m_loading; }
+    // True while the document reads and decodes a book off this thread (or, for a book of many
+    // lines, while flowing paragraphs are found there).
+    bool isLoading() const { return m_loading || m_document->isLoading(); }
     // The text, read in place; valid until the text changes.
-    BookChars chars() const { return m_store.chars(); }
-    const TextStore &store() const { return m_store; }
-    int textLength() const { return int(m_store.size()); }
+    BookChars chars() const { return store().chars(); }
+    const TextStore &store() const { return m_document->store(); }
+    int textLength() const { return int(store().size()); }
     int findText(const QString &what, int start, int length) const;
     int selStart() const { return qMin(m_anchor, m_position); }
     void setSelStart(int position);
     int selLength() const { return qAbs(m_position - m_anchor); }
     void setSelLength(int n);
     QString selText() const;
-    void replaceSelection(const QString &text);
     void placeCaret(int position);
 
     // The caret is the moving end of the selection.
@@ -167,14 +166,8 @@ private:
         bool operator==(const LinePlace &o) const { return block == o.block && line == o.line; }
     };
 
-    // Runs job on a worker thread while this thread's event loop serves everything but user
-    // input; rethrows what the job threw.
-    // announce: said through loadingChanged, as for a book being opened.
-    void runInBackground(const std::function<void()> &job, bool announce = true);
-    // Without blocks, the block index is built here.
-    void adoptStore(TextStore store, QTextOption::WrapMode wrap,
-                    std::optional<BookLayout::BlockIndex> blocks = std::nullopt);
-    static QTextOption::WrapMode wrapModeFor(BookChars text);
+    // The document's text was replaced: the view lays it out anew, the caret at 0.
+    void takeDocumentText();
     int clamp(int position) const;
 
     LinePlace placeOf(int position) const;
@@ -204,7 +197,7 @@ private:
     void restartBlink();
     void autoScroll();
 
-    TextStore m_store;
+    BookDocument *m_document = nullptr;
     mutable BookLayout m_layout;
     LinePlace m_top;
     // The last place the top may take, once worked out for the present layout.
@@ -227,11 +220,8 @@ private:
     QBasicTimer m_blink;
     QBasicTimer m_scrollTimer;
 
+    // Flowing paragraphs are being found off this thread.
     bool m_loading = false;
-    QString m_shownFile;
-    TextEncoding::Encoding m_encoding = TextEncoding::Encoding::Utf8;
-    QString m_lastLoadError;
     int m_fontHeight = 0;
     QMenu *m_popupMenu = nullptr;
-    BookReader m_reader;
 };

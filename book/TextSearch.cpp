@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "book/TextSearch.h"
 
+#include "book/TextSearchUnits.h"
+
 #include <QList>
 #include <QVarLengthArray>
 #include <QtAlgorithms>
@@ -18,132 +20,14 @@ namespace TextSearch {
 
 namespace {
 
-// A book is searched in the form it is held in: UTF-16, or one byte a character (Latin-1). The
-// rules below are written once for both; in the one-byte form no character is a surrogate.
-template <typename Text> constexpr bool IsUtf16 = std::is_same_v<Text, QStringView>;
-
-inline char16_t unitAt(QStringView t, qsizetype i)
-{
-    return t.utf16()[i];
-}
-inline char16_t unitAt(QLatin1StringView t, qsizetype i)
-{
-    return char16_t(uchar(t.data()[i]));
-}
-
-char16_t foldedBeyondAscii(QStringView t, qsizetype i)
-{
-    const char16_t c = t[i].unicode();
-    if (!QChar::isSurrogate(c)) {
-        const char32_t f = QChar::toCaseFolded(char32_t(c));
-        return QChar::requiresSurrogates(f) ? c : char16_t(f);
-    }
-    if (QChar::isHighSurrogate(c)) {
-        if (i + 1 < t.size() && QChar::isLowSurrogate(t[i + 1].unicode())) {
-            const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, t[i + 1].unicode()));
-            if (QChar::requiresSurrogates(f))
-                return QChar::highSurrogate(f);
-        }
-        return c;
-    }
-    if (i > 0 && QChar::isHighSurrogate(t[i - 1].unicode())) {
-        const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(t[i - 1].unicode(), c));
-        if (QChar::requiresSurrogates(f))
-            return QChar::lowSurrogate(f);
-    }
-    return c;
-}
-
-// The simple case folding of every Latin-1 character, as QChar::toCaseFolded gives it: capitals
-// to small letters, the micro sign to Greek small mu; the sharp s and the small y with diaeresis
-// stay as they are (their other forms are a pair, or beyond Latin-1). A table, so that folding a
-// one-byte text is one load a character, without a branch.
-constexpr std::array<char16_t, 256> Latin1Folded = [] {
-    std::array<char16_t, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-        const bool capital = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
-        table[size_t(c)] = char16_t(c == 0xB5 ? 0x3BC : capital ? c + 0x20 : c);
-    }
-    return table;
-}();
-
-// The code unit at i as it is after the simple case folding of the code point it belongs to. Both
-// halves of a surrogate pair are folded as one character, so a letter beyond the basic plane
-// matches its other case; every folding keeps the number of code units. Plain ASCII, most of a
-// book, is folded inline.
-struct Folded {
-    template <typename Text> static char16_t unit(Text t, qsizetype i)
-    {
-        if constexpr (!IsUtf16<Text>) {
-            return Latin1Folded[uchar(t.data()[i])];
-        } else {
-            const char16_t c = unitAt(t, i);
-            if (c < 0x80)
-                return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
-            return foldedBeyondAscii(t, i);
-        }
-    }
-    // Every unit of the basic plane outside the surrogates that folds to folded, itself included.
-    static QVarLengthArray<char16_t, 4> unitsFoldingTo(char16_t folded)
-    {
-        // The units that folding changes, with what they fold to: found once for the whole run,
-        // since every find that ignores case asks for the forms of two units.
-        static const QList<std::pair<char16_t, char16_t>> changed = [] {
-            QList<std::pair<char16_t, char16_t>> list;
-            for (char32_t u = 0; u <= 0xFFFF; ++u) {
-                const char32_t f = QChar::toCaseFolded(u);
-                if (f != u && !QChar::isSurrogate(u) && !QChar::requiresSurrogates(f))
-                    list.append({char16_t(u), char16_t(f)});
-            }
-            return list;
-        }();
-        QVarLengthArray<char16_t, 4> units{folded};
-        for (const auto &[unit, f] : changed) {
-            if (f == folded)
-                units.append(unit);
-        }
-        return units;
-    }
-};
-struct AsIs {
-    template <typename Text> static char16_t unit(Text t, qsizetype i) { return unitAt(t, i); }
-    static QVarLengthArray<char16_t, 4> unitsFoldingTo(char16_t unit) { return {unit}; }
-};
-
-template <typename Text> char32_t codePointAt(Text text, qsizetype i)
-{
-    const char16_t c = unitAt(text, i);
-    if constexpr (IsUtf16<Text>) {
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(unitAt(text, i + 1)))
-            return QChar::surrogateToUcs4(c, unitAt(text, i + 1));
-    }
-    return c;
-}
-
-template <typename Text> char32_t codePointBefore(Text text, qsizetype i)
-{
-    const char16_t c = unitAt(text, i - 1);
-    if constexpr (IsUtf16<Text>) {
-        if (QChar::isLowSurrogate(c) && i >= 2 && QChar::isHighSurrogate(unitAt(text, i - 2)))
-            return QChar::surrogateToUcs4(unitAt(text, i - 2), c);
-    }
-    return c;
-}
-
-bool isWordChar(char32_t c)
-{
-    return QChar::isLetterOrNumber(c);
-}
-
-template <typename Text> bool wordCharAt(Text text, qsizetype position)
-{
-    return position >= 0 && position < text.size() && isWordChar(codePointAt(text, position));
-}
-
-template <typename Text> bool wordCharBefore(Text text, qsizetype position)
-{
-    return position > 0 && position <= text.size() && isWordChar(codePointBefore(text, position));
-}
+using Units::AsIs;
+using Units::codePointAt;
+using Units::codePointBefore;
+using Units::Folded;
+using Units::IsUtf16;
+using Units::unitAt;
+using Units::wordCharAt;
+using Units::wordCharBefore;
 
 // The places in a pattern where a start is looked at before the pattern is compared there: a
 // unit of the text must be one of the forms of the pattern's unit at each such offset. Two-way

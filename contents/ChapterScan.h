@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "book/BookChars.h"
+#include "common/BookChars.h"
 
 #include <QString>
 #include <QVector>

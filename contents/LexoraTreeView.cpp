@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "contents/LexoraTreeView.h"
 
-#include "book/LexoraMemo.h"
 #include "contents/ChapterScan.h"
 
 #include <QContextMenuEvent>
@@ -81,12 +80,7 @@ void TLexoraTreeView::clearNodes()
     m_flatValid = false;
 }
 
-void TLexoraTreeView::AddNodes(TLexoraMemo *memo)
-{
-    AddNodes(memo, ChapterScan::headings(memo->chars()));
-}
-
-void TLexoraTreeView::AddNodes(TLexoraMemo *memo, const QVector<qint32> &headings)
+void TLexoraTreeView::AddNodes(const QVector<qint32> &headings)
 {
     const qsizetype listed = qMin<qsizetype>(headings.size(), ChapterScan::MaxChapterNodes);
     QList<QTreeWidgetItem *> items;
@@ -105,8 +99,6 @@ void TLexoraTreeView::AddNodes(TLexoraMemo *memo, const QVector<qint32> &heading
     addTopLevelItems(items);
     if (listed > 0)
         setSelectedNode(items.at(listed - 1));
-    // The scan ends with a search that finds nothing, which leaves the caret at the end of the text.
-    memo->placeCaret(-1);
     HasChapters = nodeCount() > 0;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/BookmarkSave.h"
 #include "contents/BookPlace.h"
 #include "contents/BookmarkFormat.h"
 
@@ -9,7 +10,6 @@
 #include <optional>
 
 class QIODevice;
-class TLexoraMemo;
 
 // The contents tree: chapter and bookmark nodes, each with the text position it stands for, in a
 // one-column tree whose captions can be edited in place. The absolute index of a node is its place
@@ -27,17 +27,15 @@ public:
     explicit TLexoraTreeView(QWidget *parent = nullptr);
     ~TLexoraTreeView() override;
 
-    QString FileName;         // kept for compatibility; nothing sets or reads it
     bool HasChapters = false; // the tree was built from chapters, or a caption read holds "CHAPTER"
 
-    // Appends one top-level node "CHAPTER n" per chapter heading of the view's text and selects the
-    // last; leaves the view's caret at the end of the text. Sets HasChapters. Beyond
+    // Appends one top-level node "CHAPTER n" per chapter heading and selects the last; sets
+    // HasChapters. The headings are those ChapterScan::headings finds in the book's text, which the
+    // book document finds off the GUI thread while it loads a book. Beyond
     // ChapterScan::MaxChapterNodes headings, one more node, at the first heading left out, says
-    // how many were not listed.
-    void AddNodes(TLexoraMemo *memo);
-    // The same with the headings of the view's text already found (ChapterScan::headings), as the
-    // view finds them off the GUI thread while it loads a book.
-    void AddNodes(TLexoraMemo *memo, const QVector<qint32> &headings);
+    // how many were not listed. The scan leaves the view's caret at the end of the text; whoever
+    // wires the view to the tree puts it there (the tree knows no view).
+    void AddNodes(const QVector<qint32> &headings);
     // The node that precedes pos (see ChapterScan::precedingIndex); none when HasChapters is false.
     // Throws ETreeViewError("Invalid index") when HasChapters is true and the tree is empty.
     BookPlaceItem *ChapterAt(qint32 pos);
@@ -65,11 +63,7 @@ public:
     // protected: while the tree is still what was read from it, saving leaves the file untouched;
     // once the tree differs, a copy of the damaged file is kept beside it under
     // BookmarkFormat::backupName before it is replaced.
-    struct SaveResult {
-        bool written = false;
-        int othersKept = 0; // entries another reader had added to the file, now in the tree too
-        QString notWritten; // why a tree built from the text could not be written
-    };
+    using SaveResult = BookmarkSaveResult;
     SaveResult SaveToFile(const QString &fileName,
                           TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8);
     // Throws "Cannot open file %s: reason" (HasChapters unchanged) or the read's own failure, keeping

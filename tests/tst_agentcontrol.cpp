@@ -14,6 +14,7 @@
 #include "speech/CharacterControl.h"
 #include "speech/ReadingChain.h"
 #include "speech/agent/agent/TAgent.h"
+#include "tests/support/BookFixture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -84,7 +85,8 @@ private slots:
         m_opened.clear();
         m_answer = QMessageBox::No;
         m_form = std::make_unique<TMainForm>();
-        m_form->lexoraMemo()->setBookText(QStringLiteral("One piece. Another piece.\r\rA new paragraph."));
+        BookFixture::showText(m_form->lexoraMemo(),
+                              QStringLiteral("One piece. Another piece.\r\rA new paragraph."));
         m_form->lexoraMemo()->setSelStart(0);
     }
 

@@ -4,6 +4,7 @@
 #include "book/LexoraMemo.h"
 #include "common/LexoraError.h"
 #include "contents/LexoraTreeView.h"
+#include "tests/support/BookFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -271,7 +272,7 @@ void TestBookmarkFile::emptyFileReplacesTheChapterScan()
 {
     writeFile(QStringLiteral("tale.txt"), "Legal *END* x\nnext\nTitle\nCHAPTER I\nOne.\nCHAPTER II\nTwo.\n");
     TLexoraMemo memo;
-    memo.ContentsTree = m_tree.get();
+    const auto wired = BookFixture::wireTree(&memo, m_tree.get());
     memo.FileName = path(QStringLiteral("tale.txt"));
     QVERIFY(memo.LoadBook());
     QCOMPARE(m_tree->nodeCount(), 2);
@@ -302,7 +303,7 @@ void TestBookmarkFile::bookEncodingGoesToTheFile()
     writeFile(QStringLiteral("tale.txt"), book);
     writeFile(QStringLiteral("tale.bmk"), caption + "\r\n2\r\n");
     TLexoraMemo memo;
-    memo.ContentsTree = m_tree.get();
+    const auto wired = BookFixture::wireTree(&memo, m_tree.get());
     memo.FileName = path(QStringLiteral("tale.txt"));
     QVERIFY(memo.LoadBook());
     QCOMPARE(m_tree->topLevelItem(0)->text(0), QString::fromUtf8("Été"));
@@ -376,7 +377,7 @@ void TestBookmarkFile::aTreeBuiltFromTheTextThatCannotBeWritten()
     TLexoraMemo memo;
     memo.FileName = path(QStringLiteral("tale.txt"));
     QVERIFY(memo.LoadBook());
-    m_tree->AddNodes(&memo);
+    BookFixture::addChapterNodes(m_tree.get(), &memo);
     m_tree->builtFromText(path(name));
     // Not the user's work: nothing is thrown, the result says why.
     const TLexoraTreeView::SaveResult saved = m_tree->SaveToFile(path(name));

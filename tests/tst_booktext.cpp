@@ -6,6 +6,7 @@
 #include "book/BookText.h"
 #include "book/TextStore.h"
 #include "common/LexoraError.h"
+#include "tests/support/BookTextReference.h"
 
 #include <QDir>
 #include <QFile>
@@ -360,7 +361,7 @@ private slots:
             QVERIFY2(store.chars().toString() == cut, form);
             verifyLineIndex(store);
         }
-        QCOMPARE(BookText::cutHeader(text), found);
+        QCOMPARE(BookTextReference::cutHeader(text), found);
         QCOMPARE(text, cut);
     }
 
@@ -368,8 +369,8 @@ private slots:
     {
         QString lf = BookText::decode("Head\n*END*x\n\nCHAPTER I\nIt was.\n\nCHAPTER II\n");
         QString crlf = BookText::decode("Head\r\n*END*x\r\n\r\nCHAPTER I\r\nIt was.\r\n\r\nCHAPTER II\r\n");
-        BookText::cutHeader(lf);
-        BookText::cutHeader(crlf);
+        BookTextReference::cutHeader(lf);
+        BookTextReference::cutHeader(crlf);
         QCOMPARE(crlf, lf);
         QCOMPARE(lf.indexOf(QStringLiteral("CHAPTER II")), 19);
     }
@@ -484,17 +485,11 @@ private slots:
         locked.setPermissions(QFileDevice::Permissions());
         if (name == QLatin1String("locked.txt") && QFile(locked.fileName()).open(QIODevice::ReadOnly))
             QSKIP("running with rights that read any file");
-        // Both readers fail alike.
-        const QList<std::function<void(const QString &)>> readers = {
-            [](const QString &path) { BookText::readFile(path); },
-            [](const QString &path) { BookText::readStore(path); }};
-        for (const auto &read : readers) {
-            try {
-                read(name.startsWith(QLatin1Char('/')) ? name : dir.filePath(name));
-                QFAIL("no failure raised");
-            } catch (const LexoraError &e) {
-                QVERIFY2(e.message().contains(message), qPrintable(e.message()));
-            }
+        try {
+            BookText::readStore(name.startsWith(QLatin1Char('/')) ? name : dir.filePath(name));
+            QFAIL("no failure raised");
+        } catch (const LexoraError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
     }
 
@@ -607,7 +602,7 @@ private slots:
         QFile f(dir.filePath(QStringLiteral("empty.txt")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
-        QCOMPARE(BookText::readFile(f.fileName()), QString());
+        QCOMPARE(BookTextReference::readFile(f.fileName()), QString());
         const TextStore store = BookText::readStore(f.fileName());
         QVERIFY(store.isEmpty());
         QCOMPARE(store.lineCount(), 1);
@@ -625,13 +620,13 @@ private slots:
         for (const QString &b : books) {
             const QString path = QDir(dir).filePath(b);
             TextEncoding::Encoding expected;
-            QString text = BookText::readFile(path, &expected);
+            QString text = BookTextReference::readFile(path, &expected);
             TextEncoding::Encoding found;
             TextStore store = BookText::readStore(path, &found);
             QVERIFY2(store.chars().toString() == text, qPrintable(b));
             QVERIFY2(found == expected, qPrintable(b));
             QVERIFY2(store.isCompact() == EveryForm::fitsLatin1(text), qPrintable(b));
-            QVERIFY2(BookText::cutHeader(store) == BookText::cutHeader(text), qPrintable(b));
+            QVERIFY2(BookText::cutHeader(store) == BookTextReference::cutHeader(text), qPrintable(b));
             QVERIFY2(store.chars().toString() == text, qPrintable(b));
             verifyLineIndex(store, false);
         }

@@ -6,6 +6,7 @@
 #include "book/TextStore.h"
 #include "common/LexoraError.h"
 #include "contents/ChapterScan.h"
+#include "tests/support/BookTextReference.h"
 
 #include <QDir>
 #include <QTest>
@@ -139,8 +140,8 @@ private slots:
         const QString dir = qEnvironmentVariable("LEXORA_BOOKS");
         if (dir.isEmpty() || !QDir(dir).exists(file))
             QSKIP("the shared books are not here");
-        QString text = BookText::readFile(QDir(dir).filePath(file));
-        QVERIFY(BookText::cutHeader(text));
+        QString text = BookTextReference::readFile(QDir(dir).filePath(file));
+        QVERIFY(BookTextReference::cutHeader(text));
         QVERIFY(!text.contains(QStringLiteral("*END*")));
         QCOMPARE(ChapterScan::headings(text).size(), chapters);
         // goldenroad has no blank line after its marker, so the cut takes the title line.
@@ -160,8 +161,8 @@ private slots:
         const QStringList books = QDir(dir).entryList({QStringLiteral("*.txt")}, QDir::Files);
         QVERIFY(!books.isEmpty());
         for (const QString &b : books) {
-            QString text = BookText::readFile(QDir(dir).filePath(b));
-            BookText::cutHeader(text);
+            QString text = BookTextReference::readFile(QDir(dir).filePath(b));
+            BookTextReference::cutHeader(text);
             const Positions found = ChapterScan::headings(text);
             for (qint32 p : found) {
                 const QString word = text.mid(p, 7);

@@ -11,6 +11,7 @@
 #include "dialogs/SpeedUnit.h"
 #include "dialogs/UAboutBox.h"
 #include "speech/ReadingChain.h"
+#include "tests/support/BookFixture.h"
 
 #include <QAction>
 #include <QFile>
@@ -183,8 +184,9 @@ private slots:
 
     void withoutChaptersBookmarksGoToTheTopLevel()
     {
-        m_form->lexoraMemo()->setBookText(QStringLiteral("A text without headings.\nAnd a second line."));
-        m_form->treeView()->AddNodes(m_form->lexoraMemo());
+        BookFixture::showText(m_form->lexoraMemo(),
+                              QStringLiteral("A text without headings.\nAnd a second line."));
+        BookFixture::addChapterNodes(m_form->treeView(), m_form->lexoraMemo());
         QVERIFY(!m_form->treeView()->HasChapters);
         putCaretInTheText(5);
         addBookmark(QStringLiteral("first"));

@@ -2,6 +2,7 @@
 // The book text view: loading, positions, and the control operations the program relies on.
 #include "book/LexoraMemo.h"
 #include "contents/LexoraTreeView.h"
+#include "tests/support/BookFixture.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -31,6 +32,7 @@ class TestLexoraMemo : public QObject
     QTemporaryDir *m_dir = nullptr;
     TLexoraMemo *m_memo = nullptr;
     TLexoraTreeView *m_tree = nullptr;
+    std::unique_ptr<BookContents> m_wired;
 
 private slots:
     void init()
@@ -38,12 +40,13 @@ private slots:
         m_dir = new QTemporaryDir;
         m_memo = new TLexoraMemo;
         m_tree = new TLexoraTreeView;
-        m_memo->ContentsTree = m_tree;
+        m_wired = BookFixture::wireTree(m_memo, m_tree);
         m_memo->resize(300, 200);
     }
     void cleanup()
     {
         delete m_memo;
+        m_wired.reset();
         delete m_tree;
         delete m_dir;
     }
@@ -77,7 +80,7 @@ private slots:
 
     void failedLoadsChangeNothing()
     {
-        m_memo->setBookText(QStringLiteral("previous book"));
+        BookFixture::showText(m_memo, QStringLiteral("previous book"));
         m_tree->AddBookmark(nullptr, 3, QStringLiteral("mark"));
         m_memo->FileName.clear();
         QVERIFY(!m_memo->LoadBook());
@@ -153,7 +156,7 @@ private slots:
         QFETCH(int, n);
         QFETCH(int, selStart);
         QFETCH(int, selLength);
-        m_memo->setBookText(QStringLiteral("abcdefghij"));
+        BookFixture::showText(m_memo, QStringLiteral("abcdefghij"));
         m_memo->setSelStart(start);
         m_memo->setSelLength(n);
         QCOMPARE(m_memo->selStart(), selStart);
@@ -162,7 +165,7 @@ private slots:
 
     void charsAtRestoresCaretNotSelection()
     {
-        m_memo->setBookText(cr(QStringLiteral("one|two three")));
+        BookFixture::showText(m_memo, cr(QStringLiteral("one|two three")));
         m_memo->setSelStart(5);
         m_memo->setSelLength(3);
         QCOMPARE(m_memo->CharsAt(2, 4), cr(QStringLiteral("e|t")));
@@ -173,43 +176,39 @@ private slots:
         QCOMPARE(m_memo->CharsAt(11, 40), QStringLiteral("ee"));
     }
 
-    void replace_data()
+    void findTextFromTheCaret_data()
     {
         QTest::addColumn<int>("caret");
         QTest::addColumn<QString>("search");
-        QTest::addColumn<QString>("result");
-        QTest::newRow("first occurrence at or after the caret") << 1 << "cat"
-                                                                << "cat dog cat";
-        QTest::newRow("occurrence at the caret") << 4 << "cat"
-                                                 << "cat dog cat";
-        QTest::newRow("not case-sensitive") << 0 << "CAT"
-                                            << "dog cat cat";
-        QTest::newRow("absent text changes nothing") << 0 << "cow"
-                                                     << "cat cat cat";
+        QTest::addColumn<int>("found");
+        QTest::newRow("first occurrence at or after the caret") << 1 << "cat" << 4;
+        QTest::newRow("occurrence at the caret") << 4 << "cat" << 4;
+        QTest::newRow("not case-sensitive") << 0 << "CAT" << 0;
+        QTest::newRow("absent text is not found") << 0 << "cow" << -1;
     }
-    void replace()
+    void findTextFromTheCaret()
     {
         QFETCH(int, caret);
         QFETCH(QString, search);
-        QFETCH(QString, result);
-        m_memo->setBookText(QStringLiteral("cat cat cat"));
+        QFETCH(int, found);
+        BookFixture::showText(m_memo, QStringLiteral("cat cat cat"));
         m_memo->setSelStart(caret);
-        m_memo->Replace(search, QStringLiteral("dog"));
-        QCOMPARE(m_memo->chars().toString(), result);
+        const int len = m_memo->textLength();
+        QCOMPARE(m_memo->findText(search, caret, len - caret), found);
         QCOMPARE(m_memo->selStart(), caret);
     }
 
-    void editsRefreshTheSearchText()
+    void aNewTextRefreshesTheSearchText()
     {
-        m_memo->setBookText(QStringLiteral("abc"));
-        m_memo->setSelStart(3);
-        m_memo->replaceSelection(QStringLiteral("CHAPTER"));
+        BookFixture::showText(m_memo, QStringLiteral("abc"));
+        QCOMPARE(m_memo->findText(QStringLiteral("chapter"), 0, 10), -1);
+        BookFixture::showText(m_memo, QStringLiteral("abcCHAPTER"));
         QCOMPARE(m_memo->findText(QStringLiteral("chapter"), 0, 10), 3);
     }
 
     void goToPositionOutsideGoesToEnd()
     {
-        m_memo->setBookText(cr(QStringLiteral("a|b|c")));
+        BookFixture::showText(m_memo, cr(QStringLiteral("a|b|c")));
         m_memo->GoToPosition(-1);
         QCOMPARE(m_memo->selStart(), 5);
         m_memo->GoToPosition(2);
@@ -234,9 +233,9 @@ private slots:
     {
         QFETCH(QKeySequence, keys);
         QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
-        m_memo->setBookText(cr(QStringLiteral("first line|second line")));
-        // The program's own operations still change it.
-        m_memo->Replace(QStringLiteral("second"), QStringLiteral("other"));
+        BookFixture::showText(m_memo, cr(QStringLiteral("first line|second line")));
+        // A text put in place by the program is no edit the user can undo.
+        BookFixture::showText(m_memo, cr(QStringLiteral("first line|other line")));
         const QString before = m_memo->chars().toString();
         m_memo->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_memo));
@@ -249,7 +248,7 @@ private slots:
 
     void theCaretMovesAndSelectsForReading()
     {
-        m_memo->setBookText(cr(QStringLiteral("first line|second line")));
+        BookFixture::showText(m_memo, cr(QStringLiteral("first line|second line")));
         m_memo->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_memo));
         m_memo->setFocus();
@@ -263,7 +262,7 @@ private slots:
         QTest::keyClick(m_memo, Qt::Key_Down);
         QVERIFY(m_memo->selStart() > 10);
         // Down through a short line comes back to the column it began in; a move sideways ends that.
-        m_memo->setBookText(cr(QStringLiteral("long line here|ab|long line here")));
+        BookFixture::showText(m_memo, cr(QStringLiteral("long line here|ab|long line here")));
         m_memo->setSelStart(10);
         QTest::keyClick(m_memo, Qt::Key_Down);
         QCOMPARE(m_memo->selStart(), 17);
@@ -303,7 +302,7 @@ private slots:
         QCOMPARE(m_memo->selStart(), length / 2);
         QCOMPARE(m_memo->wordWrapMode(), QTextOption::WrapAnywhere);
         // An ordinary book goes back to wrapping at words.
-        m_memo->setBookText(QStringLiteral("a short book"));
+        BookFixture::showText(m_memo, QStringLiteral("a short book"));
         QCOMPARE(m_memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
 
@@ -312,7 +311,7 @@ private slots:
         QStringList lines;
         for (int i = 0; i < 100000; ++i)
             lines << QStringLiteral("Line %1 of a long book, long enough to wrap in a narrow view.").arg(i);
-        m_memo->setBookText(lines.join(QChar(13)));
+        BookFixture::showText(m_memo, lines.join(QChar(13)));
         QVERIFY(m_memo->store().isCompact());
         m_memo->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_memo));
@@ -333,7 +332,7 @@ private slots:
 
     void theMouseSelectsForReading()
     {
-        m_memo->setBookText(cr(QStringLiteral("first line|second line|third")));
+        BookFixture::showText(m_memo, cr(QStringLiteral("first line|second line|third")));
         m_memo->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_memo));
         QWidget *page = m_memo->viewport();
@@ -372,7 +371,7 @@ private slots:
 
     void aSelectedLineBreakIsPaintedSelected()
     {
-        m_memo->setBookText(cr(QStringLiteral("short|next line")));
+        BookFixture::showText(m_memo, cr(QStringLiteral("short|next line")));
         m_memo->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_memo));
         m_memo->setFocus();
@@ -394,7 +393,7 @@ private slots:
             lines << QStringLiteral("A hard-wrapped line of an old e-text, some seventy characters long %1.")
                          .arg(i);
         const QString text = lines.join(QChar(13)) + cr(QStringLiteral("||Verse one|Verse two"));
-        m_memo->setBookText(text);
+        BookFixture::showText(m_memo, text);
         m_memo->resize(900, 300);
         m_memo->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_memo));

@@ -9,12 +9,15 @@
 #include "common/StringFns.h"
 #include "contents/LexoraTreeView.h"
 #include "speech/ReadingChain.h"
+#include "tests/support/BookFixture.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <new>
 #include <sys/stat.h>
@@ -84,7 +87,7 @@ private slots:
 
     void treeClickWithoutSelectionDoesNothing()
     {
-        m_form->lexoraMemo()->setBookText(QStringLiteral("some text"));
+        BookFixture::showText(m_form->lexoraMemo(), QStringLiteral("some text"));
         m_form->lexoraMemo()->setSelStart(4);
         emit m_form->treeView()->Click();
         QCOMPARE(m_form->lexoraMemo()->selStart(), 4);
@@ -312,6 +315,38 @@ private slots:
         QCOMPARE(m_fixture->errors(),
                  QStringList{QStringLiteral("Not enough memory to open ") + tale + QLatin1Char('.')});
         QVERIFY(m_form->lexoraMemo()->FileName.isEmpty());
+    }
+
+    void theBookCommandsWaitWhileABookIsRead()
+    {
+        const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
+        // A command that was off before the load is off after it too.
+        m_form->saveBooksettingsMenuItem()->setEnabled(false);
+        m_form->lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding) {
+            QThread::msleep(300);
+            return BookText::readStore(path, encoding);
+        });
+        bool sawLoading = false;
+        bool enabledWhileLoading = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (!m_form->lexoraMemo()->isLoading())
+                return;
+            sawLoading = true;
+            enabledWhileLoading = enabledWhileLoading || m_form->openBookMenuItem()->isEnabled() ||
+                                  m_form->readFromCaretMenuItem()->isEnabled() ||
+                                  m_form->addBookMarkMenuItem()->isEnabled();
+        });
+        probe.start(20);
+        openBook(tale);
+        probe.stop();
+        QVERIFY(sawLoading);
+        QVERIFY(!enabledWhileLoading);
+        QVERIFY(m_form->lexoraMemo()->isBookShown());
+        QVERIFY(m_form->openBookMenuItem()->isEnabled());
+        QVERIFY(m_form->readFromCaretMenuItem()->isEnabled());
+        QVERIFY(m_form->addBookMarkMenuItem()->isEnabled());
+        QVERIFY(!m_form->saveBooksettingsMenuItem()->isEnabled());
     }
 
     void deleteRemovesTheSelectedNodeOnly()

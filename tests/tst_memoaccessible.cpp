@@ -2,6 +2,7 @@
 // The book view as a screen reader sees it: through QAccessible, its text interface and the events
 // it sends.
 #include "book/LexoraMemo.h"
+#include "tests/support/BookFixture.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -135,7 +136,7 @@ private slots:
 
     void isAReadOnlyMultiLineText()
     {
-        m_view->setBookText(cr(QStringLiteral("abc|def")));
+        BookFixture::showText(m_view, cr(QStringLiteral("abc|def")));
         QCOMPARE(accessible()->role(), QAccessible::EditableText);
         const QAccessible::State state = accessible()->state();
         QVERIFY(state.readOnly);
@@ -152,7 +153,7 @@ private slots:
 
     void nameIsTheAccessibleNameAndTheBookIsNoValue()
     {
-        m_view->setBookText(QStringLiteral("A whole book that must not travel as a value."));
+        BookFixture::showText(m_view, QStringLiteral("A whole book that must not travel as a value."));
         QCOMPARE(accessible()->text(QAccessible::Name), QString());
         m_view->setAccessibleName(QStringLiteral("Book"));
         QCOMPARE(accessible()->text(QAccessible::Name), QStringLiteral("Book"));
@@ -172,7 +173,7 @@ private slots:
     {
         QFETCH(QString, book);
         QFETCH(bool, compact);
-        m_view->setBookText(cr(book));
+        BookFixture::showText(m_view, cr(book));
         QCOMPARE(m_view->store().isCompact(), compact);
         QCOMPARE(textOf()->characterCount(), int(book.size()));
         QCOMPARE(textOf()->text(0, textOf()->characterCount()), lf(book));
@@ -194,7 +195,7 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, end);
         QFETCH(QString, expected);
-        m_view->setBookText(cr(QStringLiteral("abc|def|ghi")));
+        BookFixture::showText(m_view, cr(QStringLiteral("abc|def|ghi")));
         QCOMPARE(textOf()->text(start, end), lf(expected));
     }
 
@@ -213,7 +214,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, presses);
         QFETCH(int, caret);
-        m_view->setBookText(cr(QStringLiteral("abc|def|ghi")));
+        BookFixture::showText(m_view, cr(QStringLiteral("abc|def|ghi")));
         sentEvents.clear();
         for (int i = 0; i < presses; ++i)
             QTest::keyClick(m_view, Qt::Key(key));
@@ -228,7 +229,7 @@ private slots:
 
     void settingTheCaretMovesTheView()
     {
-        m_view->setBookText(manyLines(2000));
+        BookFixture::showText(m_view, manyLines(2000));
         const int far = 1500 * 10 + 3;
         QVERIFY(textOf()->characterRect(far).isEmpty());
         sentEvents.clear();
@@ -261,7 +262,7 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, end);
         QFETCH(int, caret);
-        m_view->setBookText(cr(QStringLiteral("abc|def|ghi")));
+        BookFixture::showText(m_view, cr(QStringLiteral("abc|def|ghi")));
         sentEvents.clear();
         textOf()->setSelection(0, from, to);
         QCOMPARE(m_view->selStart(), start);
@@ -292,7 +293,7 @@ private slots:
 
     void onlyOneSelection()
     {
-        m_view->setBookText(cr(QStringLiteral("abc|def|ghi")));
+        BookFixture::showText(m_view, cr(QStringLiteral("abc|def|ghi")));
         textOf()->addSelection(1, 3);
         QCOMPARE(textOf()->selectionCount(), 1);
         // A second selection is what a tool asks for by index 1; the view cannot hold it.
@@ -324,7 +325,7 @@ private slots:
     void characterRectsAreOnTheScreen()
     {
         QFETCH(int, position);
-        m_view->setBookText(cr(QStringLiteral("abc|def|ghi")));
+        BookFixture::showText(m_view, cr(QStringLiteral("abc|def|ghi")));
         m_view->setSelection(position, position);
         const QRect cell = m_view->cursorRect();
         QVERIFY(!cell.isEmpty());
@@ -335,7 +336,7 @@ private slots:
 
     void offScreenHasNoPlace()
     {
-        m_view->setBookText(manyLines(2000));
+        BookFixture::showText(m_view, manyLines(2000));
         QVERIFY(textOf()->characterRect(1800 * 10).isEmpty());
         QVERIFY(textOf()->characterRect(-1).isEmpty());
         QVERIFY(textOf()->characterRect(textOf()->characterCount() + 1).isEmpty());
@@ -346,7 +347,7 @@ private slots:
 
     void scrollsASubstringIntoView()
     {
-        m_view->setBookText(manyLines(2000));
+        BookFixture::showText(m_view, manyLines(2000));
         const int start = 1200 * 10;
         QVERIFY(textOf()->characterRect(start).isEmpty());
         textOf()->scrollToSubstring(start, start + 4);
@@ -371,7 +372,7 @@ private slots:
         QFETCH(int, offset);
         QFETCH(int, start);
         QFETCH(int, end);
-        m_view->setBookText(cr(QStringLiteral("abc|def|ghi")));
+        BookFixture::showText(m_view, cr(QStringLiteral("abc|def|ghi")));
         int gotStart = -9;
         int gotEnd = -9;
         QCOMPARE(textOf()->attributes(offset, &gotStart, &gotEnd), QString());
@@ -484,7 +485,7 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(int, start);
         QFETCH(int, end);
-        m_view->setBookText(cr(book));
+        BookFixture::showText(m_view, cr(book));
         m_view->setSelection(caret, caret);
         int gotStart = -9;
         int gotEnd = -9;
@@ -509,7 +510,7 @@ private slots:
         for (int i = 0; i < 60; ++i)
             words << QStringLiteral("word%1").arg(i, 2, 10, QLatin1Char('0'));
         const QString text = words.join(QLatin1Char(' ')) + cr(QStringLiteral("|next"));
-        m_view->setBookText(text);
+        BookFixture::showText(m_view, text);
         const auto [first, second] = m_view->screenLineAt(0);
         QCOMPARE(first, 0);
         QVERIFY(second > 0 && second < text.indexOf(QChar(13)));
@@ -537,7 +538,7 @@ private slots:
         book.reserve(qsizetype(lineCount) * lineLength);
         for (int i = 0; i < lineCount; ++i)
             book += pattern.arg(i, 6, 10, QLatin1Char('0'));
-        m_view->setBookText(cr(book));
+        BookFixture::showText(m_view, cr(book));
         QCOMPARE(textOf()->characterCount(), lineCount * lineLength);
 
         const int betaInLine =
@@ -576,10 +577,10 @@ private slots:
     {
         if (!m_eventsReach)
             QSKIP("accessibility cannot be switched on here; events are not seen");
-        m_view->setBookText(QStringLiteral("the first book"));
+        BookFixture::showText(m_view, QStringLiteral("the first book"));
         m_view->setSelection(5, 5);
         sentEvents.clear();
-        m_view->setBookText(QStringLiteral("a second book, whose text no event carries"));
+        BookFixture::showText(m_view, QStringLiteral("a second book, whose text no event carries"));
         const auto updates = viewEvents(QAccessible::TextUpdated);
         QCOMPARE(int(updates.size()), 1);
         QCOMPARE(updates.back().textCarried, qsizetype(0));

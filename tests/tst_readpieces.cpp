@@ -7,6 +7,7 @@
 #include "book/LexoraMemo.h"
 #include "speech/CharacterControl.h"
 #include "speech/ReadingChain.h"
+#include "tests/support/BookFixture.h"
 
 #include <QTest>
 
@@ -65,7 +66,7 @@ void TestReadPieces::cleanup()
 
 void TestReadPieces::setText(const QString &text, qint32 caret)
 {
-    m_form->lexoraMemo()->setBookText(text);
+    BookFixture::showText(m_form->lexoraMemo(), text);
     m_form->lexoraMemo()->setSelStart(caret);
     QCOMPARE(m_form->lexoraMemo()->selStart(), caret);
 }

@@ -4,6 +4,7 @@
 #include "common/LexoraError.h"
 #include "contents/ChapterScan.h"
 #include "contents/LexoraTreeView.h"
+#include "tests/support/BookFixture.h"
 
 #include <QTest>
 
@@ -18,8 +19,8 @@ class TestTreeView : public QObject
     void scanThreeChapters()
     {
         QString text = QStringLiteral(" CHAPTER I. aaaaaaaa CHAPTER II. bbbbbbb CHAPTER III. ccc");
-        m_memo->setBookText(text);
-        m_tree->AddNodes(m_memo);
+        BookFixture::showText(m_memo, text);
+        BookFixture::addChapterNodes(m_tree, m_memo);
     }
 
 private slots:
@@ -69,8 +70,8 @@ private slots:
         QFETCH(int, nodes);
         QFETCH(QString, lastCaption);
         // " CHAPTER" every eight characters: heading k (from 0) at 8k + 1.
-        m_memo->setBookText(QStringLiteral(" CHAPTER").repeated(headings));
-        m_tree->AddNodes(m_memo);
+        BookFixture::showText(m_memo, QStringLiteral(" CHAPTER").repeated(headings));
+        BookFixture::addChapterNodes(m_tree, m_memo);
         QCOMPARE(m_tree->nodeCount(), nodes);
         QCOMPARE(m_tree->topLevelItemCount(), nodes);
         QVERIFY(m_tree->HasChapters);
@@ -88,8 +89,8 @@ private slots:
 
     void noChaptersPutsBookmarksOnTop()
     {
-        m_memo->setBookText(QStringLiteral("chapter in small letters"));
-        m_tree->AddNodes(m_memo);
+        BookFixture::showText(m_memo, QStringLiteral("chapter in small letters"));
+        BookFixture::addChapterNodes(m_tree, m_memo);
         QCOMPARE(m_tree->nodeCount(), 0);
         QVERIFY(!m_tree->HasChapters);
         QCOMPARE(m_tree->ChapterAt(5), nullptr);

@@ -7,6 +7,7 @@
 #include "book/TextStore.h"
 #include "contents/ChapterScan.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/support/BookTextReference.h"
 
 #include <cstdint>
 
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(headings == headingsByWalk(text));
 
     QString cutText = text;
-    const bool cut = BookText::cutHeader(cutText);
+    const bool cut = BookTextReference::cutHeader(cutText);
     FUZZ_CHECK(BookText::cutHeader(store) == cut);
     FUZZ_CHECK(store.chars().toString() == cutText);
     checkLines(store, cutText);

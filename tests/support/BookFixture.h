@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/TreeContents.h"
+#include "book/BookDocument.h"
+#include "book/BookText.h"
+#include "book/LexoraMemo.h"
+#include "contents/ChapterScan.h"
+#include "contents/LexoraTreeView.h"
+
+#include <memory>
+
+// Books for the tests and benchmarks that need a text in a view without a file behind it, and the
+// view and tree wired as the main window wires them.
+namespace BookFixture {
+
+// Puts text in the view's document as a loaded book that came from no file (its header is not
+// cut): the view lays it out anew and the caret goes to 0; the contents are not touched.
+inline void showText(TLexoraMemo *view, const QString &text)
+{
+    BookDocument::Loaded book;
+    book.store = TextStore::fromText(text);
+    book.wrap = BookText::hasUnbreakableRun(text) ? QTextOption::WrapAnywhere
+                                                  : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    view->document()->adopt(std::move(book));
+}
+
+// The chapter nodes of the view's text added to the tree (TLexoraTreeView::AddNodes over
+// ChapterScan::headings), the caret left at the end of the text as a load's chapter scan leaves it.
+inline void addChapterNodes(TLexoraTreeView *tree, TLexoraMemo *view)
+{
+    tree->AddNodes(ChapterScan::headings(view->chars()));
+    view->placeCaret(-1);
+}
+
+// Wires the tree to the view's document as the main window does: LoadBook refills it and
+// SaveBookmarks writes it. Keep what is returned as long as the two live.
+[[nodiscard]] inline std::unique_ptr<BookContents> wireTree(TLexoraMemo *view, TLexoraTreeView *tree)
+{
+    auto contents = std::make_unique<TreeContents>(tree, view);
+    view->document()->setContents(contents.get());
+    return contents;
+}
+
+} // namespace BookFixture
