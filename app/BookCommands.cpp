@@ -26,25 +26,34 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 void TMainForm::openRememberedBook()
 {
-    if (!LexoraMemo->FileName.isEmpty()) {
-        const bool loaded = LexoraMemo->LoadBook();
-        // A damaged bookmark file costs the tree its later entries, never the reader's place.
-        if (loaded || LexoraMemo->isBookShown())
-            goToRememberedPlace();
-        if (!loaded && LexoraMemo->isBookShown()) {
-            QTimer::singleShot(0, this, [this] { reportDamagedBookmarks(); });
-        } else if (!loaded) {
-            // Said once the window is up; the book stays remembered, in case it comes back.
-            QTimer::singleShot(0, this, [this, reason = LexoraMemo->lastLoadError()] {
-                ErrorBoundary::showError(
-                    this, tr("The book you were reading could not be opened: %1. It stays remembered; "
-                             "File > Open Book opens another")
-                              .arg(reason));
-            });
-        }
+    TreeView->viewport()->update();
+    if (LexoraMemo->FileName.isEmpty()) {
+        // Told after FormCreate, as when a book is read, so that whoever listens has connected.
+        QTimer::singleShot(0, this, &TMainForm::rememberedBookOpened);
+        return;
+    }
+    LexoraMemo->LoadBook([this](bool loaded) {
+        ErrorBoundary::run(this, [&] { rememberedBookLoaded(loaded); });
+        emit rememberedBookOpened();
+    });
+}
+
+void TMainForm::rememberedBookLoaded(bool loaded)
+{
+    // A damaged bookmark file costs the tree its later entries, never the reader's place.
+    if (loaded || LexoraMemo->isBookShown())
+        goToRememberedPlace();
+    if (!loaded && LexoraMemo->isBookShown()) {
+        reportDamagedBookmarks();
+    } else if (!loaded) {
+        // The book stays remembered, in case it comes back.
+        ErrorBoundary::showError(this, tr("The book you were reading could not be opened: %1. It stays "
+                                          "remembered; File > Open Book opens another")
+                                           .arg(LexoraMemo->lastLoadError()));
     }
     TreeView->viewport()->update();
 }
@@ -92,6 +101,11 @@ void TMainForm::OpenBookMenuItemClick()
 
 void TMainForm::openBook(const QString &path)
 {
+    // One book is read at a time; the latest asked for meanwhile (a launch, Recent Books) follows.
+    if (LexoraMemo->isLoading()) {
+        m_bookAfterLoad = path;
+        return;
+    }
     // The shown book's bookmarks and place are kept before another book replaces it. Bookmarks that
     // cannot be saved are the user's to give up, or to stay with.
     const QString failed = saveBookSettings();
@@ -104,7 +118,16 @@ void TMainForm::openBook(const QString &path)
         return;
     const QString previous = LexoraMemo->FileName;
     LexoraMemo->FileName = path;
-    const bool loaded = LexoraMemo->LoadBook();
+    LexoraMemo->LoadBook([this, path, previous](bool loaded) {
+        ErrorBoundary::run(this, [&] { bookLoaded(path, previous, loaded); });
+        if (!m_bookAfterLoad.isEmpty() && isVisible())
+            ErrorBoundary::run(this, [this] { openBook(std::exchange(m_bookAfterLoad, QString())); });
+        m_bookAfterLoad.clear();
+    });
+}
+
+void TMainForm::bookLoaded(const QString &path, const QString &previous, bool loaded)
+{
     if (!loaded && !LexoraMemo->isBookShown()) {
         // The book itself did not load: whatever was current (the shown book, a remembered one
         // that is not shown, or none) stays current and remembered, so the saves that follow never

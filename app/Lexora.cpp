@@ -104,7 +104,12 @@ TMainForm::TMainForm(QWidget *parent, RememberedBook when) : QMainWindow(parent)
     ErrorBoundary::run(this, [this] { FormCreate(); });
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // A book being read uses the contents tree, which goes with this window before the view does.
+    LexoraMemo->document()->cancelLoad();
+    LexoraMemo->document()->setContents(nullptr);
+}
 
 void TMainForm::setDialogs(TInsertBookmarkName *insertBookmarkName, TSpeedDialog *speedDialog,
                            TAboutBox *aboutBox)
@@ -274,13 +279,9 @@ void TMainForm::FormCreate()
     connectBookDocument();
     if (m_rememberedBook == RememberedBook::OpenOnceShown) {
         // Queued now, so that it comes before anything a launch queues once the window is up.
-        QTimer::singleShot(0, this, [this] {
-            ErrorBoundary::run(this, [this] { openRememberedBook(); });
-            emit rememberedBookOpened();
-        });
+        QTimer::singleShot(0, this, [this] { ErrorBoundary::run(this, [this] { openRememberedBook(); }); });
     } else {
         openRememberedBook();
-        QTimer::singleShot(0, this, &TMainForm::rememberedBookOpened);
     }
     m_readingChain->setSpeechSpeed(140);
     TreeView->viewport()->update();
@@ -304,8 +305,8 @@ void TMainForm::connectBookDocument()
         }
         for (QAction *command : {OpenBookMenuItem, SaveBooksettingsMenuItem, AddBookMarkMenuItem,
                                  AddBookMarkMenuItem2, DeleteMenuItem, DeleteBookmarkMenuItem2, ReadMenuItem,
-                                 ReadFromCaretMenuItem, ReadFromCaretMenuItem2, m_findAction, m_findNextAction,
-                                 m_findPreviousAction, m_flowingParagraphsAction}) {
+                                 ReadFromCaretMenuItem, ReadFromCaretMenuItem2, m_findAction,
+                                 m_findNextAction, m_findPreviousAction, m_flowingParagraphsAction}) {
             if (command && !m_enabledBeforeLoad.contains(command)) {
                 m_enabledBeforeLoad.insert(command, command->isEnabled());
                 command->setEnabled(false);

@@ -145,8 +145,10 @@ public:
     // through the boundary. A cancelled Open Book changes nothing.
     void OpenBookMenuItemClick();
     // Opens the book at path as Open Book does: the shown book's settings are saved first (a failed
-    // save throws and the shown book stays), the new one goes to its remembered place, and its
-    // settings are saved. When the book cannot be read, throws and the shown book stays current.
+    // save throws and the shown book stays), the new one is read on a worker and, once in place,
+    // goes to its remembered place and has its settings saved (bookLoaded). When the book cannot be
+    // read, that is shown and the shown book stays current. Asked while a book is being read, it
+    // opens path once that one is in place.
     void openBook(const QString &path);
     void SaveBooksettingsMenuItemClick();
     // What SaveBooksettingsMenuItemClick does, but the bookmark file's failure comes back as its
@@ -317,8 +319,13 @@ private:
     // Caret to the shown book's remembered position (1 when none is stored), centred once shown.
     void goToRememberedPlace();
     // FormCreate's book steps: the remembered book loaded and the caret put at its place; a failure
-    // is reported once the window is up.
+    // is reported once the book has been tried. rememberedBookOpened follows, after FormCreate.
     void openRememberedBook();
+    void rememberedBookLoaded(bool loaded);
+    // openBook's steps once the book at path has been read (loaded) or has failed; previous is the
+    // book that was current before. Throws when the book itself could not be read.
+    void bookLoaded(const QString &path, const QString &previous, bool loaded);
+    QString m_bookAfterLoad; // the book asked for while another was being read
     // The status bar's sign that a large book is being read and laid out.
     void showBookLoading(bool loading);
     // Wires the book document the view shows to the contents tree, which it refills and saves, and

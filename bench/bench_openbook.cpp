@@ -113,7 +113,7 @@ void booksThatBlewUp(QTemporaryDir &dir, int runs)
             memo.FileName = path;
             QFile::remove(BookText::bookmarkFileName(path));
             const Cost open = measure([&] {
-                if (!memo.LoadBook())
+                if (!BookFixture::loadBook(memo))
                     std::fprintf(stderr, "%s: %s\n", qPrintable(book.name), qPrintable(memo.lastLoadError()));
             });
             ms.push_back(open.ms);

@@ -11,6 +11,7 @@
 
 #include "book/LexoraMemo.h"
 #include "common/ProcessMemory.h"
+#include "tests/support/BookFixture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -89,7 +90,7 @@ int main(int argc, char **argv)
     TLexoraMemo view;
     view.resize(800, 600);
     view.FileName = path;
-    if (!view.LoadBook()) {
+    if (!BookFixture::loadBook(view)) {
         std::fprintf(stderr, "%s\n", qPrintable(view.lastLoadError()));
         return 1;
     }

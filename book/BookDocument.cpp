@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -27,11 +28,20 @@ BookDocument::BookDocument(QObject *parent) : QObject(parent) {}
 BookDocument::~BookDocument()
 {
     // A load still under way writes into this object; it is waited for.
-    if (m_worker) {
-        disconnect(m_worker, nullptr, this, nullptr);
-        m_worker->wait();
-        delete m_worker;
-    }
+    cancelLoad();
+}
+
+void BookDocument::cancelLoad()
+{
+    if (!m_worker)
+        return;
+    disconnect(m_worker, nullptr, this, nullptr);
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+    m_result = {};
+    m_failure = nullptr;
+    m_done = {};
 }
 
 QString BookDocument::bookmarkFile() const
@@ -56,10 +66,14 @@ BookDocument::Loaded BookDocument::read(const QString &path, const BookReader &r
     return book;
 }
 
-void BookDocument::startLoad(const QString &path, bool flowing)
+void BookDocument::startLoad(const QString &path, bool flowing, std::function<void(bool loaded)> done)
 {
-    if (m_worker)
+    if (m_worker) {
+        if (done)
+            done(false);
         return;
+    }
+    m_done = std::move(done);
     m_loadingPath = path;
     m_failure = nullptr;
     m_result = {};
@@ -109,6 +123,9 @@ void BookDocument::finishLoad()
         emit loadFailed(m_lastLoadError);
     else
         emit loaded();
+    // Last, so that whoever asked finds the document, the contents and the commands settled.
+    if (std::function<void(bool)> done = std::exchange(m_done, {}))
+        done(!failure);
 }
 
 QString BookDocument::failureText(const QString &path, std::exception_ptr failure)
@@ -126,24 +143,6 @@ QString BookDocument::failureText(const QString &path, std::exception_ptr failur
     } catch (...) {
         return {};
     }
-}
-
-bool BookDocument::load(const QString &path, bool flowing)
-{
-    if (m_worker)
-        return false;
-    bool ok = false;
-    QEventLoop wait;
-    const QMetaObject::Connection done = connect(this, &BookDocument::loaded, &wait, [&] {
-        ok = true;
-        wait.quit();
-    });
-    const QMetaObject::Connection failed = connect(this, &BookDocument::loadFailed, &wait, &QEventLoop::quit);
-    startLoad(path, flowing);
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-    disconnect(done);
-    disconnect(failed);
-    return ok;
 }
 
 void BookDocument::adopt(Loaded book)

@@ -59,12 +59,13 @@ public:
     // later, on this object's thread, either the text is replaced (textReplaced), the contents are
     // refilled and loaded() is emitted, or loadFailed(reason) with the text and contents unchanged
     // (or, for a damaged bookmark file, the text replaced and the contents as read up to the
-    // fault). Then loadingChanged(false). Does nothing while a load runs.
-    void startLoad(const QString &path, bool flowing);
-    // Loads path and waits for it, serving this thread's timers and paints (but no user input)
-    // meanwhile. Returns false on any failure; lastLoadError() says why.
-    bool load(const QString &path, bool flowing);
+    // fault). Then loadingChanged(false), and last done(true on success). While a load runs nothing
+    // is started: done(false) follows at once, and lastLoadError() is left as it is.
+    void startLoad(const QString &path, bool flowing, std::function<void(bool loaded)> done = {});
     bool isLoading() const { return m_worker != nullptr; }
+    // Waits for a load under way and drops what it read, telling no one: for an owner that is going
+    // and takes with it what the worker uses (the contents).
+    void cancelLoad();
     QString lastLoadError() const { return m_lastLoadError; }
 
     // Puts a book in place of the held one: textReplaced is emitted. Neither the contents nor the
@@ -93,7 +94,7 @@ public:
     BookmarkSaveResult saveContents();
 
     // Runs job on a worker thread while this thread's event loop serves everything but user
-    // input; rethrows what the job threw.
+    // input; rethrows what the job threw. For work that cannot wait for an answer later.
     static void runWaiting(const std::function<void()> &job);
 
 signals:
@@ -127,4 +128,5 @@ private:
     QString m_loadingPath;
     Loaded m_result;
     std::exception_ptr m_failure;
+    std::function<void(bool loaded)> m_done;
 };

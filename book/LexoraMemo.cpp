@@ -6,6 +6,7 @@
 #include "book/LexoraMemoAccessible.h"
 
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
@@ -54,11 +55,19 @@ void TLexoraMemo::setPagePalette(const QPalette &page)
 
 // Loading
 
-bool TLexoraMemo::LoadBook()
+void TLexoraMemo::LoadBook(std::function<void(bool loaded)> whenDone)
 {
-    // The document reads the book off this thread; this one goes on serving timers and paints (the
-    // speaking character keeps moving) while input waits until the book is in place.
-    return m_document->load(FileName, m_layout.isFlowing());
+    if (FileName.isEmpty() || isLoading()) {
+        // Told after the call, as every result is, so a caller has one order to rely on.
+        QTimer::singleShot(0, this, [whenDone = std::move(whenDone)] {
+            if (whenDone)
+                whenDone(false);
+        });
+        return;
+    }
+    // The document reads the book off this thread, which goes on with everything else (the
+    // speaking character keeps moving, the window answers); the commands that need the book wait.
+    m_document->startLoad(FileName, m_layout.isFlowing(), std::move(whenDone));
 }
 
 void TLexoraMemo::takeDocumentText()

@@ -40,10 +40,12 @@ public:
 
     // Has the document load the book named by FileName: its header is cut and the contents wired to
     // the document (the main window's contents tree) are refilled from the book's bookmark file, or
-    // by the chapter scan when there is none. Returns false on any failure, without a message;
-    // lastLoadError() then says why. When the book file itself cannot be read, the text and tree
-    // are unchanged. Waits for the document's load, serving timers and paints meanwhile.
-    bool LoadBook();
+    // by the chapter scan when there is none. The book is read on a worker and the call returns at
+    // once; the result comes to whenDone, after the call and once the book is in place: false on
+    // any failure, without a message, lastLoadError() then saying why. When the book file itself
+    // cannot be read, the text and tree are unchanged. With FileName empty, or a load under way,
+    // nothing is read and the result is false.
+    void LoadBook(std::function<void(bool loaded)> whenDone = {});
     QString lastLoadError() const { return m_document->lastLoadError(); }
     using BookReader = BookDocument::BookReader;
     void setBookReader(BookReader reader) { m_document->setBookReader(std::move(reader)); }

@@ -522,6 +522,7 @@ private slots:
         startedUp();
         m_form->setOpenDialog([book] { return book; });
         m_form->openBookMenuItem()->trigger();
+        QVERIFY(MainFormFixture::settle(*m_form));
         QCOMPARE(m_script.log.mid(0, 2),
                  (QStringList{"Unload(" + puppet + ")", "Load(" + puppet + "," + puppet + ")"}));
         QVERIFY(!m_script.log.contains(QStringLiteral("Show(false)")));

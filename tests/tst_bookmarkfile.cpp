@@ -274,10 +274,10 @@ void TestBookmarkFile::emptyFileReplacesTheChapterScan()
     TLexoraMemo memo;
     const auto wired = BookFixture::wireTree(&memo, m_tree.get());
     memo.FileName = path(QStringLiteral("tale.txt"));
-    QVERIFY(memo.LoadBook());
+    QVERIFY(BookFixture::loadBook(memo));
     QCOMPARE(m_tree->nodeCount(), 2);
     writeFile(QStringLiteral("tale.bmk"), QByteArray());
-    QVERIFY(memo.LoadBook());
+    QVERIFY(BookFixture::loadBook(memo));
     QCOMPARE(m_tree->nodeCount(), 0);
     QVERIFY(!m_tree->HasChapters);
     QCOMPARE(memo.selStart(), 0); // the caret stays at the start when the file was read
@@ -305,7 +305,7 @@ void TestBookmarkFile::bookEncodingGoesToTheFile()
     TLexoraMemo memo;
     const auto wired = BookFixture::wireTree(&memo, m_tree.get());
     memo.FileName = path(QStringLiteral("tale.txt"));
-    QVERIFY(memo.LoadBook());
+    QVERIFY(BookFixture::loadBook(memo));
     QCOMPARE(m_tree->topLevelItem(0)->text(0), QString::fromUtf8("Été"));
     m_tree->AddBookmark(nullptr, 3, QString::fromUtf8("€"));
     memo.SaveBookmarks();
@@ -376,7 +376,7 @@ void TestBookmarkFile::aTreeBuiltFromTheTextThatCannotBeWritten()
     writeFile(QStringLiteral("tale.txt"), "Legal *END* x\nnext\nTitle\nCHAPTER I\nOne.\nCHAPTER II\nTwo.\n");
     TLexoraMemo memo;
     memo.FileName = path(QStringLiteral("tale.txt"));
-    QVERIFY(memo.LoadBook());
+    QVERIFY(BookFixture::loadBook(memo));
     BookFixture::addChapterNodes(m_tree.get(), &memo);
     m_tree->builtFromText(path(name));
     // Not the user's work: nothing is thrown, the result says why.

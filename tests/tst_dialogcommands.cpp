@@ -50,6 +50,7 @@ class TestDialogCommands : public QObject
         f.close();
         m_form->setOpenDialog([path] { return path; });
         m_form->openBookMenuItem()->trigger();
+        QVERIFY(MainFormFixture::settle(*m_form));
         TLexoraTreeView *tree = m_form->treeView();
         QCOMPARE(tree->nodeCount(), 3);
         tree->AddBookmark(tree->nodeAt(1), tree->nodeAt(1)->place.Position + 100,

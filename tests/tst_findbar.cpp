@@ -60,6 +60,7 @@ class TestFindBar : public QObject
         QCOMPARE(m_needles.size(), 5);
         m_form->setOpenDialog([path] { return path; });
         m_form->openBookMenuItem()->trigger();
+        QVERIFY(MainFormFixture::settle(*m_form));
         QCOMPARE(qsizetype(m_form->lexoraMemo()->textLength()), m_text.size());
     }
 

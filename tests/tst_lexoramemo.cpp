@@ -64,7 +64,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         m_memo->FileName = m_dir->filePath(QStringLiteral("tale.txt"));
         writeFile(m_memo->FileName, bytes);
-        QVERIFY(m_memo->LoadBook());
+        QVERIFY(BookFixture::loadBook(*m_memo));
         QCOMPARE(m_memo->chars().toString(), cr(QStringLiteral("CHAPTER I|It was.||CHAPTER II|End")));
         QCOMPARE(m_memo->store().lineCount(), 5);
         // The heading at position 0 is not found; the one after it is chapter 1.
@@ -83,18 +83,18 @@ private slots:
         BookFixture::showText(m_memo, QStringLiteral("previous book"));
         m_tree->AddBookmark(nullptr, 3, QStringLiteral("mark"));
         m_memo->FileName.clear();
-        QVERIFY(!m_memo->LoadBook());
+        QVERIFY(!BookFixture::loadBook(*m_memo));
         m_memo->FileName = m_dir->filePath(QStringLiteral("missing.txt"));
-        QVERIFY(!m_memo->LoadBook());
+        QVERIFY(!BookFixture::loadBook(*m_memo));
         QVERIFY(m_memo->lastLoadError().contains(QStringLiteral("missing.txt")));
         m_memo->FileName = m_dir->path();
-        QVERIFY(!m_memo->LoadBook());
+        QVERIFY(!BookFixture::loadBook(*m_memo));
         // A file that is no text: refused before anything of it is shown.
         m_memo->FileName = m_dir->filePath(QStringLiteral("program.txt"));
         writeFile(m_memo->FileName, QByteArray("\x7f"
                                                "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0",
                                                18));
-        QVERIFY(!m_memo->LoadBook());
+        QVERIFY(!BookFixture::loadBook(*m_memo));
         QVERIFY(
             m_memo->lastLoadError().contains(QStringLiteral("program.txt does not look like a text book")));
         QCOMPARE(m_memo->chars().toString(), QStringLiteral("previous book"));
@@ -110,7 +110,7 @@ private slots:
     {
         m_memo->FileName = m_dir->filePath(QStringLiteral("plain.txt"));
         writeFile(m_memo->FileName, "No header here.\nCHAPTER ONE\n");
-        QVERIFY(m_memo->LoadBook());
+        QVERIFY(BookFixture::loadBook(*m_memo));
         QCOMPARE(m_memo->chars().toString(), cr(QStringLiteral("No header here.|CHAPTER ONE|")));
         QCOMPARE(m_tree->nodeCount(), 1);
     }
@@ -128,7 +128,7 @@ private slots:
         bytes += "Chapter the last";
         m_memo->FileName = m_dir->filePath(QStringLiteral("huge.txt"));
         writeFile(m_memo->FileName, bytes);
-        QVERIFY(m_memo->LoadBook());
+        QVERIFY(BookFixture::loadBook(*m_memo));
         QCOMPARE(qsizetype(m_memo->textLength()), qsizetype(lines) * 100 + 16);
         QVERIFY(m_memo->textLength() > 16777215);
         QCOMPARE(m_tree->nodeCount(), 1);
@@ -294,7 +294,7 @@ private slots:
         const QString path = m_dir->filePath(QStringLiteral("oneline.txt"));
         writeFile(path, bytes);
         m_memo->FileName = path;
-        QVERIFY(m_memo->LoadBook());
+        QVERIFY(BookFixture::loadBook(*m_memo));
         m_memo->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_memo));
         QCOMPARE(m_memo->textLength(), length);

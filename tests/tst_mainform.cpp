@@ -39,6 +39,7 @@ class TestMainForm : public QObject
     {
         m_form->setOpenDialog([path] { return path; });
         m_form->openBookMenuItem()->trigger();
+        QVERIFY(MainFormFixture::settle(*m_form));
     }
 
 private slots:
@@ -158,6 +159,7 @@ private slots:
         m_form->lexoraMemo()->setSelStart(200);
         m_form->setOpenDialog([] { return QString(); });
         m_form->openBookMenuItem()->trigger();
+        QVERIFY(MainFormFixture::settle(*m_form));
         QVERIFY(m_fixture->errors().isEmpty());
         // Not reloaded, not saved: the unsaved deletion, the selection and the caret are as they were.
         QCOMPARE(m_form->treeView()->nodeCount(), 2);
@@ -347,6 +349,45 @@ private slots:
         QVERIFY(m_form->readFromCaretMenuItem()->isEnabled());
         QVERIFY(m_form->addBookMarkMenuItem()->isEnabled());
         QVERIFY(!m_form->saveBooksettingsMenuItem()->isEnabled());
+    }
+
+    void theWindowAnswersWhileABookIsReadAndTheLatestAskedForFollows()
+    {
+        const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
+        const QString other = m_fixture->writeBook(QStringLiteral("other.txt"), 4);
+        const QString third = m_fixture->writeBook(QStringLiteral("third.txt"), 3);
+        m_form->lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding) {
+            QThread::msleep(300);
+            return BookText::readStore(path, encoding);
+        });
+        m_form->setOpenDialog([tale] { return tale; });
+        m_form->openBookMenuItem()->trigger();
+        // The command has returned with the book still being read: no loop waited inside it.
+        QVERIFY(m_form->lexoraMemo()->isLoading());
+        QVERIFY(!m_form->lexoraMemo()->isBookShown());
+        m_form->openBook(other);
+        m_form->openBook(third);
+        // The first is opened whole, then the last one asked for follows it, not every one.
+        QVERIFY(MainFormFixture::settle(*m_form));
+        QVERIFY(MainFormFixture::settle(*m_form));
+        QCOMPARE(m_form->lexoraMemo()->FileName, third);
+        QCOMPARE(m_form->treeView()->nodeCount(), 3);
+        QCOMPARE(RecentBooks(*m_form->iniFile()).books(), (QStringList{third, tale}));
+        QVERIFY(m_fixture->errors().isEmpty());
+    }
+
+    void aWindowClosedWhileABookIsReadGoesQuietly()
+    {
+        auto form = std::make_unique<TMainForm>();
+        form->lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding) {
+            QThread::msleep(200);
+            return BookText::readStore(path, encoding);
+        });
+        form->openBook(m_fixture->writeBook(QStringLiteral("tale.txt"), 50));
+        QVERIFY(form->lexoraMemo()->isLoading());
+        form.reset();
+        QTest::qWait(300);
+        QVERIFY(m_fixture->errors().isEmpty());
     }
 
     void deleteRemovesTheSelectedNodeOnly()

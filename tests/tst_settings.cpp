@@ -243,6 +243,7 @@ void TestSettings::rememberedBook()
         ini += book + "=" + position + "\n";
     writeIni(ini);
     TMainForm form;
+    QVERIFY(MainFormFixture::settle(form));
     QVERIFY(form.lexoraMemo()->isBookShown());
     QCOMPARE(form.treeView()->nodeCount(), 2);
     QCOMPARE(form.lexoraMemo()->selStart(), caret < 0 ? form.lexoraMemo()->textLength() : caret);
@@ -274,6 +275,7 @@ void TestSettings::startAndCloseWriteBackWhatWasRead()
                            "Width=700\nTop=90\n/gone/book.txt=5\n\n[Other]\nLeft=1\n";
     writeIni(ini);
     TMainForm form;
+    QVERIFY(MainFormFixture::settle(form));
     if (shown) {
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -337,9 +339,11 @@ void TestSettings::twoBooksInOneRun()
     QStringList choices{first, second};
     form.setOpenDialog([&choices] { return choices.takeFirst(); });
     form.OpenBookMenuItemClick();
+    QVERIFY(MainFormFixture::settle(form));
     form.lexoraMemo()->setSelStart(5);
     form.SaveBooksettingsMenuItemClick();
     form.OpenBookMenuItemClick();
+    QVERIFY(MainFormFixture::settle(form));
     form.FormClose();
     const TIniFile ini(iniPath());
     QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), first, -1), 5);
@@ -377,6 +381,7 @@ void TestSettings::damagedBookmarkFileAtStart()
     writeIni("[Main]\nFileName=" + book + "\n" + book + "=9\n");
     {
         TMainForm form;
+        QVERIFY(MainFormFixture::settle(form));
         QCoreApplication::processEvents();
         QCOMPARE(m_fixture->errors().size(), 1);
         QVERIFY2(m_fixture->errors()[0].startsWith(QStringLiteral("The bookmark file ") + bmk),
@@ -390,6 +395,7 @@ void TestSettings::damagedBookmarkFileAtStart()
     QCOMPARE(TIniFile(iniPath()).ReadNumber(QStringLiteral("Main"), QString::fromUtf8(book), -1), 9);
     {
         TMainForm form;
+        QVERIFY(MainFormFixture::settle(form));
         form.treeView()->AddBookmark(nullptr, 30, QStringLiteral("New"));
         form.FormClose();
     }
@@ -416,7 +422,7 @@ void TestSettings::filesBehindAnotherUsersLinks()
                        "does not follow");
     {
         TMainForm form;
-        QCoreApplication::processEvents();
+        QVERIFY(MainFormFixture::settle(form));
         // No backup is promised for a file that is never written.
         QCOMPARE(
             m_fixture->takeErrors(),
@@ -481,6 +487,7 @@ void TestSettings::sharedBookComesBack()
     int caret = 0;
     {
         TMainForm form;
+        QVERIFY(MainFormFixture::settle(form));
         QVERIFY(form.lexoraMemo()->isBookShown());
         QCOMPARE(form.lexoraMemo()->selStart(), 1);
         const int length = form.lexoraMemo()->textLength();
@@ -497,6 +504,7 @@ void TestSettings::sharedBookComesBack()
     const QByteArray ini = iniBytes();
     {
         TMainForm form;
+        QVERIFY(MainFormFixture::settle(form));
         QCOMPARE(form.lexoraMemo()->FileName, book);
         QCOMPARE(form.lexoraMemo()->selStart(), caret);
         QCOMPARE(describe(form.treeView()), tree);

@@ -232,7 +232,9 @@ private slots:
         const QString first = m_fixture->writeBook(QStringLiteral("first.txt"), 2);
         const QString second = m_fixture->writeBook(QStringLiteral("second.txt"), 3);
         m_form->openBook(first);
+        QVERIFY(MainFormFixture::settle(*m_form));
         m_form->openBook(second);
+        QVERIFY(MainFormFixture::settle(*m_form));
         m_form->recentBooksMenu()->popup({0, 0});
         m_form->fillRecentBooksMenu();
         const QList<QAction *> items = m_form->recentBooksMenu()->actions();
@@ -241,6 +243,7 @@ private slots:
         QCOMPARE(items.at(1)->text(), QStringLiteral("&2 first.txt"));
         m_form->recentBooksMenu()->hide();
         items.at(1)->trigger();
+        QVERIFY(MainFormFixture::settle(*m_form));
         QCOMPARE(m_form->lexoraMemo()->FileName, first);
         QVERIFY(m_fixture->errors().isEmpty());
         QCOMPARE(RecentBooks(*m_form->iniFile()).books(), (QStringList{first, second}));
@@ -273,7 +276,9 @@ private slots:
         QFETCH(QString, shown);
         const QString book = m_fixture->writeBook(name, 2);
         m_form->openBook(book);
+        QVERIFY(MainFormFixture::settle(*m_form));
         m_form->openBook(m_fixture->writeBook(QStringLiteral("other.txt"), 2));
+        QVERIFY(MainFormFixture::settle(*m_form));
         m_form->fillRecentBooksMenu();
         QAction *item = m_form->recentBooksMenu()->actions().at(1);
         QCOMPARE(item->text(), caption);
@@ -290,6 +295,7 @@ private slots:
         RecentBooks(*m_form->iniFile()).add(gone);
         m_form->fillRecentBooksMenu();
         m_form->recentBooksMenu()->actions().at(0)->trigger();
+        QVERIFY(MainFormFixture::settle(*m_form));
         QCOMPARE(m_fixture->errors().size(), 1);
         QVERIFY2(m_fixture->errors().first().contains(QStringLiteral("gone.txt")),
                  qPrintable(m_fixture->errors().first()));
@@ -299,6 +305,7 @@ private slots:
     void statusBarShowsTheChapterAndThePlace()
     {
         m_form->openBook(m_fixture->writeBook(QStringLiteral("tale.txt"), 4));
+        QVERIFY(MainFormFixture::settle(*m_form));
         const auto *label = m_form->findChild<QLabel *>(QStringLiteral("placeLabel"));
         QVERIFY(label);
         const qint32 third = m_form->treeView()->nodeAt(2)->place.Position;

@@ -8,7 +8,11 @@
 #include "contents/ChapterScan.h"
 #include "contents/LexoraTreeView.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <memory>
+#include <optional>
 
 // Books for the tests and benchmarks that need a text in a view without a file behind it, and the
 // view and tree wired as the main window wires them.
@@ -40,6 +44,22 @@ inline void addChapterNodes(TLexoraTreeView *tree, TLexoraMemo *view)
     auto contents = std::make_unique<TreeContents>(tree, view);
     view->document()->setContents(contents.get());
     return contents;
+}
+
+// LoadBook, waited for: the view's result once the book is in place or has failed (false too when
+// nothing came within a minute).
+inline bool loadBook(TLexoraMemo &view)
+{
+    std::optional<bool> result;
+    QEventLoop wait;
+    view.LoadBook([&](bool loaded) {
+        result = loaded;
+        wait.quit();
+    });
+    QTimer::singleShot(60000, &wait, &QEventLoop::quit);
+    if (!result)
+        wait.exec();
+    return result.value_or(false);
 }
 
 } // namespace BookFixture

@@ -2,9 +2,12 @@
 #include "tests/support/MainFormFixture.h"
 
 #include "app/ErrorBoundary.h"
+#include "app/Lexora.h"
+#include "book/LexoraMemo.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <utility>
 
 MainFormFixture::MainFormFixture()
@@ -58,4 +61,14 @@ QString MainFormFixture::writeBook(const QString &name, int chapters) const
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
     return path;
+}
+
+bool MainFormFixture::settle(TMainForm &form)
+{
+    // A start queued by the form (the remembered book once shown) is taken first.
+    QCoreApplication::processEvents();
+    const bool settled = QTest::qWaitFor([&form] { return !form.lexoraMemo()->isLoading(); }, 60000);
+    // What the end of the load queued (a status message, a centring) is done too.
+    QCoreApplication::processEvents();
+    return settled;
 }

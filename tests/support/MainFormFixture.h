@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class TMainForm;
+
 // The surroundings a test of the main window needs, made fresh and put back when it goes: a
 // temporary folder that is the current folder (the window looks for its help document there) and
 // holds the settings (XDG_CONFIG_HOME names its "config" folder), so that no test reads or writes
@@ -29,6 +31,10 @@ public:
     // Writes a small book into the folder: a legal header, then chapters "CHAPTER 1" to
     // "CHAPTER chapters" of sixty lines each. Returns its path.
     QString writeBook(const QString &name, int chapters) const;
+
+    // Lets form finish reading the book it was asked for (Open Book, Recent Books, the remembered
+    // book) and take the steps that follow; false when it was still reading after a minute.
+    static bool settle(TMainForm &form);
 
     // The messages the error box would have shown, in order.
     const QStringList &errors() const { return m_errors; }
