@@ -21,8 +21,6 @@
 
 namespace BookText {
 
-namespace {
-
 // Filling a fresh buffer of megabytes costs mostly its page faults, one per 4 kB page (several
 // microseconds each on a virtual machine), more than the decoding itself. Where the system hands
 // out transparent huge pages on request, ask for them for the part of the buffer that covers whole
@@ -40,6 +38,8 @@ void preferHugePages(void *data, qsizetype size)
     Q_UNUSED(size);
 #endif
 }
+
+namespace {
 
 // What a decoded code unit becomes in the held text: the paragraph separator is a line break, and
 // NUL and the document's frame markers (which it would take as block breaks) stay visible as

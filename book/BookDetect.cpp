@@ -24,7 +24,7 @@ namespace {
 
 // How much of the file's start the UTF-16 test weighs, and how much text the detector is given.
 constexpr qsizetype Utf16Window = 64 * 1024;
-constexpr qsizetype DetectorSample = 64 * 1024;
+constexpr qsizetype DetectorSample = 16 * 1024;
 
 // How many bytes beyond ASCII the detector must have seen before its answer outweighs the old rule
 // (Windows-1252). With a handful of such bytes it guesses: the four accented letters of an old
@@ -32,7 +32,7 @@ constexpr qsizetype DetectorSample = 64 * 1024;
 constexpr int DetectorEvidence = 16;
 
 // A UTF-8 book may have this many valid sequences beyond ASCII for each stray byte and still read
-// as UTF-8: a download cut short, a file joined from two, an editor's slip. A Windows-1252 book has
+// as UTF-8: a download cut short, an editor's slip. A Windows-1252 book has
 // almost none (its letters beyond ASCII are single bytes, which are never valid UTF-8).
 constexpr qsizetype ValidPerStrayByte = 32;
 
@@ -98,9 +98,9 @@ Utf8Tally tallyUtf8(QByteArrayView bytes)
         }
         ++tally.stray;
         ++i;
-        // Once the stray bytes are many and outnumber what could excuse them, the rest cannot
-        // make the book UTF-8 that is "all but a few bytes": a Cyrillic book stops here at once.
-        if (tally.stray >= 64 && tally.stray * ValidPerStrayByte > tally.valid + (n - i))
+        // Stray bytes that are many, and too many for the valid sequences so far, say the book is in
+        // another encoding; a Cyrillic book in Windows-1251 stops here within its first lines.
+        if (tally.stray >= 64 && tally.stray * ValidPerStrayByte > tally.valid)
             break;
     }
     return tally;
@@ -302,6 +302,7 @@ TextStore decodeByTable(QByteArray bytes, Encoding encoding)
     const unsigned char *s = bytesOf(bytes);
     const qsizetype n = bytes.size();
     QString text(n, Qt::Uninitialized);
+    preferHugePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
     auto *d = reinterpret_cast<char16_t *>(text.data());
     qsizetype out = 0;
     unsigned beyond = 0;

@@ -68,6 +68,10 @@ TextStore readStore(const QString &path, TextEncoding::Encoding *encoding = null
 constexpr qsizetype LooksLikeTextBytes = 8000;
 bool looksLikeText(QByteArrayView bytes);
 
+// Asks the system to back the whole 2 MB pages of a fresh buffer with huge pages before it is
+// written: filling a buffer of megabytes otherwise costs mostly its page faults. Only advice.
+void preferHugePages(void *data, qsizetype size);
+
 // Largest book file we agree to load, in bytes: several times the largest real e-texts, and as
 // much as the text view lays out in a few seconds.
 constexpr qint64 MaxBookBytes = qint64(64) * 1024 * 1024;
