@@ -40,11 +40,11 @@ QString BookDocument::bookmarkFile() const
 }
 
 BookDocument::Loaded BookDocument::read(const QString &path, const BookReader &reader, bool flowing,
-                                        const BookContents *contents)
+                                        const BookContents *contents, std::optional<TextEncoding::Encoding> forced)
 {
     Loaded book;
     book.path = path;
-    book.store = reader ? reader(path, &book.encoding) : BookText::readStore(path, &book.encoding);
+    book.store = reader ? reader(path, &book.encoding, forced) : BookText::readStore(path, &book.encoding, forced);
     book.headerCut = BookText::cutHeader(book.store);
     book.wrap = wrapModeFor(book.store.chars());
     book.blocks = BookLayout::BlockIndex::build(book.store, flowing);
@@ -56,7 +56,7 @@ BookDocument::Loaded BookDocument::read(const QString &path, const BookReader &r
     return book;
 }
 
-void BookDocument::startLoad(const QString &path, bool flowing)
+void BookDocument::startLoad(const QString &path, bool flowing, std::optional<TextEncoding::Encoding> forced)
 {
     if (m_worker)
         return;
@@ -68,9 +68,9 @@ void BookDocument::startLoad(const QString &path, bool flowing)
     // goes on serving timers and paints.
     const BookReader reader = m_reader;
     const BookContents *contents = m_contents;
-    m_worker = QThread::create([this, path, reader, flowing, contents] {
+    m_worker = QThread::create([this, path, reader, flowing, contents, forced] {
         try {
-            m_result = read(path, reader, flowing, contents);
+            m_result = read(path, reader, flowing, contents, forced);
         } catch (...) {
             m_failure = std::current_exception();
         }
@@ -128,7 +128,7 @@ QString BookDocument::failureText(const QString &path, std::exception_ptr failur
     }
 }
 
-bool BookDocument::load(const QString &path, bool flowing)
+bool BookDocument::load(const QString &path, bool flowing, std::optional<TextEncoding::Encoding> forced)
 {
     if (m_worker)
         return false;
@@ -139,7 +139,7 @@ bool BookDocument::load(const QString &path, bool flowing)
         wait.quit();
     });
     const QMetaObject::Connection failed = connect(this, &BookDocument::loadFailed, &wait, &QEventLoop::quit);
-    startLoad(path, flowing);
+    startLoad(path, flowing, forced);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     disconnect(done);
     disconnect(failed);

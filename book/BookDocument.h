@@ -31,8 +31,10 @@ public:
     ~BookDocument() override;
 
     // What reads and decodes a book file (BookText::readStore unless replaced); it runs off the
-    // GUI thread. Tests put a slow disk in its place.
-    using BookReader = std::function<TextStore(const QString &path, TextEncoding::Encoding *encoding)>;
+    // GUI thread. Tests put a slow disk in its place. forced is the encoding the reader chose for
+    // the book, none for the one the bytes are found to be in.
+    using BookReader = std::function<TextStore(const QString &path, TextEncoding::Encoding *encoding,
+                                               std::optional<TextEncoding::Encoding> forced)>;
     void setBookReader(BookReader reader) { m_reader = std::move(reader); }
     // Who shows the book's contents; not owned. Without one no bookmark file is looked for.
     void setContents(BookContents *contents) { m_contents = contents; }
@@ -52,18 +54,19 @@ public:
     };
     // Reads, decodes and cuts the book at path, builds its block index and, when contents are
     // given, scans it for them. Throws LexoraError (or std::bad_alloc) when the book cannot be read.
-    static Loaded read(const QString &path, const BookReader &reader, bool flowing,
-                       const BookContents *contents);
+    static Loaded read(const QString &path, const BookReader &reader, bool flowing, const BookContents *contents,
+                       std::optional<TextEncoding::Encoding> forced = std::nullopt);
 
     // Starts loading path on a worker; returns at once. loadingChanged(true) is emitted now, and
     // later, on this object's thread, either the text is replaced (textReplaced), the contents are
     // refilled and loaded() is emitted, or loadFailed(reason) with the text and contents unchanged
     // (or, for a damaged bookmark file, the text replaced and the contents as read up to the
     // fault). Then loadingChanged(false). Does nothing while a load runs.
-    void startLoad(const QString &path, bool flowing);
+    // The book is decoded in forced when given, else in the encoding its bytes are found to be in.
+    void startLoad(const QString &path, bool flowing, std::optional<TextEncoding::Encoding> forced = std::nullopt);
     // Loads path and waits for it, serving this thread's timers and paints (but no user input)
     // meanwhile. Returns false on any failure; lastLoadError() says why.
-    bool load(const QString &path, bool flowing);
+    bool load(const QString &path, bool flowing, std::optional<TextEncoding::Encoding> forced = std::nullopt);
     bool isLoading() const { return m_worker != nullptr; }
     QString lastLoadError() const { return m_lastLoadError; }
 

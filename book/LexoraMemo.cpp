@@ -58,7 +58,8 @@ bool TLexoraMemo::LoadBook()
 {
     // The document reads the book off this thread; this one goes on serving timers and paints (the
     // speaking character keeps moving) while input waits until the book is in place.
-    return m_document->load(FileName, m_layout.isFlowing());
+    return m_document->load(FileName, m_layout.isFlowing(),
+                            m_encodingChooser ? m_encodingChooser(FileName) : std::nullopt);
 }
 
 void TLexoraMemo::takeDocumentText()
