@@ -31,8 +31,9 @@ void TMainForm::createEncodingMenu()
         action->setCheckable(true);
         action->setData(encoding ? TextEncoding::name(*encoding) : QString());
         m_encodingGroup->addAction(action);
-        connect(action, &QAction::triggered, this,
-                [this, encoding] { ErrorBoundary::run(this, [this, encoding] { chooseEncoding(encoding); }); });
+        connect(action, &QAction::triggered, this, [this, encoding] {
+            ErrorBoundary::run(this, [this, encoding] { chooseEncoding(encoding); });
+        });
     };
     addItem(tr("&Automatic"), std::nullopt);
     QString group;
@@ -97,7 +98,8 @@ void TMainForm::showEncoding()
 {
     const bool shown = LexoraMemo->isBookShown();
     m_encodingLabel->setText(shown ? TextEncoding::name(LexoraMemo->encoding()) : QString());
-    const std::optional<TextEncoding::Encoding> chosen = shown ? chosenEncoding(LexoraMemo->FileName) : std::nullopt;
+    const std::optional<TextEncoding::Encoding> chosen =
+        shown ? chosenEncoding(LexoraMemo->FileName) : std::nullopt;
     const QString name = chosen ? TextEncoding::name(*chosen) : QString();
     for (QAction *action : m_encodingGroup->actions())
         action->setChecked(action->data().toString() == name);

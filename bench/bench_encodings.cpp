@@ -78,14 +78,23 @@ int main(int argc, char **argv)
     const QByteArray cyrillic = windows1251Book(latin1.size());
 
     const std::vector<Bench::Figures> f = Bench::inTurns(
-        runs, {
-                  [&] { return timeOnCopy(latin1, [](QByteArray b) { (void)BookText::decodeStore(std::move(b)); }); },
-                  [&] { return timeOnCopy(cyrillic, [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); }); },
-                  [&] { return Bench::timeMs([&] { (void)BookText::detectEncoding(cyrillic); }); },
-                  [&] { return timeOnCopy(latin1, [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); }); },
-                  [&] { return timeOnCopy(ascii, [](QByteArray b) { (void)BookText::decodeStore(std::move(b)); }); },
-                  [&] { return timeOnCopy(ascii, [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); }); },
-              });
+        runs,
+        {
+            [&] {
+                return timeOnCopy(latin1, [](QByteArray b) { (void)BookText::decodeStore(std::move(b)); });
+            },
+            [&] {
+                return timeOnCopy(cyrillic, [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); });
+            },
+            [&] { return Bench::timeMs([&] { (void)BookText::detectEncoding(cyrillic); }); },
+            [&] {
+                return timeOnCopy(latin1, [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); });
+            },
+            [&] {
+                return timeOnCopy(ascii, [](QByteArray b) { (void)BookText::decodeStore(std::move(b)); });
+            },
+            [&] { return timeOnCopy(ascii, [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); }); },
+        });
     const Bench::Figures &oldLatin1 = f[0], &newCyrillic = f[1], &detect = f[2], &newLatin1 = f[3],
                          &oldAscii = f[4], &newAscii = f[5];
 
@@ -94,10 +103,13 @@ int main(int argc, char **argv)
     const TextStore latin1Store = BookText::decodeStore(latin1);
 
     Table table(QStringLiteral("Book encodings (median of %1 runs)").arg(runs));
-    table.section(QStringLiteral("Encodings: 32 MB books, %1 MB each").arg(double(latin1.size()) / 1e6, 0, 'f', 1));
-    table.row(QStringLiteral("floor: Latin-1 book, the old decoding (decodeStore)"), oldLatin1, QStringLiteral("ms"));
+    table.section(
+        QStringLiteral("Encodings: 32 MB books, %1 MB each").arg(double(latin1.size()) / 1e6, 0, 'f', 1));
+    table.row(QStringLiteral("floor: Latin-1 book, the old decoding (decodeStore)"), oldLatin1,
+              QStringLiteral("ms"));
     table.row(QStringLiteral("Windows-1251 book: detection + decoding (decodeBook)"), newCyrillic,
-              QStringLiteral("ms"), Table::ratio(newCyrillic.median, oldLatin1.median, QStringLiteral("old Latin-1")),
+              QStringLiteral("ms"),
+              Table::ratio(newCyrillic.median, oldLatin1.median, QStringLiteral("old Latin-1")),
               Table::target(QStringLiteral("≤ 1.5×"), newCyrillic.median <= 1.5 * oldLatin1.median));
     table.row(QStringLiteral("  detection alone (found %1)").arg(TextEncoding::name(found)), detect,
               QStringLiteral("ms"));
@@ -107,9 +119,12 @@ int main(int argc, char **argv)
                    .arg(formOf(latin1Store))
                    .arg(double(latin1Store.size()) / 1e6, 0, 'f', 1));
     table.row(QStringLiteral("Latin-1 book: detection + the old decoding (decodeBook)"), newLatin1,
-              QStringLiteral("ms"), Table::ratio(newLatin1.median, oldLatin1.median, QStringLiteral("old Latin-1")));
-    table.row(QStringLiteral("floor: ASCII book (lesmis.txt × 10), the old decoding"), oldAscii, QStringLiteral("ms"));
-    table.row(QStringLiteral("ASCII book: detection + the old decoding (decodeBook)"), newAscii, QStringLiteral("ms"),
+              QStringLiteral("ms"),
+              Table::ratio(newLatin1.median, oldLatin1.median, QStringLiteral("old Latin-1")));
+    table.row(QStringLiteral("floor: ASCII book (lesmis.txt × 10), the old decoding"), oldAscii,
+              QStringLiteral("ms"));
+    table.row(QStringLiteral("ASCII book: detection + the old decoding (decodeBook)"), newAscii,
+              QStringLiteral("ms"),
               Table::ratio(newAscii.median, oldAscii.median, QStringLiteral("old ASCII")));
     return 0;
 }

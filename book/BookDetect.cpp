@@ -23,8 +23,8 @@ using TextEncoding::Encoding;
 namespace {
 
 // How much of the file's start the UTF-16 test weighs, and how much text the detector is given.
-constexpr qsizetype Utf16Window = 64 * 1024;
-constexpr qsizetype DetectorSample = 16 * 1024;
+constexpr qsizetype Utf16Window = qsizetype(64) * 1024;
+constexpr qsizetype DetectorSample = qsizetype(16) * 1024;
 
 // How many bytes beyond ASCII the detector must have seen before its answer outweighs the old rule
 // (Windows-1252). With a handful of such bytes it guesses: the four accented letters of an old
@@ -58,8 +58,8 @@ qsizetype skipAscii(const unsigned char *s, qsizetype i, qsizetype n)
 
 // What reading the bytes as UTF-8 finds beyond ASCII.
 struct Utf8Tally {
-    qsizetype valid = 0;  // valid sequences of two to four bytes
-    qsizetype stray = 0;  // bytes that begin no valid sequence, not counting those at the very end
+    qsizetype valid = 0;   // valid sequences of two to four bytes
+    qsizetype stray = 0;   // bytes that begin no valid sequence, not counting those at the very end
     bool cutShort = false; // the last bytes begin a sequence the end of the file cuts short
     bool isValid() const { return stray == 0 && !cutShort; }
     bool mostlyValid() const { return valid > 0 && stray * ValidPerStrayByte <= valid; }

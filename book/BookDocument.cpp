@@ -40,11 +40,13 @@ QString BookDocument::bookmarkFile() const
 }
 
 BookDocument::Loaded BookDocument::read(const QString &path, const BookReader &reader, bool flowing,
-                                        const BookContents *contents, std::optional<TextEncoding::Encoding> forced)
+                                        const BookContents *contents,
+                                        std::optional<TextEncoding::Encoding> forced)
 {
     Loaded book;
     book.path = path;
-    book.store = reader ? reader(path, &book.encoding, forced) : BookText::readStore(path, &book.encoding, forced);
+    book.store =
+        reader ? reader(path, &book.encoding, forced) : BookText::readStore(path, &book.encoding, forced);
     book.headerCut = BookText::cutHeader(book.store);
     book.wrap = wrapModeFor(book.store.chars());
     book.blocks = BookLayout::BlockIndex::build(book.store, flowing);

@@ -54,7 +54,8 @@ public:
     };
     // Reads, decodes and cuts the book at path, builds its block index and, when contents are
     // given, scans it for them. Throws LexoraError (or std::bad_alloc) when the book cannot be read.
-    static Loaded read(const QString &path, const BookReader &reader, bool flowing, const BookContents *contents,
+    static Loaded read(const QString &path, const BookReader &reader, bool flowing,
+                       const BookContents *contents,
                        std::optional<TextEncoding::Encoding> forced = std::nullopt);
 
     // Starts loading path on a worker; returns at once. loadingChanged(true) is emitted now, and
@@ -63,7 +64,8 @@ public:
     // (or, for a damaged bookmark file, the text replaced and the contents as read up to the
     // fault). Then loadingChanged(false). Does nothing while a load runs.
     // The book is decoded in forced when given, else in the encoding its bytes are found to be in.
-    void startLoad(const QString &path, bool flowing, std::optional<TextEncoding::Encoding> forced = std::nullopt);
+    void startLoad(const QString &path, bool flowing,
+                   std::optional<TextEncoding::Encoding> forced = std::nullopt);
     // Loads path and waits for it, serving this thread's timers and paints (but no user input)
     // meanwhile. Returns false on any failure; lastLoadError() says why.
     bool load(const QString &path, bool flowing, std::optional<TextEncoding::Encoding> forced = std::nullopt);

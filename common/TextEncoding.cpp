@@ -60,11 +60,14 @@ bool fromName(QStringView name, Encoding *encoding)
 {
     // Other names the detector and the converter give the same encodings.
     static const std::pair<const char *, Encoding> aliases[] = {
-        {"IBM866", Encoding::Cp866},       {"IBM852", Encoding::Cp852},     {"UHC", Encoding::EucKr},
-        {"CP949", Encoding::EucKr},        {"CP932", Encoding::ShiftJis},   {"SJIS", Encoding::ShiftJis},
-        {"GB2312", Encoding::Gb18030},     {"GBK", Encoding::Gb18030},      {"BIG-5", Encoding::Big5},
-        {"ASCII", Encoding::Windows1252},  {"UTF8", Encoding::Utf8},        {"LATIN1", Encoding::Iso8859_1},
-        {"CP1251", Encoding::Windows1251}, {"CP1252", Encoding::Windows1252}, {"CP1250", Encoding::Windows1250},
+        {"IBM866", Encoding::Cp866},       {"IBM852", Encoding::Cp852},
+        {"UHC", Encoding::EucKr},          {"CP949", Encoding::EucKr},
+        {"CP932", Encoding::ShiftJis},     {"SJIS", Encoding::ShiftJis},
+        {"GB2312", Encoding::Gb18030},     {"GBK", Encoding::Gb18030},
+        {"BIG-5", Encoding::Big5},         {"ASCII", Encoding::Windows1252},
+        {"UTF8", Encoding::Utf8},          {"LATIN1", Encoding::Iso8859_1},
+        {"CP1251", Encoding::Windows1251}, {"CP1252", Encoding::Windows1252},
+        {"CP1250", Encoding::Windows1250},
     };
     for (const EncodingInfo &e : encodings()) {
         if (name.compare(QLatin1StringView(e.name), Qt::CaseInsensitive) == 0) {

@@ -56,10 +56,11 @@ struct ReadResult {
 constexpr qsizetype MaxCaptionChars = 1000;
 
 // Reads the entries of a file's bytes: in UTF-8 when they begin with a byte order mark (which is
-// not part of the first caption), else in the given encoding (UTF-8 for UTF-16 and UTF-32). A fault stops the read at the failing entry, which adds
-// nothing; the entries before it are kept. The first entry is top-level whatever its indentation;
-// later ones go at their indentation, which may be at most one deeper than the entry before.
-// Captions longer than MaxCaptionChars are cut (whether one holds "CHAPTER" is asked of it whole).
+// not part of the first caption), else in the given encoding (UTF-8 for UTF-16 and UTF-32). A fault stops the
+// read at the failing entry, which adds nothing; the entries before it are kept. The first entry is top-level
+// whatever its indentation; later ones go at their indentation, which may be at most one deeper than the
+// entry before. Captions longer than MaxCaptionChars are cut (whether one holds "CHAPTER" is asked of it
+// whole).
 ReadResult read(QByteArrayView bytes, TextEncoding::Encoding encoding);
 
 // Throws the fault's exception: ETreeViewError for an entry placed too deep, LexoraError otherwise.

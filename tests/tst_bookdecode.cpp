@@ -40,12 +40,15 @@ const QString Polish = QString::fromUtf8(
     "poruszał gałęziami starej gruszy.\n");
 const QString Chinese = QString::fromUtf8(
     "第一章\n\n那天晚上，老师从城里回到家中。雨从早上一直下个不停，路上全是泥水。他脱下湿透的外衣，"
-    "点亮桌上的灯，看着上个星期寄来的信。信是儿子写的。儿子说春天会回来，工作很顺利，他常常想起河边的那座小房子。\n");
+    "点亮桌上的灯，看着上个星期寄来的信。信是儿子写的。儿子说春天会回来，工作很顺利，他常常想起河边的那座小房"
+    "子。\n");
 const QString ChineseTraditional = QString::fromUtf8(
     "第一章\n\n那天晚上，老師從城裡回到家中。雨從早上一直下個不停，路上全是泥水。他脫下濕透的外衣，"
-    "點亮桌上的燈，看著上個星期寄來的信。信是兒子寫的。兒子說春天會回來，工作很順利，他常常想起河邊的那座小房子。\n");
+    "點亮桌上的燈，看著上個星期寄來的信。信是兒子寫的。兒子說春天會回來，工作很順利，他常常想起河邊的那座小房"
+    "子。\n");
 const QString Japanese = QString::fromUtf8(
-    "第一章\n\nその夜、先生は町から家に帰ってきた。雨は朝からずっと降り続いていて、道はすっかりぬかるんでいた。"
+    "第一章\n\nその夜、先生は町から家に帰ってきた。雨は朝からずっと降り続いていて、道はすっかりぬかるんでいた"
+    "。"
     "彼はぬれた上着を脱ぎ、机の上のランプをつけて、先週届いた手紙を長い間見つめていた。手紙は息子からだった。"
     "春には帰ると書いてあった。\n");
 const QString Korean = QString::fromUtf8(
@@ -59,7 +62,8 @@ QString englishChunk()
 {
     QFile file(QDir(qEnvironmentVariable("LEXORA_BOOKS")).filePath(QStringLiteral("alice.txt")));
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Alice was beginning to get very tired of sitting by her sister on the bank.\r\n")
+        return QStringLiteral(
+                   "Alice was beginning to get very tired of sitting by her sister on the bank.\r\n")
             .repeated(40);
     const QByteArray start = file.read(12000);
     return QString::fromLatin1(start.left(start.lastIndexOf('\n') + 1));
@@ -68,7 +72,8 @@ QString englishChunk()
 // Text in an encoding, by Qt's converter; a mark first when asked.
 QByteArray encoded(const QString &text, const char *encoding, bool mark = false)
 {
-    QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    QStringEncoder encoder(encoding,
+                           mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     if (!encoder.isValid())
         qFatal("Qt's converter does not know %s", encoding);
     QByteArray bytes = encoder.encode(text);
@@ -104,17 +109,17 @@ private slots:
         QString deLatin1 = de;
         deLatin1.replace(QChar(0x201E), QLatin1Char('"')).replace(QChar(0x201C), QLatin1Char('"'));
         const QString pl = english + QStringLiteral("\r\n") + Polish;
-        auto row = [](const char *name, const QByteArray &bytes, const QString &text, Encoding e, bool compact) {
-            QTest::newRow(name) << bytes << text << e << compact;
-        };
+        auto row = [](const char *name, const QByteArray &bytes, const QString &text, Encoding e,
+                      bool compact) { QTest::newRow(name) << bytes << text << e << compact; };
         row("UTF-8 without a mark", encoded(ru, "UTF-8"), ru, Encoding::Utf8, false);
-        row("UTF-8 with a mark: the mark is no character", encoded(ru, "UTF-8", true), ru, Encoding::Utf8, false);
+        row("UTF-8 with a mark: the mark is no character", encoded(ru, "UTF-8", true), ru, Encoding::Utf8,
+            false);
         row("UTF-16LE with a mark", encoded(ru, "UTF-16LE", true), ru, Encoding::Utf16LE, false);
         row("UTF-16BE with a mark", encoded(ru, "UTF-16BE", true), ru, Encoding::Utf16BE, false);
         row("UTF-16LE without a mark", encoded(ru, "UTF-16LE"), ru, Encoding::Utf16LE, false);
         row("UTF-16BE without a mark", encoded(ru, "UTF-16BE"), ru, Encoding::Utf16BE, false);
-        row("UTF-16LE without a mark, Chinese alone", encoded(Chinese, "UTF-16LE"), Chinese, Encoding::Utf16LE,
-            false);
+        row("UTF-16LE without a mark, Chinese alone", encoded(Chinese, "UTF-16LE"), Chinese,
+            Encoding::Utf16LE, false);
         row("UTF-16 of an English e-text is held one byte a character", encoded(english, "UTF-16LE", true),
             english, Encoding::Utf16LE, true);
         row("UTF-32LE with a mark", encoded(ru, "UTF-32LE", true), ru, Encoding::Utf32LE, false);
@@ -173,8 +178,8 @@ private slots:
         const qsizetype middleChar = book.indexOf(QString::fromUtf8("Письмо"));
         const QString r(1, QChar(0xFFFD));
         QTest::newRow("one stray byte is one replacement character")
-            << utf8.left(middle) + "\xff" + utf8.mid(middle) << book.left(middleChar) + r + book.mid(middleChar)
-            << Encoding::Utf8;
+            << utf8.left(middle) + "\xff" + utf8.mid(middle)
+            << book.left(middleChar) + r + book.mid(middleChar) << Encoding::Utf8;
         QTest::newRow("a character's first byte alone, before ASCII")
             << utf8.left(middle) + "\xd0 " + utf8.mid(middle)
             << book.left(middleChar) + r + QLatin1Char(' ') + book.mid(middleChar) << Encoding::Utf8;
@@ -186,8 +191,8 @@ private slots:
             << QByteArray("\xef\xbb\xbf") + utf8.left(middle) + "\x93\x94" + utf8.mid(middle)
             << book.left(middleChar) + r + r + book.mid(middleChar) << Encoding::Utf8;
         QTest::newRow("too few valid sequences to excuse a stray byte: Windows-1252")
-            << QByteArray("caf\xc3\xa9 na\xc3\xafve \xe9t\xe9")
-            << QString::fromUtf8("cafÃ© naÃ¯ve été") << Encoding::Windows1252;
+            << QByteArray("caf\xc3\xa9 na\xc3\xafve \xe9t\xe9") << QString::fromUtf8("cafÃ© naÃ¯ve été")
+            << Encoding::Windows1252;
     }
     void strayBytesInUtf8()
     {
@@ -214,7 +219,8 @@ private slots:
         QTest::addColumn<bool>("compact");
         const QByteArray cp1251 = encoded(Russian, "windows-1251");
         QTest::newRow("Windows-1251 bytes read as KOI8-R")
-            << cp1251 << Encoding::Koi8R << QStringDecoder("KOI8-R").decode(cp1251).operator QString() << false;
+            << cp1251 << Encoding::Koi8R << QStringDecoder("KOI8-R").decode(cp1251).operator QString()
+            << false;
         QTest::newRow("Windows-1251 bytes read as Windows-1252, as the old rule read them")
             << cp1251 << Encoding::Windows1252 << BookText::decode(cp1251) << true;
         QTest::newRow("valid UTF-8 read as Windows-1252")
@@ -258,8 +264,10 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("utf16");
         QTest::addColumn<Encoding>("order");
-        const QByteArray prose = QByteArray("It was the best of times, it was the worst of times.\r\n").repeated(200);
-        QTest::newRow("English, little-endian") << encoded(englishChunk(), "UTF-16LE") << true << Encoding::Utf16LE;
+        const QByteArray prose =
+            QByteArray("It was the best of times, it was the worst of times.\r\n").repeated(200);
+        QTest::newRow("English, little-endian")
+            << encoded(englishChunk(), "UTF-16LE") << true << Encoding::Utf16LE;
         QTest::newRow("Russian, big-endian") << encoded(Russian, "UTF-16BE") << true << Encoding::Utf16BE;
         QTest::newRow("Chinese, its NULs only in the line breaks")
             << encoded(Chinese, "UTF-16LE") << true << Encoding::Utf16LE;
@@ -268,7 +276,9 @@ private slots:
                           "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0\x01\0\0\0",
                           24)
             << false << Encoding::Utf8;
-        QTest::newRow("a PNG image") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0", 29)
+        QTest::newRow("a PNG image") << QByteArray(
+                                            "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0",
+                                            29)
                                      << false << Encoding::Utf8;
         QTest::newRow("a NUL in the first line of an 8-bit text")
             << QByteArray("Title\0 of the book\r\n", 20) + prose << false << Encoding::Utf8;

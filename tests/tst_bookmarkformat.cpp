@@ -289,15 +289,20 @@ void TestBookmarkFormat::otherEncodingsWriteMarkedUtf8_data()
     QTest::addColumn<QByteArray>("bytes");
     const QString chapter = QString::fromUtf8("0:ГЛАВА 1:12|1:Письмо сына:340");
     const QByteArray mark("\xef\xbb\xbf");
-    const QByteArray chapterBytes = mark + QString::fromUtf8("ГЛАВА 1\r\n12\r\n\tПисьмо сына\r\n340\r\n").toUtf8();
+    const QByteArray chapterBytes =
+        mark + QString::fromUtf8("ГЛАВА 1\r\n12\r\n\tПисьмо сына\r\n340\r\n").toUtf8();
     QTest::newRow("Windows-1251 book, Cyrillic captions") << Encoding::Windows1251 << chapter << chapterBytes;
     QTest::newRow("KOI8-R book, Cyrillic captions") << Encoding::Koi8R << chapter << chapterBytes;
     QTest::newRow("UTF-16 book") << Encoding::Utf16LE << chapter << chapterBytes;
     QTest::newRow("GB18030 book, a caption beyond the basic plane")
-        << Encoding::Gb18030 << QString::fromUtf8("0:第一章 😀:7") << mark + QString::fromUtf8("第一章 😀\r\n7\r\n").toUtf8();
+        << Encoding::Gb18030 << QString::fromUtf8("0:第一章 😀:7")
+        << mark + QString::fromUtf8("第一章 😀\r\n7\r\n").toUtf8();
     QTest::newRow("ISO-8859-1 book: an encoding of its own, though close to the old one")
-        << Encoding::Iso8859_1 << QStringLiteral("0:Caf\u00e9:3") << QByteArray("\xef\xbb\xbf" "Caf\xc3\xa9\r\n3\r\n");
-    QTest::newRow("no entries: an empty file, with no mark") << Encoding::Windows1251 << QString() << QByteArray();
+        << Encoding::Iso8859_1 << QStringLiteral("0:Caf\u00e9:3")
+        << QByteArray("\xef\xbb\xbf"
+                      "Caf\xc3\xa9\r\n3\r\n");
+    QTest::newRow("no entries: an empty file, with no mark")
+        << Encoding::Windows1251 << QString() << QByteArray();
 }
 
 void TestBookmarkFormat::otherEncodingsWriteMarkedUtf8()
@@ -320,7 +325,8 @@ void TestBookmarkFormat::markedFileReadsAsUtf8_data()
     QTest::addColumn<Encoding>("encoding");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("captions");
-    const QByteArray marked = QByteArray("\xef\xbb\xbf") + QString::fromUtf8("Caf\u00e9 \u201cx\u201d\r\n5\r\n").toUtf8();
+    const QByteArray marked =
+        QByteArray("\xef\xbb\xbf") + QString::fromUtf8("Caf\u00e9 \u201cx\u201d\r\n5\r\n").toUtf8();
     const QString cafe = QString::fromUtf8("0:Caf\u00e9 \u201cx\u201d:5");
     QTest::newRow("marked, UTF-8 book") << Encoding::Utf8 << marked << cafe;
     QTest::newRow("marked, Windows-1252 book") << Encoding::Windows1252 << marked << cafe;
@@ -329,7 +335,8 @@ void TestBookmarkFormat::markedFileReadsAsUtf8_data()
         << Encoding::Windows1251 << QByteArray("\xc3\xcb\xc0\xc2\xc0 1\r\n12\r\n")
         << QString::fromUtf8("0:ГЛАВА 1:12");
     QTest::newRow("unmarked, UTF-16 book: read as UTF-8")
-        << Encoding::Utf16BE << QString::fromUtf8("ГЛАВА 1\r\n12\r\n").toUtf8() << QString::fromUtf8("0:ГЛАВА 1:12");
+        << Encoding::Utf16BE << QString::fromUtf8("ГЛАВА 1\r\n12\r\n").toUtf8()
+        << QString::fromUtf8("0:ГЛАВА 1:12");
 }
 
 void TestBookmarkFormat::markedFileReadsAsUtf8()

@@ -310,9 +310,8 @@ private slots:
     {
         const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
         m_form->lexoraMemo()->setBookReader(
-            [](const QString &, TextEncoding::Encoding *, std::optional<TextEncoding::Encoding>) -> TextStore {
-                throw std::bad_alloc();
-            });
+            [](const QString &, TextEncoding::Encoding *,
+               std::optional<TextEncoding::Encoding>) -> TextStore { throw std::bad_alloc(); });
         openBook(tale);
         QCOMPARE(m_fixture->errors(),
                  QStringList{QStringLiteral("Not enough memory to open ") + tale + QLatin1Char('.')});
@@ -325,7 +324,7 @@ private slots:
         // A command that was off before the load is off after it too.
         m_form->saveBooksettingsMenuItem()->setEnabled(false);
         m_form->lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding,
-                                                       std::optional<TextEncoding::Encoding> forced) {
+                                               std::optional<TextEncoding::Encoding> forced) {
             QThread::msleep(300);
             return BookText::readStore(path, encoding, forced);
         });

@@ -679,7 +679,7 @@ void TestSettings::largeRememberedBookOpensOnceTheWindowIsUp()
     writeIni("[Main]\nFileName=" + book.toUtf8() + "\n" + book.toUtf8() + "=5000\n");
     TMainForm form(nullptr, TMainForm::RememberedBook::OpenOnceShown);
     form.lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding,
-                                                       std::optional<TextEncoding::Encoding> forced) {
+                                        std::optional<TextEncoding::Encoding> forced) {
         QThread::msleep(400);
         return BookText::readStore(path, encoding, forced);
     });

@@ -303,13 +303,19 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shown");
-        const QString russian = QString::fromUtf8("Учитель улыбнулся, поставил чайник и сел у окна.\n").repeated(4);
+        const QString russian =
+            QString::fromUtf8("Учитель улыбнулся, поставил чайник и сел у окна.\n").repeated(4);
         QTest::newRow("an ASCII book is UTF-8") << QByteArray("It was the best of times.\n") << "UTF-8";
-        QTest::newRow("an old book with Windows-1252 quotes") << QByteArray("\x93" "Caf\xe9\x94\n") << "Windows-1252";
+        QTest::newRow("an old book with Windows-1252 quotes") << QByteArray("\x93"
+                                                                            "Caf\xe9\x94\n")
+                                                              << "Windows-1252";
         QTest::newRow("a Russian book in Windows-1251")
             << QStringEncoder("windows-1251").encode(russian).operator QByteArray() << "Windows-1251";
         QTest::newRow("a Russian book in UTF-16 with a mark")
-            << QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(russian).operator QByteArray()
+            << QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)
+                   .encode(russian)
+                   .
+                   operator QByteArray()
             << "UTF-16LE";
     }
     void statusBarShowsTheEncoding()
@@ -329,14 +335,17 @@ private slots:
     // kept for that book until "Automatic" is chosen.
     void chosenEncodingIsKeptPerBook()
     {
-        const QString russian = QString::fromUtf8("Учитель улыбнулся, поставил чайник и сел у окна.\n").repeated(10);
+        const QString russian =
+            QString::fromUtf8("Учитель улыбнулся, поставил чайник и сел у окна.\n").repeated(10);
         const QByteArray bytes = QStringEncoder("windows-1251").encode(russian);
         const QString path = m_fixture->filePath(QStringLiteral("uchitel.txt"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        const auto label = [this] { return m_form->findChild<QLabel *>(QStringLiteral("encodingLabel"))->text(); };
+        const auto label = [this] {
+            return m_form->findChild<QLabel *>(QStringLiteral("encodingLabel"))->text();
+        };
         const auto item = [this](const QString &name) -> QAction * {
             for (QAction *action : m_form->encodingMenu()->actions()) {
                 if (!action->isSeparator() && action->data().toString() == name)
@@ -357,7 +366,8 @@ private slots:
         QVERIFY(m_fixture->errors().isEmpty());
         QCOMPARE(label(), QStringLiteral("KOI8-R"));
         QCOMPARE(m_form->lexoraMemo()->selStart(), 100);
-        QCOMPARE(m_form->lexoraMemo()->CharsAt(0, 6), QStringDecoder("KOI8-R").decode(bytes.left(7)).operator QString());
+        QCOMPARE(m_form->lexoraMemo()->CharsAt(0, 6),
+                 QStringDecoder("KOI8-R").decode(bytes.left(7)).operator QString());
         QVERIFY(item(QStringLiteral("KOI8-R"))->isChecked());
         QCOMPARE(stored(), QStringLiteral("KOI8-R"));
 
@@ -371,7 +381,9 @@ private slots:
         QCOMPARE(label(), QStringLiteral("Windows-1251"));
         QCOMPARE(m_form->lexoraMemo()->CharsAt(0, 6), russian.left(7));
         QCOMPARE(stored(), QStringLiteral("(none)"));
-        QVERIFY(!TIniFile(iniPath()).ReadText(QStringLiteral("Main"), path, QString(), IniText::KeyMatch::Exact).isEmpty());
+        QVERIFY(!TIniFile(iniPath())
+                     .ReadText(QStringLiteral("Main"), path, QString(), IniText::KeyMatch::Exact)
+                     .isEmpty());
     }
 
     void statusBarShowsTheChapterAndThePlace()
