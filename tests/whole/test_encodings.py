@@ -32,9 +32,17 @@ class EncodingsTest(unittest.TestCase):
             main = x.start(book)
             time.sleep(1.5)  # the book opens once the window is up
             x.keys(main, "ctrl+f")
-            x.type(main, "чайник")
+            # Each Cyrillic letter is typed through a key xdotool maps to it for the moment; slowly,
+            # so that a busy program reads every key before the next mapping.
+            x.xdotool("windowfocus", "--sync", main)
+            x.xdotool("type", "--delay", "150", "чайник")
             x.keys(main, "Return", "Escape")
-            x.add_bookmark(main, "Чайник")
+            x.keys(main, "alt+f", "a")
+            box = x.wait_window("^Dialog$")
+            x.keys(box, "shift+Tab")
+            x.xdotool("type", "--delay", "150", "Чайник")
+            x.keys(box, "Return")
+            self.assertTrue(x.window_gone("^Dialog$"))
             time.sleep(0.3)
             if os.environ.get("LEXORA_SCREENSHOTS"):
                 x.screenshot(os.path.join(os.environ["LEXORA_SCREENSHOTS"], "windows-1251.png"))
