@@ -2,6 +2,7 @@
 #pragma once
 
 #include "book/BookContents.h"
+#include "common/TextEncoding.h"
 #include "speech/agent/base/Agent.h"
 
 #include <QFont>
@@ -99,6 +100,7 @@ public:
     QAction *flowingParagraphsAction() const { return m_flowingParagraphsAction; }
     QMenu *recentBooksMenu() const { return m_recentBooksMenu; }
     QMenu *voiceMenu() const { return m_voiceMenu; }
+    QMenu *encodingMenu() const { return m_encodingMenu; }
 
     // The file and font dialogs; tests replace them. An empty path means the user cancelled.
     void setOpenDialog(std::function<QString()> dialog) { OpenDialog = std::move(dialog); }
@@ -220,6 +222,18 @@ public:
     // The choice speaks from the next piece on; the settings file keeps it in its own section "Voice".
     void chooseVoice(const VoiceId &voice);
 
+    // View > Encoding (app/EncodingMenu.cpp), after the View menu's other items: "Automatic" and
+    // the encodings a book may be read in, one checked. A choice reads the shown book again in it,
+    // the caret where it was; the settings file keeps it per book in the section "Encodings" (the
+    // book's path as the key, as the reading positions have it). "Automatic" removes the key. The
+    // status bar shows the encoding the shown book was read in.
+    void chooseEncoding(std::optional<TextEncoding::Encoding> encoding);
+    // The encoding chosen for the book at path; none for "Automatic".
+    std::optional<TextEncoding::Encoding> chosenEncoding(const QString &path) const;
+    // chooseEncoding's steps once the book has been read again (loaded) or has failed: the caret back
+    // at caret and the book's settings saved. Throws when the book itself could not be read.
+    void bookReread(int caret, bool loaded);
+
 signals:
     // The remembered book's start-up steps are done (whether or not it opened).
     void rememberedBookOpened();
@@ -290,8 +304,14 @@ private:
     QAction *m_flowingParagraphsAction = nullptr;
     QMenu *m_recentBooksMenu = nullptr;
     QMenu *m_voiceMenu = nullptr;
+    QMenu *m_encodingMenu = nullptr;
+    QActionGroup *m_encodingGroup = nullptr;
+    QLabel *m_encodingLabel = nullptr;
 
     void createLayout();
+    void createEncodingMenu();
+    // The encoding in the status bar and the check in View > Encoding, for the shown book.
+    void showEncoding();
     void createMenus();
     void createViewMenu();
     void createReadAloudCommands(QMenu *agent);

@@ -28,6 +28,7 @@ void TMainForm::createViewMenu()
                                       &TMainForm::findPrevious);
     m_findPreviousAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     createZoomAndScreenCommands();
+    createEncodingMenu();
 }
 
 void TMainForm::showFindBar()

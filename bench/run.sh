@@ -19,7 +19,7 @@ for arg in "$@"; do
   esac
 done
 
-programs=(bench_settings bench_bookmarks bench_readpieces bench_find bench_openbook bench_startup bench_peer bench_scroll bench_speech bench_acs)
+programs=(bench_settings bench_bookmarks bench_readpieces bench_find bench_openbook bench_encodings bench_startup bench_peer bench_scroll bench_speech bench_acs)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXORA_BUILD_BENCH=ON >/dev/null
 cmake --build build -j2 --target lexora_data "${programs[@]}" bench_sound >/dev/null
 
@@ -57,7 +57,7 @@ printf "$fmt" --- ---: ---: ---: --- ---
 for program in "${programs[@]}"; do
   args=()
   case "$program" in
-    bench_find | bench_openbook | bench_startup | bench_peer | bench_speech | bench_acs) args=("$runs") ;;
+    bench_find | bench_openbook | bench_encodings | bench_startup | bench_peer | bench_speech | bench_acs) args=("$runs") ;;
   esac
   # A program that hangs costs its rows, not the rest of the table.
   timeout 1200 build/bench/"$program" "${args[@]}" 2>>"$log" ||

@@ -21,8 +21,6 @@
 
 namespace BookText {
 
-namespace {
-
 // Filling a fresh buffer of megabytes costs mostly its page faults, one per 4 kB page (several
 // microseconds each on a virtual machine), more than the decoding itself. Where the system hands
 // out transparent huge pages on request, ask for them for the part of the buffer that covers whole
@@ -40,6 +38,8 @@ void preferHugePages(void *data, qsizetype size)
     Q_UNUSED(size);
 #endif
 }
+
+namespace {
 
 // What a decoded code unit becomes in the held text: the paragraph separator is a line break, and
 // NUL and the document's frame markers (which it would take as block breaks) stay visible as
@@ -213,7 +213,11 @@ struct Survey {
     bool fitsLatin1 = false; // every character of that text is at most U+00FF
 };
 
-Survey survey(QByteArrayView bytes)
+// Without utf8Only, utf8 is known only where the text fits Latin-1: a survey stops where it learns
+// that neither encoding's text would fit, and decode() tells the encoding then. With utf8Only it
+// reads on to tell whether the bytes are valid UTF-8, and gives up as soon as they are not
+// (fitsLatin1 is then not known).
+Survey survey(QByteArrayView bytes, bool utf8Only = false)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
@@ -224,8 +228,13 @@ Survey survey(QByteArrayView bytes)
     for (qsizetype i = skipPlainAscii(s, 0, n); i < n; i = skipPlainAscii(s, i, n)) {
         const unsigned c = s[i];
         // A NUL becomes U+FFFD in either encoding.
-        if (c == 0)
-            return found;
+        if (c == 0) {
+            if (!utf8Only)
+                return found;
+            utf8Fits = cp1252Fits = false;
+            ++i;
+            continue;
+        }
         if (!found.utf8) {
             if (!cp1252FitsLatin1(c))
                 return found;
@@ -243,7 +252,7 @@ Survey survey(QByteArrayView bytes)
         if (length == 0) {
             // Windows-1252 from the first byte on; the bytes before this one were weighed for it.
             found.utf8 = false;
-            if (!cp1252Fits)
+            if (!cp1252Fits || utf8Only)
                 return found;
             continue;
         }
@@ -252,7 +261,7 @@ Survey survey(QByteArrayView bytes)
         // The paragraph separator becomes a CR and an opening byte order mark is dropped.
         if (cp > 0xFF && cp != 0x2029 && !(cp == 0xFEFF && i == 0))
             utf8Fits = false;
-        if (!utf8Fits && !cp1252Fits)
+        if (!utf8Fits && !cp1252Fits && !utf8Only)
             return found;
         i += length;
     }
@@ -385,7 +394,8 @@ QByteArray readBookBytes(const QString &path)
 QByteArray readTextBytes(const QString &path)
 {
     QByteArray bytes = readBookBytes(path);
-    if (!looksLikeText(bytes))
+    TextEncoding::Encoding utf16;
+    if (!looksLikeText(bytes) && !looksLikeUtf16(bytes, &utf16))
         throw LexoraError(
             QCoreApplication::translate("BookText", "%1 does not look like a text book").arg(path));
     return bytes;
@@ -400,9 +410,10 @@ bool looksLikeText(QByteArrayView bytes)
     return !bytes.first(qMin(bytes.size(), LooksLikeTextBytes)).contains('\0');
 }
 
-TextStore decodeStore(QByteArray bytes, TextEncoding::Encoding *encoding)
+namespace {
+
+TextStore decodeSurveyed(QByteArray bytes, const Survey &found, TextEncoding::Encoding *encoding)
 {
-    const Survey found = survey(bytes);
     if (!found.fitsLatin1) {
         TextEncoding::Encoding decoded;
         QString text = decode(bytes, &decoded);
@@ -419,9 +430,28 @@ TextStore decodeStore(QByteArray bytes, TextEncoding::Encoding *encoding)
     return TextStore::fromLatin1(std::move(bytes));
 }
 
-TextStore readStore(const QString &path, TextEncoding::Encoding *encoding)
+} // namespace
+
+TextStore decodeStore(QByteArray bytes, TextEncoding::Encoding *encoding)
 {
-    return decodeStore(readTextBytes(path), encoding);
+    const Survey found = survey(bytes);
+    return decodeSurveyed(std::move(bytes), found, encoding);
+}
+
+bool decodeStoreIfUtf8(QByteArray &bytes, TextStore *store)
+{
+    const Survey found = survey(bytes, true);
+    if (!found.utf8)
+        return false;
+    *store = decodeSurveyed(std::move(bytes), found, nullptr);
+    bytes = QByteArray();
+    return true;
+}
+
+TextStore readStore(const QString &path, TextEncoding::Encoding *encoding,
+                    std::optional<TextEncoding::Encoding> forced)
+{
+    return decodeBook(readTextBytes(path), encoding, forced);
 }
 
 } // namespace BookText

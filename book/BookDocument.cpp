@@ -50,11 +50,13 @@ QString BookDocument::bookmarkFile() const
 }
 
 BookDocument::Loaded BookDocument::read(const QString &path, const BookReader &reader, bool flowing,
-                                        const BookContents *contents)
+                                        const BookContents *contents,
+                                        std::optional<TextEncoding::Encoding> forced)
 {
     Loaded book;
     book.path = path;
-    book.store = reader ? reader(path, &book.encoding) : BookText::readStore(path, &book.encoding);
+    book.store =
+        reader ? reader(path, &book.encoding, forced) : BookText::readStore(path, &book.encoding, forced);
     book.headerCut = BookText::cutHeader(book.store);
     book.wrap = wrapModeFor(book.store.chars());
     book.blocks = BookLayout::BlockIndex::build(book.store, flowing);
@@ -66,7 +68,8 @@ BookDocument::Loaded BookDocument::read(const QString &path, const BookReader &r
     return book;
 }
 
-void BookDocument::startLoad(const QString &path, bool flowing, std::function<void(bool loaded)> done)
+void BookDocument::startLoad(const QString &path, bool flowing, std::optional<TextEncoding::Encoding> forced,
+                             std::function<void(bool loaded)> done)
 {
     if (m_worker) {
         if (done)
@@ -82,9 +85,9 @@ void BookDocument::startLoad(const QString &path, bool flowing, std::function<vo
     // goes on serving timers and paints.
     const BookReader reader = m_reader;
     const BookContents *contents = m_contents;
-    m_worker = QThread::create([this, path, reader, flowing, contents] {
+    m_worker = QThread::create([this, path, reader, flowing, contents, forced] {
         try {
-            m_result = read(path, reader, flowing, contents);
+            m_result = read(path, reader, flowing, contents, forced);
         } catch (...) {
             m_failure = std::current_exception();
         }

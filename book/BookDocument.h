@@ -31,8 +31,10 @@ public:
     ~BookDocument() override;
 
     // What reads and decodes a book file (BookText::readStore unless replaced); it runs off the
-    // GUI thread. Tests put a slow disk in its place.
-    using BookReader = std::function<TextStore(const QString &path, TextEncoding::Encoding *encoding)>;
+    // GUI thread. Tests put a slow disk in its place. forced is the encoding the reader chose for
+    // the book, none for the one the bytes are found to be in.
+    using BookReader = std::function<TextStore(const QString &path, TextEncoding::Encoding *encoding,
+                                               std::optional<TextEncoding::Encoding> forced)>;
     void setBookReader(BookReader reader) { m_reader = std::move(reader); }
     // Who shows the book's contents; not owned. Without one no bookmark file is looked for.
     void setContents(BookContents *contents) { m_contents = contents; }
@@ -53,7 +55,8 @@ public:
     // Reads, decodes and cuts the book at path, builds its block index and, when contents are
     // given, scans it for them. Throws LexoraError (or std::bad_alloc) when the book cannot be read.
     static Loaded read(const QString &path, const BookReader &reader, bool flowing,
-                       const BookContents *contents);
+                       const BookContents *contents,
+                       std::optional<TextEncoding::Encoding> forced = std::nullopt);
 
     // Starts loading path on a worker; returns at once. loadingChanged(true) is emitted now, and
     // later, on this object's thread, either the text is replaced (textReplaced), the contents are
@@ -61,7 +64,9 @@ public:
     // (or, for a damaged bookmark file, the text replaced and the contents as read up to the
     // fault). Then loadingChanged(false), and last done(true on success). While a load runs nothing
     // is started: done(false) follows at once, and lastLoadError() is left as it is.
-    void startLoad(const QString &path, bool flowing, std::function<void(bool loaded)> done = {});
+    // The book is decoded in forced when given, else in the encoding its bytes are found to be in.
+    void startLoad(const QString &path, bool flowing, std::optional<TextEncoding::Encoding> forced = std::nullopt,
+                   std::function<void(bool loaded)> done = {});
     bool isLoading() const { return m_worker != nullptr; }
     // Waits for a load under way and drops what it read, telling no one: for an owner that is going
     // and takes with it what the worker uses (the contents).

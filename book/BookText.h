@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The widget-free rules of a book's text: how its bytes become text positions, how the legal header
 // is cut, how its bookmark file is named and how the text view searches. In the text these rules
 // produce every line break is one CR (code 13), so one character is one text position.
@@ -27,10 +29,37 @@ QString decode(const QByteArray &bytes, TextEncoding::Encoding *encoding = nullp
 // takes about its file's size while it is opened rather than three times that; otherwise the text
 // is decoded to UTF-16.
 TextStore decodeStore(QByteArray bytes, TextEncoding::Encoding *encoding = nullptr);
-// Reads and decodes a book file into a store. Throws LexoraError with a message for the user when
-// the file is missing, is a folder or anything else but a regular file, cannot be read, is larger
-// than MaxBookBytes or does not look like a text (looksLikeText).
-TextStore readStore(const QString &path, TextEncoding::Encoding *encoding = nullptr);
+// Decodes bytes as decodeStore() does when they are valid UTF-8 and returns true; otherwise
+// returns false with the bytes as they were.
+bool decodeStoreIfUtf8(QByteArray &bytes, TextStore *store);
+
+// The encoding a book file's bytes are in, told in this order: a byte order mark (UTF-8, UTF-16,
+// UTF-32); UTF-16 without one, by where its NULs fall (looksLikeUtf16); valid UTF-8; UTF-8 with a
+// few stray bytes (a tiny share of its sequences beyond ASCII); else what the detector (uchardet)
+// makes of the lines beyond ASCII, when it has seen enough of them and names an encoding that is
+// not Western; else Windows-1252, the old rule.
+TextEncoding::Encoding detectEncoding(QByteArrayView bytes);
+
+// Decodes a book file's bytes in the encoding detectEncoding() finds, or in forced when given, into
+// a store; *encoding receives the encoding used. Line breaks are folded as decode() folds them and
+// a byte order mark is never a character. Bytes that are valid UTF-8 and bytes read as Windows-1252
+// that are not valid UTF-8 give exactly decodeStore()'s text. Every byte that does not decode is
+// one U+FFFD, so the characters after it keep their places. The store is one byte a character
+// when every character fits Latin-1, else UTF-16. Never fails.
+TextStore decodeBook(QByteArray bytes, TextEncoding::Encoding *encoding = nullptr,
+                     std::optional<TextEncoding::Encoding> forced = std::nullopt);
+
+// Whether bytes without a byte order mark are UTF-16, and *byteOrder which (Utf16LE or Utf16BE):
+// the NULs of the first bytes fall on one side of the pairs, and read so those bytes are
+// characters Unicode has assigned, no control but white space, with a line break among them.
+bool looksLikeUtf16(QByteArrayView bytes, TextEncoding::Encoding *byteOrder);
+
+// Reads and decodes a book file into a store (decodeBook). Throws LexoraError with a message for
+// the user when the file is missing, is a folder or anything else but a regular file, cannot be
+// read, is larger than MaxBookBytes or does not look like a text (looksLikeText, unless it looks
+// like UTF-16).
+TextStore readStore(const QString &path, TextEncoding::Encoding *encoding = nullptr,
+                    std::optional<TextEncoding::Encoding> forced = std::nullopt);
 
 // Whether a file's bytes look like a text: no NUL byte among the first LooksLikeTextBytes, as
 // tools such as diff and grep tell text from binary files. A program, an image or an archive has
@@ -38,6 +67,10 @@ TextStore readStore(const QString &path, TextEncoding::Encoding *encoding = null
 // starts with a UTF-16 byte order mark, whose NULs are half its ASCII characters, counts as text.
 constexpr qsizetype LooksLikeTextBytes = 8000;
 bool looksLikeText(QByteArrayView bytes);
+
+// Asks the system to back the whole 2 MB pages of a fresh buffer with huge pages before it is
+// written: filling a buffer of megabytes otherwise costs mostly its page faults. Only advice.
+void preferHugePages(void *data, qsizetype size);
 
 // Largest book file we agree to load, in bytes: several times the largest real e-texts, and as
 // much as the text view lays out in a few seconds.

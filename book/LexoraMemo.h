@@ -59,6 +59,10 @@ public:
     bool isBookShown() const;
     // The encoding the shown book was decoded with; its bookmark file is read and written in it.
     TextEncoding::Encoding encoding() const { return m_document->encoding(); }
+    // Who tells LoadBook the encoding the reader chose for a book (the main window keeps it in its
+    // settings); none, or no choice: the encoding its bytes are found to be in.
+    using EncodingChooser = std::function<std::optional<TextEncoding::Encoding>(const QString &path)>;
+    void setEncodingChooser(EncodingChooser chooser) { m_encodingChooser = std::move(chooser); }
 
     // Caret to position (the end for a position outside the text), scrolled into view, with focus.
     void GoToPosition(qint32 position);
@@ -224,6 +228,7 @@ private:
 
     // Flowing paragraphs are being found off this thread.
     bool m_loading = false;
+    EncodingChooser m_encodingChooser;
     int m_fontHeight = 0;
     QMenu *m_popupMenu = nullptr;
 };

@@ -83,6 +83,25 @@ void TIniFile::WriteTexts(const QString &section, const QList<std::pair<QString,
         throw unableToWrite(reason);
 }
 
+void TIniFile::DeleteKey(const QString &section, const QString &key, IniText::KeyMatch match)
+{
+    QByteArray bytes;
+    QString reason;
+    const SafeFile::ReadState state = readWhole(m_path, &bytes, &reason);
+    if (state == SafeFile::ReadState::Refused)
+        throw LexoraError(
+            QCoreApplication::translate("TIniFile", "Unable to write to %1: %2")
+                .arg(m_path, QCoreApplication::translate("TIniFile", "cannot read it: %1").arg(reason)));
+    const QByteArray without = IniText::withoutKey(bytes, section, key, match);
+    // Nothing to remove, nothing written: a file that is not there is not made.
+    if (without.size() == bytes.size())
+        return;
+    reason = SafeFile::replace(m_path, without);
+    if (!reason.isEmpty())
+        throw LexoraError(
+            QCoreApplication::translate("TIniFile", "Unable to write to %1: %2").arg(m_path, reason));
+}
+
 void TIniFile::WriteNumber(const QString &section, const QString &key, qint32 value, IniText::KeyMatch match)
 {
     WriteText(section, key, IntegerText::format(value), match);

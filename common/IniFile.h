@@ -40,6 +40,11 @@ public:
     void WriteTexts(const QString &section, const QList<std::pair<QString, QString>> &values,
                     IniText::KeyMatch match = IniText::KeyMatch::AnyCase);
 
+    // Removes the key from its section; nothing is written when it is not there. Throws as
+    // WriteText does.
+    void DeleteKey(const QString &section, const QString &key,
+                   IniText::KeyMatch match = IniText::KeyMatch::AnyCase);
+
     static constexpr int MaxTextLength = 1023;
     // Larger files are not settings files we wrote; they read as absent and are never rewritten.
     static constexpr qint64 MaxFileBytes = qint64(64) * 1024 * 1024;

@@ -348,4 +348,19 @@ QByteArray withValue(const QByteArray &file, const QString &section, const QStri
     return out;
 }
 
+QByteArray withoutKey(const QByteArray &file, const QString &section, const QString &key, KeyMatch match)
+{
+    const QString name = sectionKey(section);
+    if (name.isEmpty() || isBlankText(key))
+        return file;
+    const QVector<Line> lines = splitLines(file);
+    const Found f = locate(file, lines, name, key, match);
+    if (f.keyLine < 0)
+        return file;
+    const Line &line = lines[f.keyLine];
+    QByteArray out = file;
+    out.remove(line.begin, line.next - line.begin);
+    return out;
+}
+
 } // namespace IniText

@@ -44,6 +44,11 @@ std::optional<QString> value(const QByteArray &file, const QString &section, con
 QByteArray withValue(const QByteArray &file, const QString &section, const QString &key, const QString &value,
                      KeyMatch match = KeyMatch::AnyCase);
 
+// The file without the line of key in section (the first section of that name); no other line
+// moves or changes. The file as it is when there is no such key.
+QByteArray withoutKey(const QByteArray &file, const QString &section, const QString &key,
+                      KeyMatch match = KeyMatch::AnyCase);
+
 // How key and value appear in the file (see above).
 QString storedKey(const QString &key);
 QString storedValue(const QString &value);

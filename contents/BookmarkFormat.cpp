@@ -43,10 +43,25 @@ QString shownCaption(QStringView caption)
 }
 } // namespace
 
+namespace {
+const QByteArrayView Utf8Mark("\xef\xbb\xbf");
+
+// The old books' two encodings keep the old files; any other book's file is UTF-8 with a mark, so
+// that it holds every caption and no program takes it for another encoding.
+bool writesMark(TextEncoding::Encoding encoding)
+{
+    return encoding != TextEncoding::Encoding::Utf8 && encoding != TextEncoding::Encoding::Windows1252;
+}
+} // namespace
+
 QByteArray write(const QVector<Entry> &entries, TextEncoding::Encoding encoding)
 {
     QByteArray out;
     out.reserve(entries.size() * 32);
+    if (writesMark(encoding) && !entries.isEmpty()) {
+        out.append(Utf8Mark);
+        encoding = TextEncoding::Encoding::Utf8;
+    }
     for (const Entry &e : entries) {
         out.append(QByteArray(qMax(0, e.level), '\t'));
         out.append(TextEncoding::fromText(writableCaption(e.caption), encoding));
@@ -92,6 +107,15 @@ QStringView SkipIndent(QStringView text, int *count)
 ReadResult read(QByteArrayView bytes, TextEncoding::Encoding encoding)
 {
     static const QString chapter = QStringLiteral("CHAPTER");
+    if (bytes.startsWith(Utf8Mark)) {
+        bytes = bytes.sliced(Utf8Mark.size());
+        encoding = TextEncoding::Encoding::Utf8;
+    }
+    // Lines are split by their bytes, which UTF-16 and UTF-32 do not allow; such a book's file is
+    // written in UTF-8, and one that has lost its mark is read so.
+    const TextEncoding::EncodingInfo &info = TextEncoding::info(encoding);
+    if (!info.singleByte && QByteArrayView(info.name).startsWith("UTF-"))
+        encoding = TextEncoding::Encoding::Utf8;
     ReadResult result;
     const QVector<QByteArrayView> lines = splitLines(bytes);
     const qsizetype count = lines.size();

@@ -24,7 +24,9 @@ struct Entry {
     }
 };
 
-// The file's bytes for entries in pre-order (0 bytes for none), captions in the given encoding.
+// The file's bytes for entries in pre-order (0 bytes for none), captions in the given encoding when
+// it is UTF-8 or Windows-1252 (as the old books' files are); for a book in any other encoding the
+// file is UTF-8 and begins with a byte order mark.
 // Leading tabs and spaces of a caption and line breaks or NULs inside it are not written: the
 // reader would take them for indentation or line ends and misplace or lose every later entry.
 QByteArray write(const QVector<Entry> &entries, TextEncoding::Encoding encoding);
@@ -53,10 +55,12 @@ struct ReadResult {
 // A caption of a megabyte made the tree take seconds to show it and to answer every click on it.
 constexpr qsizetype MaxCaptionChars = 1000;
 
-// Reads the entries of a file's bytes. A fault stops the read at the failing entry, which adds
-// nothing; the entries before it are kept. The first entry is top-level whatever its indentation;
-// later ones go at their indentation, which may be at most one deeper than the entry before.
-// Captions longer than MaxCaptionChars are cut (whether one holds "CHAPTER" is asked of it whole).
+// Reads the entries of a file's bytes: in UTF-8 when they begin with a byte order mark (which is
+// not part of the first caption), else in the given encoding (UTF-8 for UTF-16 and UTF-32). A fault stops the
+// read at the failing entry, which adds nothing; the entries before it are kept. The first entry is top-level
+// whatever its indentation; later ones go at their indentation, which may be at most one deeper than the
+// entry before. Captions longer than MaxCaptionChars are cut (whether one holds "CHAPTER" is asked of it
+// whole).
 ReadResult read(QByteArrayView bytes, TextEncoding::Encoding encoding);
 
 // Throws the fault's exception: ETreeViewError for an entry placed too deep, LexoraError otherwise.

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6 libqt6svg6-dev
-          libespeak-ng-dev espeak-ng-data libflite1 flite1-dev libsndfile1-dev libsoxr-dev fonts-liberation
+          libespeak-ng-dev espeak-ng-data libuchardet-dev libflite1 flite1-dev libsndfile1-dev libsoxr-dev fonts-liberation
           fonts-dejavu-core)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb xauth xdotool x11-utils python3 desktop-file-utils appstream openbox

@@ -27,6 +27,10 @@ private slots:
     void read();
     void captionEncoding_data();
     void captionEncoding();
+    void otherEncodingsWriteMarkedUtf8_data();
+    void otherEncodingsWriteMarkedUtf8();
+    void markedFileReadsAsUtf8_data();
+    void markedFileReadsAsUtf8();
     void roundTrip();
     void faultRaisesItsKind();
 };
@@ -274,6 +278,75 @@ void TestBookmarkFormat::captionEncoding()
     const BookmarkFormat::ReadResult r = BookmarkFormat::read(file, encoding);
     QCOMPARE(r.entries.size(), 1);
     QCOMPARE(r.entries[0].caption, readBack);
+}
+
+// A book in any encoding but the old two has its file in UTF-8 behind a byte order mark, so every
+// caption it can show is kept, and reads back the same.
+void TestBookmarkFormat::otherEncodingsWriteMarkedUtf8_data()
+{
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<QString>("captions");
+    QTest::addColumn<QByteArray>("bytes");
+    const QString chapter = QString::fromUtf8("0:ГЛАВА 1:12|1:Письмо сына:340");
+    const QByteArray mark("\xef\xbb\xbf");
+    const QByteArray chapterBytes =
+        mark + QString::fromUtf8("ГЛАВА 1\r\n12\r\n\tПисьмо сына\r\n340\r\n").toUtf8();
+    QTest::newRow("Windows-1251 book, Cyrillic captions") << Encoding::Windows1251 << chapter << chapterBytes;
+    QTest::newRow("KOI8-R book, Cyrillic captions") << Encoding::Koi8R << chapter << chapterBytes;
+    QTest::newRow("UTF-16 book") << Encoding::Utf16LE << chapter << chapterBytes;
+    QTest::newRow("GB18030 book, a caption beyond the basic plane")
+        << Encoding::Gb18030 << QString::fromUtf8("0:第一章 😀:7")
+        << mark + QString::fromUtf8("第一章 😀\r\n7\r\n").toUtf8();
+    QTest::newRow("ISO-8859-1 book: an encoding of its own, though close to the old one")
+        << Encoding::Iso8859_1 << QStringLiteral("0:Caf\u00e9:3")
+        << QByteArray("\xef\xbb\xbf"
+                      "Caf\xc3\xa9\r\n3\r\n");
+    QTest::newRow("no entries: an empty file, with no mark")
+        << Encoding::Windows1251 << QString() << QByteArray();
+}
+
+void TestBookmarkFormat::otherEncodingsWriteMarkedUtf8()
+{
+    QFETCH(Encoding, encoding);
+    QFETCH(QString, captions);
+    QFETCH(QByteArray, bytes);
+    const QByteArray file = BookmarkFormat::write(entriesOf(captions), encoding);
+    QCOMPARE(file, bytes);
+    const BookmarkFormat::ReadResult r = BookmarkFormat::read(file, encoding);
+    QCOMPARE(r.fault.kind, BookmarkFormat::Fault::None);
+    QCOMPARE(describe(r.entries), captions);
+}
+
+// A file that begins with a byte order mark is UTF-8 whatever the book's encoding, and the mark is
+// no part of its first caption; a file without one is read in the book's encoding, as files
+// written before were.
+void TestBookmarkFormat::markedFileReadsAsUtf8_data()
+{
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("captions");
+    const QByteArray marked =
+        QByteArray("\xef\xbb\xbf") + QString::fromUtf8("Caf\u00e9 \u201cx\u201d\r\n5\r\n").toUtf8();
+    const QString cafe = QString::fromUtf8("0:Caf\u00e9 \u201cx\u201d:5");
+    QTest::newRow("marked, UTF-8 book") << Encoding::Utf8 << marked << cafe;
+    QTest::newRow("marked, Windows-1252 book") << Encoding::Windows1252 << marked << cafe;
+    QTest::newRow("marked, Windows-1251 book") << Encoding::Windows1251 << marked << cafe;
+    QTest::newRow("unmarked, Windows-1251 book: Windows-1251 bytes, as an older file has them")
+        << Encoding::Windows1251 << QByteArray("\xc3\xcb\xc0\xc2\xc0 1\r\n12\r\n")
+        << QString::fromUtf8("0:ГЛАВА 1:12");
+    QTest::newRow("unmarked, UTF-16 book: read as UTF-8")
+        << Encoding::Utf16BE << QString::fromUtf8("ГЛАВА 1\r\n12\r\n").toUtf8()
+        << QString::fromUtf8("0:ГЛАВА 1:12");
+}
+
+void TestBookmarkFormat::markedFileReadsAsUtf8()
+{
+    QFETCH(Encoding, encoding);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, captions);
+    const BookmarkFormat::ReadResult r = BookmarkFormat::read(bytes, encoding);
+    QCOMPARE(r.fault.kind, BookmarkFormat::Fault::None);
+    QCOMPARE(describe(r.entries), captions);
 }
 
 void TestBookmarkFormat::roundTrip()

@@ -312,7 +312,8 @@ private slots:
     {
         const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
         m_form->lexoraMemo()->setBookReader(
-            [](const QString &, TextEncoding::Encoding *) -> TextStore { throw std::bad_alloc(); });
+            [](const QString &, TextEncoding::Encoding *,
+               std::optional<TextEncoding::Encoding>) -> TextStore { throw std::bad_alloc(); });
         openBook(tale);
         QCOMPARE(m_fixture->errors(),
                  QStringList{QStringLiteral("Not enough memory to open ") + tale + QLatin1Char('.')});
@@ -324,9 +325,10 @@ private slots:
         const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
         // A command that was off before the load is off after it too.
         m_form->saveBooksettingsMenuItem()->setEnabled(false);
-        m_form->lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding) {
+        m_form->lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding,
+                                               std::optional<TextEncoding::Encoding> forced) {
             QThread::msleep(300);
-            return BookText::readStore(path, encoding);
+            return BookText::readStore(path, encoding, forced);
         });
         bool sawLoading = false;
         bool enabledWhileLoading = false;
@@ -356,9 +358,10 @@ private slots:
         const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 2);
         const QString other = m_fixture->writeBook(QStringLiteral("other.txt"), 4);
         const QString third = m_fixture->writeBook(QStringLiteral("third.txt"), 3);
-        m_form->lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding) {
+        m_form->lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding,
+                                               std::optional<TextEncoding::Encoding> forced) {
             QThread::msleep(300);
-            return BookText::readStore(path, encoding);
+            return BookText::readStore(path, encoding, forced);
         });
         m_form->setOpenDialog([tale] { return tale; });
         m_form->openBookMenuItem()->trigger();
@@ -379,9 +382,10 @@ private slots:
     void aWindowClosedWhileABookIsReadGoesQuietly()
     {
         auto form = std::make_unique<TMainForm>();
-        form->lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding) {
+        form->lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding,
+                                               std::optional<TextEncoding::Encoding> forced) {
             QThread::msleep(200);
-            return BookText::readStore(path, encoding);
+            return BookText::readStore(path, encoding, forced);
         });
         form->openBook(m_fixture->writeBook(QStringLiteral("tale.txt"), 50));
         QVERIFY(form->lexoraMemo()->isLoading());

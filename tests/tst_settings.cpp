@@ -686,9 +686,10 @@ void TestSettings::largeRememberedBookOpensOnceTheWindowIsUp()
     const QString book = m_fixture->writeBook(QStringLiteral("long.txt"), 4000);
     writeIni("[Main]\nFileName=" + book.toUtf8() + "\n" + book.toUtf8() + "=5000\n");
     TMainForm form(nullptr, TMainForm::RememberedBook::OpenOnceShown);
-    form.lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding) {
+    form.lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding,
+                                        std::optional<TextEncoding::Encoding> forced) {
         QThread::msleep(400);
-        return BookText::readStore(path, encoding);
+        return BookText::readStore(path, encoding, forced);
     });
     // Created without the book; every step that does not touch it has run.
     QCOMPARE(form.lexoraMemo()->FileName, book);

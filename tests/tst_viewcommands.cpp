@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTest>
 #include <memory>
 
@@ -300,6 +302,99 @@ private slots:
         QVERIFY2(m_fixture->errors().first().contains(QStringLiteral("gone.txt")),
                  qPrintable(m_fixture->errors().first()));
         QVERIFY(RecentBooks(*m_form->iniFile()).books().isEmpty());
+    }
+
+    // The status bar names the encoding the shown book was read in.
+    void statusBarShowsTheEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        const QString russian =
+            QString::fromUtf8("Учитель улыбнулся, поставил чайник и сел у окна.\n").repeated(4);
+        QTest::newRow("an ASCII book is UTF-8") << QByteArray("It was the best of times.\n") << "UTF-8";
+        QTest::newRow("an old book with Windows-1252 quotes") << QByteArray("\x93"
+                                                                            "Caf\xe9\x94\n")
+                                                              << "Windows-1252";
+        QTest::newRow("a Russian book in Windows-1251")
+            << QStringEncoder("windows-1251").encode(russian).operator QByteArray() << "Windows-1251";
+        QTest::newRow("a Russian book in UTF-16 with a mark")
+            << QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)
+                   .encode(russian)
+                   .
+                   operator QByteArray()
+            << "UTF-16LE";
+    }
+    void statusBarShowsTheEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString path = m_fixture->filePath(QStringLiteral("book.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        m_form->openBook(path);
+        QVERIFY(MainFormFixture::settle(*m_form));
+        QCOMPARE(m_form->findChild<QLabel *>(QStringLiteral("encodingLabel"))->text(), shown);
+    }
+
+    // A choice in View > Encoding reads the book again in it with the caret where it was, and is
+    // kept for that book until "Automatic" is chosen.
+    void chosenEncodingIsKeptPerBook()
+    {
+        const QString russian =
+            QString::fromUtf8("Учитель улыбнулся, поставил чайник и сел у окна.\n").repeated(10);
+        const QByteArray bytes = QStringEncoder("windows-1251").encode(russian);
+        const QString path = m_fixture->filePath(QStringLiteral("uchitel.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const auto label = [this] {
+            return m_form->findChild<QLabel *>(QStringLiteral("encodingLabel"))->text();
+        };
+        const auto item = [this](const QString &name) -> QAction * {
+            for (QAction *action : m_form->encodingMenu()->actions()) {
+                if (!action->isSeparator() && action->data().toString() == name)
+                    return action;
+            }
+            return nullptr;
+        };
+        const auto stored = [&] {
+            return TIniFile(iniPath()).ReadText(QStringLiteral("Encodings"), path, QStringLiteral("(none)"),
+                                                IniText::KeyMatch::Exact);
+        };
+        m_form->openBook(path);
+        QVERIFY(MainFormFixture::settle(*m_form));
+        QCOMPARE(label(), QStringLiteral("Windows-1251"));
+        QVERIFY(item(QString())->isChecked());
+
+        m_form->lexoraMemo()->setSelStart(100);
+        item(QStringLiteral("KOI8-R"))->trigger();
+        QVERIFY(MainFormFixture::settle(*m_form));
+        QVERIFY(m_fixture->errors().isEmpty());
+        QCOMPARE(label(), QStringLiteral("KOI8-R"));
+        QCOMPARE(m_form->lexoraMemo()->selStart(), 100);
+        QCOMPARE(m_form->lexoraMemo()->CharsAt(0, 6),
+                 QStringDecoder("KOI8-R").decode(bytes.left(7)).operator QString());
+        QVERIFY(item(QStringLiteral("KOI8-R"))->isChecked());
+        QCOMPARE(stored(), QStringLiteral("KOI8-R"));
+
+        // A new start opens the book in the encoding chosen for it.
+        m_form = std::make_unique<TMainForm>();
+        m_form->openBook(path);
+        QVERIFY(MainFormFixture::settle(*m_form));
+        QCOMPARE(label(), QStringLiteral("KOI8-R"));
+        QVERIFY(item(QStringLiteral("KOI8-R"))->isChecked());
+
+        item(QString())->trigger();
+        QVERIFY(MainFormFixture::settle(*m_form));
+        QCOMPARE(label(), QStringLiteral("Windows-1251"));
+        QCOMPARE(m_form->lexoraMemo()->CharsAt(0, 6), russian.left(7));
+        QCOMPARE(stored(), QStringLiteral("(none)"));
+        QVERIFY(!TIniFile(iniPath())
+                     .ReadText(QStringLiteral("Main"), path, QString(), IniText::KeyMatch::Exact)
+                     .isEmpty());
     }
 
     void statusBarShowsTheChapterAndThePlace()

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Opening a book in another encoding against opening an old one: detection plus decoding (with the
+// line index) of a 32 MB Windows-1251 book, against the decoding every book had before encodings
+// were told apart, of a 32 MB Latin-1 book (lesmis.txt repeated ten times, with an accented letter
+// now and then so that it is not plain ASCII). Also what telling the encoding costs alone, what it
+// adds to the old books, and the form the store holds each book in.
+//
+// Usage: bench_encodings [runs]
+#include "BenchTable.h"
+
+#include "book/BookText.h"
+#include "common/ProcessMemory.h"
+
+#include <QCoreApplication>
+#include <QStringEncoder>
+
+using Bench::Table;
+
+namespace {
+
+// Paragraphs of our own, repeated to the size asked for.
+QByteArray windows1251Book(qsizetype size)
+{
+    const QString paragraphs = QString::fromUtf8(
+        "Поздним осенним вечером старый учитель вернулся домой из города. Дождь шёл с самого утра, и "
+        "дорога превратилась в грязную реку. Он снял мокрое пальто, зажёг лампу на столе и долго смотрел "
+        "на письмо, которое лежало там с прошлой недели.\n\n"
+        "Письмо было от сына. Сын писал, что приедет весной, что работа идёт хорошо и что он часто "
+        "вспоминает их маленький дом у реки. Учитель улыбнулся, поставил чайник и сел у окна. За окном "
+        "шумел ветер, и в саду качались голые ветви яблонь.\n\n"
+        "— Весной, — повторил он вслух. — Значит, ещё полгода.\n\n");
+    QStringEncoder encoder("windows-1251");
+    const QByteArray one = encoder.encode(QStringLiteral("ГЛАВА %1\n\n") + paragraphs.repeated(20));
+    QByteArray book;
+    book.reserve(size + one.size());
+    while (book.size() < size)
+        book += one;
+    book.truncate(size);
+    return book;
+}
+
+// lesmis.txt ten times, with every 97th "e" an "é" in Latin-1.
+QByteArray latin1Book()
+{
+    QByteArray book = Bench::lesmisBytes().repeated(10);
+    int seen = 0;
+    for (char &c : book) {
+        if (c == 'e' && ++seen % 97 == 0)
+            c = char(0xE9);
+    }
+    return book;
+}
+
+// The time of work on a fresh copy of bytes (made, with its pages, before the clock starts).
+double timeOnCopy(const QByteArray &bytes, const std::function<void(QByteArray)> &work)
+{
+    QByteArray copy(bytes.constData(), bytes.size());
+    Bench::coldHeap();
+    return Bench::timeMs([&] { work(std::move(copy)); });
+}
+
+QString formOf(const TextStore &store)
+{
+    return store.isCompact() ? QStringLiteral("one byte a character") : QStringLiteral("UTF-16");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ProcessMemory::useOneArena();
+    QCoreApplication app(argc, argv);
+    const int runs = Bench::runs(argc, argv, 7);
+    const QByteArray ascii = Bench::lesmisBytes().repeated(10);
+    if (ascii.isEmpty())
+        return 1;
+    const QByteArray latin1 = latin1Book();
+    const QByteArray cyrillic = windows1251Book(latin1.size());
+
+    const std::vector<Bench::Figures> f = Bench::inTurns(
+        runs,
+        {
+            [&] {
+                return timeOnCopy(latin1, [](QByteArray b) { (void)BookText::decodeStore(std::move(b)); });
+            },
+            [&] {
+                return timeOnCopy(cyrillic, [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); });
+            },
+            [&] { return Bench::timeMs([&] { (void)BookText::detectEncoding(cyrillic); }); },
+            [&] {
+                return timeOnCopy(latin1, [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); });
+            },
+            [&] {
+                return timeOnCopy(ascii, [](QByteArray b) { (void)BookText::decodeStore(std::move(b)); });
+            },
+            [&] { return timeOnCopy(ascii, [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); }); },
+        });
+    const Bench::Figures &oldLatin1 = f[0], &newCyrillic = f[1], &detect = f[2], &newLatin1 = f[3],
+                         &oldAscii = f[4], &newAscii = f[5];
+
+    TextEncoding::Encoding found = TextEncoding::Encoding::Utf8;
+    const TextStore cyrillicStore = BookText::decodeBook(cyrillic, &found);
+    const TextStore latin1Store = BookText::decodeStore(latin1);
+
+    Table table(QStringLiteral("Book encodings (median of %1 runs)").arg(runs));
+    table.section(
+        QStringLiteral("Encodings: 32 MB books, %1 MB each").arg(double(latin1.size()) / 1e6, 0, 'f', 1));
+    table.row(QStringLiteral("floor: Latin-1 book, the old decoding (decodeStore)"), oldLatin1,
+              QStringLiteral("ms"));
+    table.row(QStringLiteral("Windows-1251 book: detection + decoding (decodeBook)"), newCyrillic,
+              QStringLiteral("ms"),
+              Table::ratio(newCyrillic.median, oldLatin1.median, QStringLiteral("old Latin-1")),
+              Table::target(QStringLiteral("≤ 1.5×"), newCyrillic.median <= 1.5 * oldLatin1.median));
+    table.row(QStringLiteral("  detection alone (found %1)").arg(TextEncoding::name(found)), detect,
+              QStringLiteral("ms"));
+    table.note(QStringLiteral("  store: %1, %2 MB (the Latin-1 book: %3, %4 MB)")
+                   .arg(formOf(cyrillicStore))
+                   .arg(double(cyrillicStore.size()) * (cyrillicStore.isCompact() ? 1 : 2) / 1e6, 0, 'f', 1)
+                   .arg(formOf(latin1Store))
+                   .arg(double(latin1Store.size()) / 1e6, 0, 'f', 1));
+    table.row(QStringLiteral("Latin-1 book: detection + the old decoding (decodeBook)"), newLatin1,
+              QStringLiteral("ms"),
+              Table::ratio(newLatin1.median, oldLatin1.median, QStringLiteral("old Latin-1")));
+    table.row(QStringLiteral("floor: ASCII book (lesmis.txt × 10), the old decoding"), oldAscii,
+              QStringLiteral("ms"));
+    table.row(QStringLiteral("ASCII book: detection + the old decoding (decodeBook)"), newAscii,
+              QStringLiteral("ms"),
+              Table::ratio(newAscii.median, oldAscii.median, QStringLiteral("old ASCII")));
+    return 0;
+}
