@@ -294,6 +294,7 @@ void TMainForm::connectBookDocument()
     BookDocument *book = LexoraMemo->document();
     m_treeContents = std::make_unique<TreeContents>(TreeView, LexoraMemo);
     book->setContents(m_treeContents.get());
+    followBookLanguage();
     // The commands that need the book wait while one is read; each comes back as it was.
     connect(book, &BookDocument::loadingChanged, this, [this](bool loading) {
         if (!loading) {
@@ -304,8 +305,8 @@ void TMainForm::connectBookDocument()
         }
         for (QAction *command : {OpenBookMenuItem, SaveBooksettingsMenuItem, AddBookMarkMenuItem,
                                  AddBookMarkMenuItem2, DeleteMenuItem, DeleteBookmarkMenuItem2, ReadMenuItem,
-                                 ReadFromCaretMenuItem, ReadFromCaretMenuItem2, m_findAction, m_findNextAction,
-                                 m_findPreviousAction, m_flowingParagraphsAction}) {
+                                 ReadFromCaretMenuItem, ReadFromCaretMenuItem2, m_findAction,
+                                 m_findNextAction, m_findPreviousAction, m_flowingParagraphsAction}) {
             if (command && !m_enabledBeforeLoad.contains(command)) {
                 m_enabledBeforeLoad.insert(command, command->isEnabled());
                 command->setEnabled(false);

@@ -151,6 +151,9 @@ void TestReadPieces::piece_data()
         << "\\spd=140\\Chapter 100" << 16;
     QTest::newRow("lower-case chapter is no heading") << "chapter iv. Then.\r\r" << 0 << 140 << "chapter iv"
                                                       << "\\spd=140\\chapter iv" << 11;
+    QTest::newRow("Cyrillic piece handed over with its own letters")
+        << QStringLiteral("Глава первая. Было утро.\r\r") << 0 << 140 << QStringLiteral("Глава первая")
+        << QStringLiteral("\\spd=140\\Глава первая") << 13;
     QTest::newRow("speed 250 in the tag") << "Hi. There.\r\r" << 0 << 250 << "Hi"
                                           << "\\spd=250\\hi" << 3;
 }
