@@ -305,8 +305,8 @@ void TMainForm::connectBookDocument()
         }
         for (QAction *command : {OpenBookMenuItem, SaveBooksettingsMenuItem, AddBookMarkMenuItem,
                                  AddBookMarkMenuItem2, DeleteMenuItem, DeleteBookmarkMenuItem2, ReadMenuItem,
-                                 ReadFromCaretMenuItem, ReadFromCaretMenuItem2, m_findAction, m_findNextAction,
-                                 m_findPreviousAction, m_flowingParagraphsAction}) {
+                                 ReadFromCaretMenuItem, ReadFromCaretMenuItem2, m_findAction,
+                                 m_findNextAction, m_findPreviousAction, m_flowingParagraphsAction}) {
             if (command && !m_enabledBeforeLoad.contains(command)) {
                 m_enabledBeforeLoad.insert(command, command->isEnabled());
                 command->setEnabled(false);
