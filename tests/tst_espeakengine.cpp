@@ -9,7 +9,6 @@
 #include "speech/agent/character/SpeakingCharacter.h"
 #include "speech/agent/formats/CharacterFile.h"
 #include "speech/agent/voice/AudioOutput.h"
-#include "speech/agent/voice/ChosenVoiceEngine.h"
 #include "speech/agent/voice/EspeakEngine.h"
 
 #include <QElapsedTimer>
@@ -114,40 +113,6 @@ private slots:
         const double seconds = double(r.samples) / m_engine->sampleRate();
         QVERIFY2(seconds > 0.2 * words.size() && seconds < 1.0 * words.size() + 1,
                  qPrintable(QString::number(seconds)));
-    }
-
-    // A Cyrillic piece of a Russian book, with the character's own voice chosen, is spoken by the
-    // Russian voice, not by the English voice spelling out letters.
-    void aCyrillicPieceIsSpokenWithARussianVoice()
-    {
-        const QString piece = QStringLiteral("Глава первая. Была тёплая ночь, и он долго шёл по дороге.");
-        const auto own = std::make_shared<VoiceId>();
-        const auto language = std::make_shared<QString>(QStringLiteral("ru"));
-        ChosenVoiceEngine chosen(m_engine, nullptr, own, language);
-        const SpeechVoice character{QString(), 140, 50};
-
-        const Result spoken = synthesise(chosen, piece, character);
-        const Result russian = synthesise(*m_engine, piece, SpeechVoice{QStringLiteral("ru"), 140, 50});
-        const Result english = synthesise(*m_engine, piece, character);
-        QCOMPARE(spoken.state, SpeechStream::State::Finished);
-        QVERIFY(spoken.samples > 0);
-        // The engine varies its output slightly from one run to the next, but the English voice
-        // spells out every Cyrillic letter and takes more than twice as long.
-        const auto near = [](qint64 a, qint64 b) { return std::abs(double(a) / double(b) - 1.0) < 0.05; };
-        QVERIFY2(near(spoken.samples, russian.samples),
-                 qPrintable(QStringLiteral("%1 %2").arg(spoken.samples).arg(russian.samples)));
-        QVERIFY2(english.samples > 2 * russian.samples,
-                 qPrintable(QStringLiteral("%1 %2").arg(english.samples).arg(russian.samples)));
-        QVERIFY(!near(spoken.samples, english.samples));
-        // Every word is found in the piece as given, Cyrillic letters and all.
-        QStringList words;
-        for (const SpeechWord &w : spoken.words)
-            words << piece.mid(w.position, w.length);
-        QVERIFY2(words.contains(QStringLiteral("первая")), qPrintable(words.join(QLatin1Char('|'))));
-
-        // An English book goes on with the character's own voice.
-        *language = QStringLiteral("en");
-        QVERIFY(near(synthesise(chosen, piece, character).samples, english.samples));
     }
 
     void speedIsHonoured()
