@@ -48,13 +48,23 @@ public:
             if (upper != char16_t(uchar(w.at(i).toLatin1())))
                 return false;
         }
-        if (m_at + w.size() < m_end && m_text.at(m_at + w.size()).isLetter())
+        if (letterAt(m_at + w.size()))
             return false;
         m_at += w.size();
         return true;
     }
 
 private:
+    bool letterAt(qsizetype i) const
+    {
+        if (i >= m_end)
+            return false;
+        const QChar c = m_text.at(i);
+        if (c.isHighSurrogate() && i + 1 < m_end && m_text.at(i + 1).isLowSurrogate())
+            return QChar::isLetter(QChar::surrogateToUcs4(c, m_text.at(i + 1)));
+        return c.isLetter();
+    }
+
     BookChars m_text;
     qsizetype m_at;
     qsizetype m_end;

@@ -41,34 +41,31 @@ const QStringList &partWords()
 const QSet<QString> &numberWords()
 {
     static const QSet<QString> words = [] {
-        const char *const lists[] = {
-            // English
-            "ONE TWO THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN ELEVEN TWELVE THIRTEEN FOURTEEN FIFTEEN "
-            "SIXTEEN SEVENTEEN EIGHTEEN NINETEEN TWENTY THIRTY FORTY FIRST SECOND THIRD FOURTH FIFTH "
-            "SIXTH SEVENTH EIGHTH NINTH TENTH ELEVENTH TWELFTH LAST",
-            // Russian
-            "ПЕРВАЯ ВТОРАЯ ТРЕТЬЯ ЧЕТВЕРТАЯ ЧЕТВЁРТАЯ ПЯТАЯ ШЕСТАЯ СЕДЬМАЯ ВОСЬМАЯ ДЕВЯТАЯ ДЕСЯТАЯ "
-            "ОДИННАДЦАТАЯ ДВЕНАДЦАТАЯ ТРИНАДЦАТАЯ ЧЕТЫРНАДЦАТАЯ ПЯТНАДЦАТАЯ ШЕСТНАДЦАТАЯ СЕМНАДЦАТАЯ "
-            "ВОСЕМНАДЦАТАЯ ДЕВЯТНАДЦАТАЯ ДВАДЦАТАЯ ДВАДЦАТЬ ТРИДЦАТАЯ ТРИДЦАТЬ СОРОК ПОСЛЕДНЯЯ",
-            // German
-            "EINS ZWEI DREI VIER FÜNF SECHS SIEBEN ACHT NEUN ZEHN ELF ZWÖLF",
-            // French
-            "UN UNE PREMIER PREMIÈRE DEUX TROIS QUATRE CINQ SIX SEPT HUIT NEUF DIX ONZE DOUZE DERNIER",
-            // Spanish
-            "UNO PRIMERO DOS TRES CUATRO CINCO SEIS SIETE OCHO NUEVE DIEZ ONCE DOCE ÚLTIMO",
-            // Italian
-            "PRIMO DUE TRE QUATTRO CINQUE SEI SETTE OTTO NOVE DIECI UNDICI DODICI ULTIMO",
-            // Dutch
-            "EEN EERSTE TWEE DRIE VIJF ZES ZEVEN NEGEN TIEN TWAALF",
-            // Polish
-            "PIERWSZY DRUGI TRZECI CZWARTY PIĄTY SZÓSTY SIÓDMY ÓSMY DZIEWIĄTY DZIESIĄTY",
-            // Czech
-            "PRVNÍ DRUHÁ TŘETÍ ČTVRTÁ PÁTÁ ŠESTÁ SEDMÁ OSMÁ DEVÁTÁ DESÁTÁ",
-            // Finnish
-            "YKSI KAKSI KOLME NELJÄ VIISI KUUSI SEITSEMÄN KAHDEKSAN YHDEKSÄN KYMMENEN"};
+        struct Numbers {
+            const char *language;
+            const char *words;
+        };
+        const Numbers lists[] = {
+            {"English", "ONE TWO THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN ELEVEN TWELVE THIRTEEN FOURTEEN "
+                        "FIFTEEN SIXTEEN SEVENTEEN EIGHTEEN NINETEEN TWENTY THIRTY FORTY FIRST SECOND THIRD "
+                        "FOURTH FIFTH SIXTH SEVENTH EIGHTH NINTH TENTH ELEVENTH TWELFTH LAST"},
+            {"Russian",
+             "ПЕРВАЯ ВТОРАЯ ТРЕТЬЯ ЧЕТВЕРТАЯ ЧЕТВЁРТАЯ ПЯТАЯ ШЕСТАЯ СЕДЬМАЯ ВОСЬМАЯ ДЕВЯТАЯ ДЕСЯТАЯ "
+             "ОДИННАДЦАТАЯ ДВЕНАДЦАТАЯ ТРИНАДЦАТАЯ ЧЕТЫРНАДЦАТАЯ ПЯТНАДЦАТАЯ ШЕСТНАДЦАТАЯ "
+             "СЕМНАДЦАТАЯ ВОСЕМНАДЦАТАЯ ДЕВЯТНАДЦАТАЯ ДВАДЦАТАЯ ДВАДЦАТЬ ТРИДЦАТАЯ ТРИДЦАТЬ СОРОК "
+             "ПОСЛЕДНЯЯ"},
+            {"German", "EINS ZWEI DREI VIER FÜNF SECHS SIEBEN ACHT NEUN ZEHN ELF ZWÖLF"},
+            {"French",
+             "UN UNE PREMIER PREMIÈRE DEUX TROIS QUATRE CINQ SIX SEPT HUIT NEUF DIX ONZE DOUZE DERNIER"},
+            {"Spanish", "UNO PRIMERO DOS TRES CUATRO CINCO SEIS SIETE OCHO NUEVE DIEZ ONCE DOCE ÚLTIMO"},
+            {"Italian", "PRIMO DUE TRE QUATTRO CINQUE SEI SETTE OTTO NOVE DIECI UNDICI DODICI ULTIMO"},
+            {"Dutch", "EEN EERSTE TWEE DRIE VIJF ZES ZEVEN NEGEN TIEN TWAALF"},
+            {"Polish", "PIERWSZY DRUGI TRZECI CZWARTY PIĄTY SZÓSTY SIÓDMY ÓSMY DZIEWIĄTY DZIESIĄTY"},
+            {"Czech", "PRVNÍ DRUHÁ TŘETÍ ČTVRTÁ PÁTÁ ŠESTÁ SEDMÁ OSMÁ DEVÁTÁ DESÁTÁ"},
+            {"Finnish", "YKSI KAKSI KOLME NELJÄ VIISI KUUSI SEITSEMÄN KAHDEKSAN YHDEKSÄN KYMMENEN"}};
         QSet<QString> all;
-        for (const char *list : lists) {
-            for (const QString &w : QString::fromUtf8(list).split(QLatin1Char(' ')))
+        for (const Numbers &list : lists) {
+            for (const QString &w : QString::fromUtf8(list.words).split(QLatin1Char(' ')))
                 all.insert(w);
         }
         return all;

@@ -79,7 +79,8 @@ struct Tally {
 
 void countLetter(Tally &t, char32_t c)
 {
-    if (c < 0x250) {
+    // The Latin letters with their accents, including those Vietnamese and Welsh add further on.
+    if (c < 0x250 || (c >= 0x1e00 && c < 0x1f00)) {
         ++t.latin;
     } else if (c >= 0x370 && c < 0x400) {
         ++t.greek;
@@ -107,8 +108,6 @@ void countLetter(Tally &t, char32_t c)
         ++t.han;
     } else if ((c >= 0xac00 && c < 0xd7b0) || (c >= 0x1100 && c < 0x1200)) {
         ++t.hangul;
-    } else if (c >= 0x1e00 && c < 0x1f00) {
-        ++t.latin;
     }
 }
 
@@ -135,7 +134,7 @@ void countStretch(Tally &t, BookChars text, qsizetype from, qsizetype to)
             continue;
         }
         countLetter(t, c);
-        if (c < 0x250)
+        if (c < 0x250 || (c >= 0x1e00 && c < 0x1f00))
             word.append(QChar(QChar::toLower(c)));
     }
     endWord();

@@ -21,6 +21,6 @@ QString guess(BookChars text);
 QString title(const QString &code);
 
 // How many characters the guess reads at most.
-constexpr qsizetype SampleChars = 64 * 1024;
+constexpr qsizetype SampleChars = qsizetype(64) * 1024;
 
 } // namespace BookLanguage
