@@ -295,6 +295,7 @@ void TMainForm::connectBookDocument()
     BookDocument *book = LexoraMemo->document();
     m_treeContents = std::make_unique<TreeContents>(TreeView, LexoraMemo);
     book->setContents(m_treeContents.get());
+    followBookLanguage();
     // The commands that need the book wait while one is read; each comes back as it was.
     connect(book, &BookDocument::loadingChanged, this, [this](bool loading) {
         if (!loading) {

@@ -328,6 +328,10 @@ private:
     QAction *addVoiceItem(QMenu *menu, const QString &caption, const VoiceId &voice);
     void loadVoiceChoice();
     void saveVoiceChoice();
+    // Each book's language goes to the agent once the book is in place, and the character's own voice
+    // item says when a voice of that language reads this book instead.
+    void followBookLanguage();
+    void showOwnVoiceCaption();
     QActionGroup *m_voiceGroup = nullptr;
     bool m_voiceKept = false; // a voice was stored or chosen, so the settings file keeps one
 

@@ -8,7 +8,7 @@
 
 QVector<qint32> TreeContents::findHeadings(BookChars text) const
 {
-    return ChapterScan::headings(text);
+    return ChapterScan::contentsHeadings(text);
 }
 
 void TreeContents::refill(const BookDocument &document)
@@ -18,7 +18,7 @@ void TreeContents::refill(const BookDocument &document)
         m_tree->LoadFromFile(document.bookmarkFile(), document.encoding());
         return;
     }
-    m_tree->AddNodes(document.headings());
+    m_tree->AddNodes(document.headings(), ChapterScan::captions(document.chars(), document.headings()));
     // The scan ends with a search that finds nothing, which leaves the caret at the end of the text.
     if (m_view)
         m_view->placeCaret(-1);

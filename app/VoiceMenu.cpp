@@ -5,7 +5,10 @@
 // its own menu is.
 #include "app/ErrorBoundary.h"
 #include "app/Lexora.h"
+#include "book/BookDocument.h"
+#include "book/LexoraMemo.h"
 #include "common/IniFile.h"
+#include "speech/BookLanguage.h"
 #include "speech/agent/agent/TAgent.h"
 #include "speech/agent/base/AgentLog.h"
 
@@ -21,6 +24,11 @@ const QString NameKey = QStringLiteral("Name");
 QString menuText(QString title)
 {
     return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+bool hasEspeakVoice(const VoiceCatalogue &catalogue, const QString &name)
+{
+    return catalogue.find(VoiceId{VoiceId::Engine::Espeak, name, {}}).has_value();
 }
 } // namespace
 
@@ -62,6 +70,7 @@ void TMainForm::fillVoiceMenu()
         chooseVoice(chosen.value_or(VoiceId()));
 
     addVoiceItem(m_voiceMenu, tr("The Character's &Own Voice"), VoiceId());
+    showOwnVoiceCaption();
     if (!catalogue.fliteVoices().isEmpty())
         m_voiceMenu->addSeparator();
     for (const InstalledVoice &voice : catalogue.fliteVoices())
@@ -86,6 +95,31 @@ void TMainForm::fillVoiceMenu()
                                  VoiceId{VoiceId::Engine::Espeak, name, variant.name});
             });
         }
+    }
+}
+
+void TMainForm::followBookLanguage()
+{
+    connect(LexoraMemo->document(), &BookDocument::textReplaced, this, [this] {
+        Agent->setBookLanguage(BookLanguage::guess(LexoraMemo->document()->chars()));
+        showOwnVoiceCaption();
+    });
+}
+
+void TMainForm::showOwnVoiceCaption()
+{
+    const QString own = VoiceId().toString();
+    for (QAction *action : m_voiceGroup->actions()) {
+        if (action->data().toString() != own)
+            continue;
+        const QString language = Agent->bookLanguage();
+        // Whether eSpeak NG has the language is known once the voices are listed, as they are
+        // when the menu is first opened; until then the item makes no promise.
+        const bool otherLanguage = !language.isEmpty() && language != QLatin1String("en") &&
+                                   !m_voiceMenu->isEmpty() && hasEspeakVoice(Agent->voices(), language);
+        action->setText(otherLanguage ? tr("The Character's &Own Voice (%1 for This Book)")
+                                            .arg(menuText(BookLanguage::title(language)))
+                                      : tr("The Character's &Own Voice"));
     }
 }
 

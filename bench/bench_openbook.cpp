@@ -2,8 +2,10 @@
 // Open Book end to end against its floors, for lesmis.txt and for books made by repeating it 4 and
 // 10 times (the last about 32 MB): reading the bytes and converting them to text, and
 // QPlainTextEdit::setPlainText of the same text with the first show. Also the decoding with line
-// breaks alone, and AddNodes (the chapter scan filling the tree). Each round measures every one of
-// them in turn, so that the load of the shared machine falls on all alike.
+// breaks alone, and AddNodes (the chapter scan filling the tree); for the largest book also AddNodes
+// of the same book with its chapter words written as "Kapitel", which only the heading lines find.
+// Each round measures every one of them in turn, so that the load of the shared machine falls on
+// all alike.
 //
 // Then books whose sizes once blew up, opened through the text view with its tree: 64 MB of line
 // breaks with flowing paragraphs on (and flowing paragraphs turned on for it afterwards), and
@@ -77,6 +79,37 @@ Cost measure(const std::function<void()> &work)
     cost.peakMb = (qMax(peak, after) - before) / 1024;
     cost.heldMb = (after - before) / 1024;
     return cost;
+}
+
+// The contents of a book that never says CHAPTER, which AddNodes finds in its heading lines: the
+// book with its chapter words written as "Kapitel", against the chapter scan of the book as it is.
+void headingLines(const QString &text, int runs)
+{
+    QString kapitel = text;
+    kapitel.replace(QStringLiteral("CHAPTER"), QStringLiteral("Kapitel"))
+        .replace(QStringLiteral("Chapter"), QStringLiteral("Kapitel"));
+    TLexoraMemo chapters;
+    TLexoraMemo headings;
+    TLexoraTreeView tree;
+    BookFixture::showText(&chapters, text);
+    BookFixture::showText(&headings, kapitel);
+    int chapterNodes = 0;
+    int headingNodes = 0;
+    const auto scan = [&tree](TLexoraMemo *view, int *nodes) {
+        tree.clearNodes();
+        const double ms = Bench::timeMs([&] { BookFixture::addChapterNodes(&tree, view); });
+        *nodes = tree.nodeCount();
+        return ms;
+    };
+    const std::vector<Bench::Figures> f =
+        Bench::inTurns(runs, {[&] { return scan(&chapters, &chapterNodes); },
+                              [&] { return scan(&headings, &headingNodes); }});
+    const Table table(QStringLiteral("AddNodes of heading lines (median of %1 runs)").arg(runs));
+    table.row(QStringLiteral("AddNodes: chapter scan of the book as it is (%1 nodes)").arg(chapterNodes),
+              f[0], QStringLiteral("ms"));
+    table.row(QStringLiteral("AddNodes: no CHAPTER, %1 heading lines \"Kapitel ...\"").arg(headingNodes),
+              f[1], QStringLiteral("ms"),
+              Table::ratio(f[1].median, f[0].median, QStringLiteral("chapter scan")));
 }
 
 // Books that once took seconds and hundreds of megabytes on the GUI thread.
@@ -259,6 +292,8 @@ int main(int argc, char **argv)
                   Table::target(QStringLiteral("≤ 1.5×"), open.median <= 1.5 * plain.median));
         table.row(QStringLiteral("AddNodes: chapter scan + tree filled (%1 nodes)").arg(chapters), addNodes,
                   QStringLiteral("ms"));
+        if (times == 10)
+            headingLines(text, runs);
         if (times == 1) {
             openOne = open.median;
             floorOne = plain.median;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "book/BookText.h"
 
+#include "book/EtextMarkers.h"
 #include "book/TextSearch.h"
 
 namespace BookText {
@@ -100,6 +101,15 @@ bool cutHeader(TextStore &store)
 {
     const BookChars text = store.chars();
     const int a = headerMarker(text);
+    // A "*END*" that comes only after today's START line closes the old small print that such files
+    // carry after the book, not a header: cutting through it would leave nothing of the book.
+    const EtextMarkers::Body body = EtextMarkers::body(text, a < 0 ? text.size() : a);
+    if (body.found()) {
+        if (body.end >= 0)
+            store.truncate(body.end);
+        store.removeFront(body.start);
+        return true;
+    }
     if (a < 0)
         return false;
     // What the rule leaves is always an end of the text: the first character it keeps back (position

@@ -78,9 +78,11 @@ constexpr qint64 MaxBookBytes = qint64(64) * 1024 * 1024;
 
 // Cuts the legal header in place: removes the characters from position 1 through the first "*" of
 // the first "*END*" found from position 1, then the first two lines of what remains. Lines are
-// logical lines (text up to and including a CR), never lines as wrapped on screen. A text without
-// the marker is left whole (returns false), so a book in another layout loses nothing. The store
-// keeps its form: what is cut is always a start of the text.
+// logical lines (text up to and including a CR), never lines as wrapped on screen. An e-text of
+// today's layout (EtextMarkers) whose START line comes before any "*END*" is cut to its body
+// instead: the text begins at the line after the START line and, when there is an END line after
+// it, ends before that line, so the licence is neither shown nor read aloud. A text with neither is
+// left whole (returns false), so a book in another layout loses nothing. The store keeps its form.
 bool cutHeader(TextStore &store);
 
 // True when text holds a run of more than limit characters with no white space in it. Laying out

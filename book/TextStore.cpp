@@ -121,6 +121,20 @@ void TextStore::removeFront(qsizetype n)
         *it -= qint32(n);
 }
 
+void TextStore::truncate(qsizetype n)
+{
+    n = qBound<qsizetype>(0, n, size());
+    if (n == size())
+        return;
+    if (m_compact)
+        m_latin1.truncate(n);
+    else
+        m_utf16.truncate(n);
+    // A line starts at n itself when the kept part ends with a break.
+    const auto firstGone = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), qint32(n));
+    m_lineStarts.erase(firstGone, m_lineStarts.end());
+}
+
 void TextStore::replace(qsizetype position, qsizetype n, QStringView text)
 {
     position = qBound<qsizetype>(0, position, size());

@@ -49,6 +49,8 @@ public:
     // Removes the first n characters; the rest is neither moved nor scanned again, so cutting a
     // book's header costs nothing like its size.
     void removeFront(qsizetype n);
+    // Keeps only the first n characters; the part kept is neither moved nor scanned again.
+    void truncate(qsizetype n);
 
 private:
     void indexLines();

@@ -3,6 +3,7 @@
 
 #include "common/IntegerText.h"
 #include "common/LexoraError.h"
+#include "contents/HeadingLines.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -125,7 +126,8 @@ ReadResult read(QByteArrayView bytes, TextEncoding::Encoding encoding)
         const QString captionLine = TextEncoding::toText(lines[i], encoding);
         int depth = 0;
         const QStringView caption = SkipIndent(captionLine, &depth);
-        if (caption.contains(chapter))
+        // A tree built from heading lines in another language counts as built from chapters too.
+        if (caption.contains(chapter) || (depth == 0 && HeadingLines::isCaption(caption)))
             result.hasChapters = true;
         if (i + 1 >= count) {
             result.fault = {Fault::OddLineCount, tr("List index out of bounds (%1)").arg(count)};

@@ -46,8 +46,10 @@ struct Fault {
 };
 
 struct ReadResult {
-    QVector<Entry> entries;   // every entry before the fault, levels as placed
-    bool hasChapters = false; // a caption read, the failing entry's included, holds "CHAPTER"
+    QVector<Entry> entries; // every entry before the fault, levels as placed
+    // A caption read, the failing entry's included, holds "CHAPTER", or a top-level one is a heading
+    // line's caption (HeadingLines::isCaption).
+    bool hasChapters = false;
     Fault fault;
 };
 

@@ -2,6 +2,7 @@
 #include "contents/ChapterScan.h"
 
 #include "common/LexoraError.h"
+#include "contents/HeadingLines.h"
 
 #include <QCoreApplication>
 
@@ -37,6 +38,19 @@ QVector<qint32> headings(BookChars text)
             found.append(qint32(p));
     }
     return found;
+}
+
+QVector<qint32> contentsHeadings(BookChars text)
+{
+    QVector<qint32> found = headings(text);
+    return found.isEmpty() ? HeadingLines::find(text) : found;
+}
+
+QStringList captions(BookChars text, const QVector<qint32> &headings)
+{
+    if (headings.isEmpty() || HeadingLines::wordAt(text, headings.first()).isEmpty())
+        return {};
+    return HeadingLines::captions(text, headings, MaxChapterNodes);
 }
 
 QString caption(qsizetype n)

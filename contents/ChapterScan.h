@@ -4,6 +4,7 @@
 #include "common/BookChars.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
@@ -15,6 +16,14 @@ namespace ChapterScan {
 // from position 1 on whose seven characters are exactly "CHAPTER" or "Chapter". After an accepted
 // match the search goes on from two characters further, after a rejected one from the next.
 QVector<qint32> headings(BookChars text);
+
+// The headings the contents tree lists: those of headings(), or, in a book that never says
+// "CHAPTER" or "Chapter", its heading lines in other languages (HeadingLines::find).
+QVector<qint32> contentsHeadings(BookChars text);
+// The captions of the nodes for headings that contentsHeadings() found: empty for the chapters of
+// headings(), whose nodes are "CHAPTER n"; the heading's own word and number ("ГЛАВА 1") for
+// heading lines, as many as the tree lists.
+QStringList captions(BookChars text, const QVector<qint32> &headings);
 
 // The most chapter nodes a scan makes. A tree of 10,000 nodes fills in some tens of milliseconds and
 // holds a few megabytes, and no real book has half as many headings; a text with hundreds of

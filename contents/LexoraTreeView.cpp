@@ -80,14 +80,14 @@ void TLexoraTreeView::clearNodes()
     m_flatValid = false;
 }
 
-void TLexoraTreeView::AddNodes(const QVector<qint32> &headings)
+void TLexoraTreeView::AddNodes(const QVector<qint32> &headings, const QStringList &captions)
 {
     const qsizetype listed = qMin<qsizetype>(headings.size(), ChapterScan::MaxChapterNodes);
     QList<QTreeWidgetItem *> items;
     items.reserve(listed + 1);
     for (qsizetype i = 0; i < listed; ++i) {
         const qsizetype n = i + 1;
-        items.append(new BookPlaceItem(ChapterScan::caption(n),
+        items.append(new BookPlaceItem(i < captions.size() ? captions.at(i) : ChapterScan::caption(n),
                                        TBookPlace{headings[i], ChapterScan::storedChapter(n)}));
     }
     // The note goes where the first heading left out stands, so a click on it leads on from there.

@@ -30,12 +30,13 @@ public:
     bool HasChapters = false; // the tree was built from chapters, or a caption read holds "CHAPTER"
 
     // Appends one top-level node "CHAPTER n" per chapter heading and selects the last; sets
-    // HasChapters. The headings are those ChapterScan::headings finds in the book's text, which the
-    // book document finds off the GUI thread while it loads a book. Beyond
+    // HasChapters. A heading with a caption of its own in captions (ChapterScan::captions) is
+    // captioned so instead. The headings are those ChapterScan::contentsHeadings finds in the book's text,
+    // which the book document finds off the GUI thread while it loads a book. Beyond
     // ChapterScan::MaxChapterNodes headings, one more node, at the first heading left out, says
     // how many were not listed. The scan leaves the view's caret at the end of the text; whoever
     // wires the view to the tree puts it there (the tree knows no view).
-    void AddNodes(const QVector<qint32> &headings);
+    void AddNodes(const QVector<qint32> &headings, const QStringList &captions = {});
     // The node that precedes pos (see ChapterScan::precedingIndex); none when HasChapters is false.
     // Throws ETreeViewError("Invalid index") when HasChapters is true and the tree is empty.
     BookPlaceItem *ChapterAt(qint32 pos);

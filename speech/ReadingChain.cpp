@@ -32,15 +32,19 @@ bool endsAbbreviation(TLexoraMemo &memo, qint32 p)
 }
 
 // Where the piece at the caret ends: the first period after the caret that does not end an
-// abbreviation, or the first blank line after it, whichever comes first; -1 when either is missing.
+// abbreviation, or the first blank line after it, whichever comes first; -1 when there is neither.
 qint32 FindPieceEnd(TLexoraMemo &memo, const QString &paragraphBreak)
 {
     const qint32 caret = memo.selStart();
     qint32 period = findForward(memo, QStringLiteral("."), caret + 1);
     while (period >= 0 && endsAbbreviation(memo, period))
         period = findForward(memo, QStringLiteral("."), period + 1);
-    const qint32 blankLine = findForward(memo, paragraphBreak, caret + 1);
-    return SpeechPiece::earlierEnd(period, blankLine);
+    // Only a blank line before the period can end the piece, so the search stops there: in a book
+    // without blank lines it would otherwise read on to the end of the book for every piece.
+    const qint32 from = caret + 1;
+    const qint32 blankLine = period >= 0 ? memo.findText(paragraphBreak, from, period + 1 - from)
+                                         : findForward(memo, paragraphBreak, from);
+    return SpeechPiece::pieceEnd(period, blankLine);
 }
 
 } // namespace

@@ -17,6 +17,15 @@ qint32 earlierEnd(qint32 a, qint32 b)
     return a < b ? a : b;
 }
 
+qint32 pieceEnd(qint32 a, qint32 b)
+{
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return qMin(a, b);
+}
+
 bool isChapterHeading(const QString &piece)
 {
     return piece.contains(QLatin1String("CHAPTER")) || piece.contains(QLatin1String("Chapter"));

@@ -18,6 +18,12 @@ const QStringList &abbreviations();
 // pieces this way.
 qint32 earlierEnd(qint32 a, qint32 b);
 
+// Where a piece ends, from where the first sentence end (a) and the first blank line (b) after the
+// caret were found: the nearer of the two that were found; -1, the rest of the text, only when
+// neither was. A failed search must not win over an end that was found, or a book without blank
+// lines would be read as one piece from the caret to its end.
+qint32 pieceEnd(qint32 a, qint32 b);
+
 // True when the piece holds "CHAPTER" or "Chapter" anywhere (exact case).
 bool isChapterHeading(const QString &piece);
 

@@ -188,14 +188,24 @@ private slots:
         QCOMPARE(hidden.at(0).at(1).value<short>(), short(HiddenByProgram));
     }
 
+    // The balloon shows the book's own letters, whatever the script.
+    void balloonShowsTheWordsSpoken_data()
+    {
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("English") << QStringLiteral("hello wide world");
+        QTest::newRow("Cyrillic") << QStringLiteral("Глава первая, ёж и щука");
+        QTest::newRow("Greek") << QStringLiteral("Ήταν μια ζεστή νύχτα");
+        QTest::newRow("Chinese") << QStringLiteral("那是一个温暖的夜晚");
+    }
     void balloonShowsTheWordsSpoken()
     {
+        QFETCH(QString, spoken);
         SpeakingCharacter &c = load();
         c.Show(true);
-        c.Speak(QStringLiteral("\\spd=140\\hello wide world"), QString());
+        c.Speak(QStringLiteral("\\spd=140\\") + spoken, QString());
         WordBalloon *balloon = windowOf()->balloon();
         QTRY_VERIFY(balloon->isVisible());
-        QCOMPARE(balloon->shownText(), QStringLiteral("hello wide world"));
+        QCOMPARE(balloon->shownText(), spoken);
         // Above the character's visible pixels.
         QVERIFY(balloon->y() + balloon->height() <= windowOf()->y() + windowOf()->mask().boundingRect().y());
     }

@@ -656,6 +656,52 @@ private slots:
             QVERIFY2(bytes.endsWith("[Voice]\nName=" + saved.toUtf8() + "\n"), bytes.constData());
     }
 
+    // A book in another language is read by the voice of its language while the character's own
+    // voice is chosen, and the own voice's item says so; an English book keeps the character's.
+    void theBooksLanguageReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("book");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("ownCaption");
+        QTest::newRow("a Russian book")
+            << QStringLiteral("Глава первая\n\nБыла тёплая ночь. Он долго шёл по дороге и думал о том, что "
+                              "сказала ему мать.\n")
+                   .toUtf8()
+            << "ru"
+            << "The Character's Own Voice (Russian for This Book)";
+        QTest::newRow("a German book")
+            << QByteArray("Es war eine warme Nacht. Er ging lange auf der Stra\xc3\x9f"
+                          "e und dachte an das, was ihm die Mutter gesagt hatte. Ich wei\xc3\x9f nicht, ob "
+                          "er noch da war, und der Hund auch nicht.\n")
+            << "de"
+            << "The Character's Own Voice (German for This Book)";
+        QTest::newRow("an English book") << QByteArray("It was a warm night, and he had walked for a long "
+                                                       "time with his mother.\n")
+                                         << "en"
+                                         << "The Character's Own Voice";
+    }
+    void theBooksLanguageReadsIt()
+    {
+        QFETCH(QByteArray, book);
+        QFETCH(QString, language);
+        QFETCH(QString, ownCaption);
+        QTemporaryDir books;
+        const QString path = books.filePath(QStringLiteral("book.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(book);
+        file.close();
+        m_form->setOpenDialog([path] { return path; });
+        m_form->openBookMenuItem()->trigger();
+        QCOMPARE(m_form->agent()->bookLanguage(), language);
+        QCOMPARE(ownVoiceCaption(), ownCaption);
+        // The next book says its own language, the menu already filled.
+        BookFixture::showText(m_form->lexoraMemo(),
+                              QStringLiteral("And then he said that she was not there."));
+        QCOMPARE(m_form->agent()->bookLanguage(), QStringLiteral("en"));
+        QCOMPARE(ownVoiceCaption(), QStringLiteral("The Character's Own Voice"));
+    }
+
     void aVoiceChosenFromTheKeyboardLeavesTheKeyboardWithTheText()
     {
         m_form->show();
@@ -712,6 +758,18 @@ private:
         if (!found)
             qFatal("no voice item %s", qPrintable(path.join(QLatin1String(" > "))));
         return found;
+    }
+
+    // The caption of the character's own voice in Agent > Voice, without its access-key mark.
+    QString ownVoiceCaption()
+    {
+        QMenu *menu = m_form->voiceMenu();
+        emit menu->aboutToShow();
+        for (const QAction *a : menu->actions()) {
+            if (!a->isSeparator() && !a->menu() && a->data().toString().isEmpty())
+                return QString(a->text()).remove(QLatin1Char('&'));
+        }
+        return QString();
     }
 
     // The voices checked among the items made so far.

@@ -349,6 +349,61 @@ private slots:
             << cr(QStringLiteral("Title|*END*|")) << QString() << true;
         QTest::newRow("a header beyond Latin-1")
             << cr(QStringLiteral("\u201cT\u201d|*END*||Body")) << cr(QStringLiteral("Body")) << true;
+        QTest::newRow("today's layout: body between the START and END lines")
+            << cr(QStringLiteral("Title|*** START OF THE PROJECT GUTENBERG EBOOK T ***||Body||"
+                                 "*** END OF THE PROJECT GUTENBERG EBOOK T ***|Licence"))
+            << cr(QStringLiteral("|Body||")) << true;
+        QTest::newRow("today's layout: older THIS PROJECT wording")
+            << cr(QStringLiteral("T|*** START OF THIS PROJECT GUTENBERG EBOOK T ***|Body|"
+                                 "*** END OF THIS PROJECT GUTENBERG EBOOK T ***|L"))
+            << cr(QStringLiteral("Body|")) << true;
+        QTest::newRow("today's layout: small letters, tight stars, wide gaps")
+            << cr(QStringLiteral("T|***start of  the\tProject Gutenberg eBook T***|Body|"
+                                 "  **  End Of The Project  Gutenberg EBook T ***|L"))
+            << cr(QStringLiteral("Body|")) << true;
+        QTest::newRow("today's layout without an END line keeps the rest")
+            << cr(QStringLiteral("T|*** START OF THE PROJECT GUTENBERG EBOOK T ***|Body|more"))
+            << cr(QStringLiteral("Body|more")) << true;
+        QTest::newRow("a START line on the last line leaves nothing")
+            << QStringLiteral("*** START OF THE PROJECT GUTENBERG EBOOK T ***") << QString() << true;
+        QTest::newRow("a long title run on to the next line goes with its START line")
+            << cr(QStringLiteral("T|*** START OF THE PROJECT GUTENBERG EBOOK A VERY|LONG TITLE ***|Body|"
+                                 "*** END OF THE PROJECT GUTENBERG EBOOK A VERY LONG TITLE ***"))
+            << cr(QStringLiteral("Body|")) << true;
+        QTest::newRow("an END line before the START line does not end the body")
+            << cr(QStringLiteral("*** END OF THE PROJECT GUTENBERG EBOOK X ***|"
+                                 "*** START OF THE PROJECT GUTENBERG EBOOK T ***|Body"))
+            << cr(QStringLiteral("Body")) << true;
+        QTest::newRow("the word Gutenberg in the text is no marker")
+            << cr(QStringLiteral(
+                   "The Project Gutenberg eBook|*** START OF THE PROJECT GUTENBERG EBOOK T ***|"
+                   "Body about Project Gutenberg.|*** END OF THE PROJECT GUTENBERG EBOOK T ***"))
+            << cr(QStringLiteral("Body about Project Gutenberg.|")) << true;
+        QTest::newRow("a line not opened by stars is no marker")
+            << cr(QStringLiteral("T|START OF THE PROJECT GUTENBERG EBOOK T|Body"))
+            << cr(QStringLiteral("T|START OF THE PROJECT GUTENBERG EBOOK T|Body")) << false;
+        QTest::newRow("the old small print's START line is no marker")
+            << cr(QStringLiteral("T|***START**THE SMALL PRINT!**FOR PUBLIC DOMAIN ETEXTS**START***|Body"))
+            << cr(QStringLiteral("T|***START**THE SMALL PRINT!**FOR PUBLIC DOMAIN ETEXTS**START***|Body"))
+            << false;
+        QTest::newRow("an END line without a START line leaves the text whole")
+            << cr(QStringLiteral("Body|*** END OF THE PROJECT GUTENBERG EBOOK T ***|L"))
+            << cr(QStringLiteral("Body|*** END OF THE PROJECT GUTENBERG EBOOK T ***|L")) << false;
+        QTest::newRow("*END* before the START line: the old cut, the END line stays")
+            << cr(QStringLiteral("T|*END*x||*** START OF THE PROJECT GUTENBERG EBOOK T ***|Body|"
+                                 "*** END OF THE PROJECT GUTENBERG EBOOK T ***"))
+            << cr(QStringLiteral("*** START OF THE PROJECT GUTENBERG EBOOK T ***|Body|"
+                                 "*** END OF THE PROJECT GUTENBERG EBOOK T ***"))
+            << true;
+        QTest::newRow("*END* only in the licence after the body: today's cut")
+            << cr(QStringLiteral("T|*** START OF THE PROJECT GUTENBERG EBOOK T ***|Body|"
+                                 "*** END OF THE PROJECT GUTENBERG EBOOK T ***|*END THE SMALL PRINT*END*|"))
+            << cr(QStringLiteral("Body|")) << true;
+        QTest::newRow("today's layout beyond Latin-1")
+            << cr(QStringLiteral("\u041a|*** START OF THE PROJECT GUTENBERG EBOOK \u041a "
+                                 "***|\u0413\u043b\u0430\u0432\u0430|"
+                                 "*** END OF THE PROJECT GUTENBERG EBOOK \u041a ***"))
+            << cr(QStringLiteral("\u0413\u043b\u0430\u0432\u0430|")) << true;
     }
     void cutHeader()
     {
@@ -363,6 +418,63 @@ private slots:
         }
         QCOMPARE(BookTextReference::cutHeader(text), found);
         QCOMPARE(text, cut);
+    }
+
+    // A real book's chapters wrapped as an e-text of today's layout: what is shown is the book from
+    // the line after the START line up to the END line, whatever the line ends and wording.
+    void todaysLayoutOfRealBook_data()
+    {
+        QTest::addColumn<QByteArray>("startLine");
+        QTest::addColumn<QByteArray>("endLine");
+        QTest::addColumn<QByteArray>("licence");
+        QTest::addColumn<QByteArray>("lineEnd");
+        const QByteArray licence = "\nSection 1. General Terms of Use and Redistributing Project Gutenberg\n"
+                                   "electronic works.\n\nEnd of the Project Gutenberg EBook.\n";
+        QTest::newRow("today's wording, LF line ends")
+            << QByteArray("*** START OF THE PROJECT GUTENBERG EBOOK ALICE'S ADVENTURES IN WONDERLAND ***")
+            << QByteArray("*** END OF THE PROJECT GUTENBERG EBOOK ALICE'S ADVENTURES IN WONDERLAND ***")
+            << licence << QByteArray("\n");
+        QTest::newRow("older THIS PROJECT wording, CR LF line ends")
+            << QByteArray("*** START OF THIS PROJECT GUTENBERG EBOOK ALICE ***")
+            << QByteArray("*** END OF THIS PROJECT GUTENBERG EBOOK ALICE ***") << licence
+            << QByteArray("\r\n");
+        QTest::newRow("older small print with *END* after the END line")
+            << QByteArray("***START OF THE PROJECT GUTENBERG EBOOK ALICE***")
+            << QByteArray("***END OF THE PROJECT GUTENBERG EBOOK ALICE***")
+            << licence + "*END THE SMALL PRINT! FOR PUBLIC DOMAIN EBOOKS*Ver.02/11/02*END*\n"
+            << QByteArray("\n");
+    }
+    void todaysLayoutOfRealBook()
+    {
+        QFETCH(QByteArray, startLine);
+        QFETCH(QByteArray, endLine);
+        QFETCH(QByteArray, licence);
+        QFETCH(QByteArray, lineEnd);
+        const QString dir = qEnvironmentVariable("LEXORA_BOOKS");
+        if (dir.isEmpty() || !QDir(dir).exists(QStringLiteral("alice.txt")))
+            QSKIP("the shared books are not here");
+        QString alice = BookTextReference::readFile(QDir(dir).filePath(QStringLiteral("alice.txt")));
+        QVERIFY(BookTextReference::cutHeader(alice));
+        // The first chapters, up to a line break.
+        const QString body = alice.left(alice.indexOf(QChar(13), 20000) + 1);
+        QByteArray bytes = "The Project Gutenberg eBook of Alice's Adventures in Wonderland\n\n"
+                           "This ebook is for the use of anyone anywhere in the United States.\n\n"
+                           "Title: Alice's Adventures in Wonderland\n\n" +
+                           startLine + "\n" + body.toLatin1().replace('\r', '\n') + endLine + "\n" + licence;
+        bytes.replace("\n", lineEnd);
+        QTemporaryDir temp;
+        QFile file(temp.filePath(QStringLiteral("alice-today.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        TextStore store = BookText::readStore(file.fileName());
+        QVERIFY(BookText::cutHeader(store));
+        QCOMPARE(store.chars().toString(), body);
+        verifyLineIndex(store, false);
+        QString text = BookTextReference::readFile(file.fileName());
+        QVERIFY(BookTextReference::cutHeader(text));
+        QCOMPARE(text, body);
     }
 
     void lineEndsGiveSamePositions()

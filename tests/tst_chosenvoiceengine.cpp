@@ -103,6 +103,62 @@ private slots:
         QCOMPARE(chosenEngine.sampleRate(), m_espeak->sampleRate());
     }
 
+    // A book in another language is read by eSpeak NG's voice of that language, but only in place of
+    // the character's own voice: a voice the user chose is kept.
+    void theBookLanguageTakesThePlaceOfTheOwnVoice_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("voice");
+        QTest::newRow("own voice, a Russian book: the Russian voice") << ""
+                                                                      << "ru"
+                                                                      << "espeak"
+                                                                      << "ru";
+        QTest::newRow("own voice, an English book: the character's voice") << ""
+                                                                           << "en"
+                                                                           << "espeak"
+                                                                           << "en";
+        QTest::newRow("own voice, no language known: the character's voice") << ""
+                                                                             << ""
+                                                                             << "espeak"
+                                                                             << "en";
+        QTest::newRow("own voice, a language eSpeak NG lacks: the character's voice") << ""
+                                                                                      << "tlh"
+                                                                                      << "espeak"
+                                                                                      << "en";
+        QTest::newRow("a chosen eSpeak NG voice stays for a Russian book") << "espeak:en-US+f3"
+                                                                           << "ru"
+                                                                           << "espeak"
+                                                                           << "en-US+f3";
+        QTest::newRow("a chosen Flite voice stays for a Russian book") << "flite:slt"
+                                                                       << "ru"
+                                                                       << "flite"
+                                                                       << "slt";
+    }
+    void theBookLanguageTakesThePlaceOfTheOwnVoice()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, language);
+        QFETCH(QString, engine);
+        QFETCH(QString, voice);
+        m_espeak->voices << QStringLiteral("ru");
+        *m_choice = *VoiceId::parse(chosen);
+        const auto bookLanguage = std::make_shared<QString>(language);
+        ChosenVoiceEngine chosenEngine(m_espeak, fliteFactory(), m_choice, bookLanguage);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+        const QString piece = QStringLiteral("Глава первая");
+        chosenEngine.synthesize(piece, SpeechVoice{QStringLiteral("en"), 150, 30, 0}, stream());
+
+        const VoicedEngine &speaking = engine == QLatin1String("espeak") ? *m_espeak : *m_flite;
+        QCOMPARE(speaking.calls.size(), 1);
+        QCOMPARE(speaking.calls.at(0).text, piece);
+        QCOMPARE(speaking.calls.at(0).voice.name, voice);
+        QCOMPARE(speaking.calls.at(0).voice.wordsPerMinute, 150);
+        QCOMPARE(speaking.calls.at(0).voice.pitch, 30);
+    }
+
     void aVoiceThatGivesWayIsReportedOncePerChoice()
     {
         ChosenVoiceEngine chosenEngine = make(true);

@@ -8,6 +8,9 @@
 #include "speech/CharacterControl.h"
 #include "speech/ReadingChain.h"
 #include "tests/support/BookFixture.h"
+#include "tests/support/BookTextReference.h"
+
+#include <QDir>
 
 #include <QTest>
 
@@ -25,6 +28,7 @@ private slots:
     void piece_data();
     void piece();
     void readingGoesOnPieceByPiece();
+    void bookWithoutBlankLinesReadsSentenceBySentence();
     void failedSpeakKeepsSelectionAndRequest_data();
     void failedSpeakKeepsSelectionAndRequest();
 
@@ -102,12 +106,27 @@ void TestReadPieces::piece_data()
     QTest::newRow("run of blank lines gives a piece of line breaks")
         << "A.\r\r\r\rB. C.\r\r" << 2 << 140 << "\r"
         << "\\spd=140\\ " << 4;
-    QTest::newRow("no period after the caret: the rest of the text, then from the start")
-        << "Para one\r\rpara Two" << 0 << 140 << "Para one\r\rpara Two"
-        << "\\spd=140\\para one  para two" << 0;
-    QTest::newRow("no blank line after the caret: the rest with its periods, then from the start")
-        << "First. Second." << 0 << 140 << "First. Second."
-        << "\\spd=140\\first. second." << 0;
+    QTest::newRow("no period after the caret: the piece ends at the blank line")
+        << "Para one\r\rpara Two" << 0 << 140 << "Para one"
+        << "\\spd=140\\para one" << 9;
+    QTest::newRow("no blank line after the caret: the piece ends at the period")
+        << "First. Second." << 0 << 140 << "First"
+        << "\\spd=140\\first" << 6;
+    QTest::newRow("neither a period nor a blank line: the rest of the text, then from the start")
+        << "Para one\rpara Two" << 0 << 140 << "Para one\rpara Two"
+        << "\\spd=140\\para one para two" << 0;
+    QTest::newRow("last sentence without a blank line after it: the rest with its line break")
+        << "Last one\r" << 0 << 140 << "Last one\r"
+        << "\\spd=140\\last one " << 0;
+    QTest::newRow("one paragraph per line: the piece is the sentence")
+        << "It was late. He left.\rShe stayed. The end.\r" << 0 << 140 << "It was late"
+        << "\\spd=140\\it was late" << 12;
+    QTest::newRow("one paragraph per line: the next line's sentence starts with its break")
+        << "It was late. He left.\rShe stayed. The end.\r" << 21 << 140 << "\rShe stayed"
+        << "\\spd=140\\ she stayed" << 33;
+    QTest::newRow("a blank line before the period still ends the piece first")
+        << "Title\r\rIt was late." << 0 << 140 << "Title"
+        << "\\spd=140\\title" << 6;
     QTest::newRow("caret at the end: empty piece, bare speed tag") << "Done." << 5 << 140 << ""
                                                                    << "\\spd=140\\" << 0;
     QTest::newRow("empty text: empty piece, bare speed tag") << "" << 0 << 140 << ""
@@ -132,6 +151,9 @@ void TestReadPieces::piece_data()
         << "\\spd=140\\Chapter 100" << 16;
     QTest::newRow("lower-case chapter is no heading") << "chapter iv. Then.\r\r" << 0 << 140 << "chapter iv"
                                                       << "\\spd=140\\chapter iv" << 11;
+    QTest::newRow("Cyrillic piece handed over with its own letters")
+        << QStringLiteral("Глава первая. Было утро.\r\r") << 0 << 140 << QStringLiteral("Глава первая")
+        << QStringLiteral("\\spd=140\\Глава первая") << 13;
     QTest::newRow("speed 250 in the tag") << "Hi. There.\r\r" << 0 << 250 << "Hi"
                                           << "\\spd=250\\hi" << 3;
 }
@@ -177,6 +199,45 @@ void TestReadPieces::readingGoesOnPieceByPiece()
         QStringLiteral("\\spd=140\\Chapter 0"),   QStringLiteral("\\spd=140\\ii the end"),
         QStringLiteral("\\spd=140\\  "),          QStringLiteral("\\spd=140\\hello there")};
     QCOMPARE(m_character->spoken, expected);
+}
+
+void TestReadPieces::bookWithoutBlankLinesReadsSentenceBySentence()
+{
+    // A real book written the way most books from elsewhere are: one paragraph per line, no blank
+    // lines. Every piece must still be one sentence, never the rest of the book.
+    const QString dir = qEnvironmentVariable("LEXORA_BOOKS");
+    if (dir.isEmpty() || !QDir(dir).exists(QStringLiteral("alice.txt")))
+        QSKIP("the shared books are not here");
+    QString alice = BookTextReference::readFile(QDir(dir).filePath(QStringLiteral("alice.txt")));
+    QVERIFY(BookTextReference::cutHeader(alice));
+    QStringList paragraphs = alice.split(QStringLiteral("\r\r"), Qt::SkipEmptyParts);
+    for (QString &paragraph : paragraphs)
+        paragraph = paragraph.trimmed().replace(QChar(13), QChar(32));
+    const QString book = paragraphs.join(QChar(13));
+    QVERIFY(!book.contains(QStringLiteral("\r\r")));
+    setText(book, 0);
+
+    TLexoraMemo *memo = m_form->lexoraMemo();
+    qint32 caret = 0;
+    for (int i = 0; i < 200; ++i) {
+        m_form->ReadNextPiece();
+        const QString piece = memo->selText();
+        const qint32 next = m_form->readingChain().NextReadPos();
+        QVERIFY2(next > caret, qPrintable(piece));
+        // A heading is spoken by its own rule; every other piece is one sentence up to its period,
+        // which the next piece does not repeat.
+        if (!m_character->spoken.last().startsWith(QStringLiteral("\\spd=140\\Chapter "))) {
+            QCOMPARE(book.at(next - 1), QLatin1Char('.'));
+            QCOMPARE(next - caret, piece.size() + 1);
+            QString rest = piece;
+            for (const char *abbreviation : {"Mrs.", "Miss.", "Mr."})
+                rest.remove(QLatin1String(abbreviation));
+            QVERIFY2(!rest.contains(QLatin1Char('.')), qPrintable(piece));
+        }
+        memo->setSelStart(next);
+        caret = next;
+    }
+    QCOMPARE(m_character->spoken.size(), 200);
 }
 
 void TestReadPieces::failedSpeakKeepsSelectionAndRequest_data()

@@ -12,6 +12,8 @@ class TestSpeechPiece : public QObject
 private slots:
     void speechText_data();
     void speechText();
+    void pieceEnd_data();
+    void pieceEnd();
 };
 
 void TestSpeechPiece::speechText_data()
@@ -39,6 +41,12 @@ void TestSpeechPiece::speechText_data()
         << QStringLiteral("\rCHAPTER XIV") << 140 << true << QStringLiteral("\\spd=140\\Chapter 14");
     QTest::newRow("word alone gives Chapter 0")
         << QStringLiteral("CHAPTER") << 140 << true << QStringLiteral("\\spd=140\\Chapter 0");
+    QTest::newRow("letters of another script handed on as they are")
+        << QStringLiteral(
+               "\u0413\u041b\u0410\u0412\u0410 \u043f\u0435\u0440\u0432\u0430\u044f\r\u03a9 \u4e00")
+        << 140 << false
+        << QStringLiteral("\\spd=140\\\u0413\u041b\u0410\u0412\u0410 \u043f\u0435\u0440\u0432\u0430\u044f "
+                          "\u03a9 \u4e00");
     QTest::newRow("mixed-case CHAPter is no heading")
         << QStringLiteral("CHAPter I") << 140 << false << QStringLiteral("\\spd=140\\chapter i");
 }
@@ -53,6 +61,26 @@ void TestSpeechPiece::speechText()
     QCOMPARE(SpeechPiece::isChapterHeading(piece), heading);
     const QString text = heading ? SpeechPiece::headingText(piece) : SpeechPiece::lowerAscii(piece);
     QCOMPARE(SpeechPiece::speechText(speed, text), expected);
+}
+
+void TestSpeechPiece::pieceEnd_data()
+{
+    QTest::addColumn<qint32>("period");
+    QTest::addColumn<qint32>("blankLine");
+    QTest::addColumn<qint32>("end");
+    QTest::newRow("period before the blank line ends the piece") << 10 << 30 << 10;
+    QTest::newRow("blank line before the period ends the piece") << 30 << 10 << 10;
+    QTest::newRow("no blank line: the period, not the rest of the text") << 10 << -1 << 10;
+    QTest::newRow("no period: the blank line, not the rest of the text") << -1 << 10 << 10;
+    QTest::newRow("neither: the rest of the text") << -1 << -1 << -1;
+}
+
+void TestSpeechPiece::pieceEnd()
+{
+    QFETCH(qint32, period);
+    QFETCH(qint32, blankLine);
+    QFETCH(qint32, end);
+    QCOMPARE(SpeechPiece::pieceEnd(period, blankLine), end);
 }
 
 QTEST_GUILESS_MAIN(TestSpeechPiece)

@@ -87,6 +87,22 @@ private slots:
         QCOMPARE(m_memo->selStart(), m_memo->textLength());
     }
 
+    // A book that never says CHAPTER gets a node per heading line, captioned with the heading's own
+    // word, and bookmarks are filed under them as under chapters.
+    void headingLinesMakeChapterNodes()
+    {
+        BookFixture::showText(m_memo, QStringLiteral("x\rГЛАВА ПЕРВАЯ\rУтро.\rГЛАВА ВТОРАЯ\rВечер."));
+        BookFixture::addChapterNodes(m_tree, m_memo);
+        QCOMPARE(m_tree->nodeCount(), 2);
+        QCOMPARE(m_tree->nodeAt(0)->text(0), QStringLiteral("ГЛАВА 1"));
+        QCOMPARE(m_tree->nodeAt(1)->text(0), QStringLiteral("ГЛАВА 2"));
+        QCOMPARE(m_tree->nodeAt(1)->place.Position, 21);
+        QCOMPARE(m_tree->nodeAt(1)->place.Chapter, qint16(2));
+        QCOMPARE(m_tree->selectedNode(), m_tree->nodeAt(1));
+        QVERIFY(m_tree->HasChapters);
+        QCOMPARE(m_tree->ChapterAt(30), m_tree->nodeAt(1));
+    }
+
     void noChaptersPutsBookmarksOnTop()
     {
         BookFixture::showText(m_memo, QStringLiteral("chapter in small letters"));

@@ -30,10 +30,12 @@ inline void showText(TLexoraMemo *view, const QString &text)
 }
 
 // The chapter nodes of the view's text added to the tree (TLexoraTreeView::AddNodes over
-// ChapterScan::headings), the caret left at the end of the text as a load's chapter scan leaves it.
+// ChapterScan::contentsHeadings, with their captions), the caret left at the end of the text as a
+// load's chapter scan leaves it.
 inline void addChapterNodes(TLexoraTreeView *tree, TLexoraMemo *view)
 {
-    tree->AddNodes(ChapterScan::headings(view->chars()));
+    const QVector<qint32> headings = ChapterScan::contentsHeadings(view->chars());
+    tree->AddNodes(headings, ChapterScan::captions(view->chars(), headings));
     view->placeCaret(-1);
 }
 

@@ -11,10 +11,11 @@ AgentServices AgentServices::standard()
 {
     AgentServices services;
     const auto choice = std::make_shared<VoiceId>();
-    services.engine = [choice] {
+    const auto language = std::make_shared<QString>();
+    services.engine = [choice, language] {
         return std::make_shared<ChosenVoiceEngine>(
             EspeakEngine::shared(),
-            [] { return std::static_pointer_cast<SpeechEngine>(FliteEngine::shared()); }, choice);
+            [] { return std::static_pointer_cast<SpeechEngine>(FliteEngine::shared()); }, choice, language);
     };
     services.audio = [](int sampleRate) { return createAudioOutput(sampleRate); };
     services.clock = std::make_shared<SteadyClock>();
@@ -23,5 +24,6 @@ AgentServices AgentServices::standard()
         return VoiceCatalogue(espeak->voices(), espeak->variants(), FliteEngine::voices());
     };
     services.chooseVoice = [choice](const VoiceId &voice) { *choice = voice; };
+    services.bookLanguage = [language](const QString &code) { *language = code; };
     return services;
 }

@@ -25,6 +25,10 @@ struct AgentServices {
     std::function<VoiceCatalogue()> voices;
     // Has the engines engine() makes speak with voice from their next speech on.
     std::function<void(const VoiceId &voice)> chooseVoice;
+    // Tells the engines engine() makes the language of the book being read (an eSpeak NG language
+    // name, "en" for English), for the character's own voice to give way to a voice of that
+    // language. May be empty: then every book is read by the character's own voice.
+    std::function<void(const QString &language)> bookLanguage;
 
     // libespeak-ng with the voice chosen among its voices and Flite's, the default audio device (or
     // none) and the machine's clock.

@@ -56,6 +56,13 @@ void TAgent::setVoice(const VoiceId &voice)
         m_services.chooseVoice(voice);
 }
 
+void TAgent::setBookLanguage(const QString &language)
+{
+    m_bookLanguage = language;
+    if (m_services.bookLanguage)
+        m_services.bookLanguage(language);
+}
+
 VoiceCatalogue TAgent::voices() const
 {
     return m_services.voices ? m_services.voices() : VoiceCatalogue();

@@ -34,6 +34,10 @@ public:
     const VoiceId &voice() const { return m_voice; }
     // The voices there are to choose from; none when the services offer no choice.
     VoiceCatalogue voices() const;
+    // The language of the book being read (an eSpeak NG language name, "en" for English): with the
+    // character's own voice chosen, a book in another language is read by the voice of its language.
+    void setBookLanguage(const QString &language);
+    const QString &bookLanguage() const { return m_bookLanguage; }
 
     // Tests replace the character collection that connecting makes (for every agent made after the
     // call); pass an empty function to restore the real one.
@@ -62,4 +66,5 @@ private:
     bool m_connected = false;
     std::unique_ptr<AgentCharacters> m_characters;
     VoiceId m_voice;
+    QString m_bookLanguage;
 };

@@ -5,8 +5,10 @@
 
 ChosenVoiceEngine::ChosenVoiceEngine(std::shared_ptr<SpeechEngine> espeak,
                                      std::function<std::shared_ptr<SpeechEngine>()> flite,
-                                     std::shared_ptr<const VoiceId> choice)
-    : m_espeak(std::move(espeak)), m_makeFlite(std::move(flite)), m_choice(std::move(choice))
+                                     std::shared_ptr<const VoiceId> choice,
+                                     std::shared_ptr<const QString> language)
+    : m_espeak(std::move(espeak)), m_makeFlite(std::move(flite)), m_choice(std::move(choice)),
+      m_language(std::move(language))
 {
 }
 
@@ -27,6 +29,12 @@ void ChosenVoiceEngine::synthesize(const QString &text, const SpeechVoice &voice
     SpeechVoice spoken = voice;
     switch (chosen.engine) {
     case VoiceId::Engine::Own:
+        if (m_language && !m_language->isEmpty() && *m_language != QLatin1String("en") &&
+            m_espeak->hasVoice(*m_language)) {
+            spoken.name = *m_language;
+            m_espeak->synthesize(text, spoken, stream);
+            return;
+        }
         break;
     case VoiceId::Engine::Espeak:
         if (m_espeak->hasVoice(chosen.espeakName())) {
