@@ -37,7 +37,8 @@ class AccessibilityBus:
 
     def __init__(self, env):
         self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                       stdout=subprocess.PIPE, env=env, start_new_session=True)
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
+                                       start_new_session=True)
         self.address = self.daemon.stdout.readline().decode().strip()
         env["DBUS_SESSION_BUS_ADDRESS"] = self.address
         # The launcher starts the accessibility bus's own daemon and the registry beside it; all
@@ -45,15 +46,20 @@ class AccessibilityBus:
         self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], env=env,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                          start_new_session=True)
+        # Asked for its address only once it owns its name: asking before would have the session bus
+        # start a second launcher of its own.
         deadline = time.time() + 20
         while time.time() < deadline:
-            asked = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                                    "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
-                                   env=env, capture_output=True, text=True)
-            if asked.returncode == 0 and "unix:" in asked.stdout:
-                return
+            owned = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                    "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                    "string:org.a11y.Bus"], env=env, capture_output=True, text=True)
+            if "boolean true" in owned.stdout:
+                break
             time.sleep(0.1)
-        raise TimeoutError("the accessibility bus did not come up")
+        asked = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=env, capture_output=True, text=True)
+        if asked.returncode != 0 or "unix:" not in asked.stdout:
+            raise TimeoutError("the accessibility bus did not come up")
 
     def close(self):
         for process in (self.launcher, self.daemon):
@@ -169,13 +175,13 @@ class ScreenReaderTest(unittest.TestCase):
             book = book or self.find(app, Atspi.Role.TEXT, "Book")
             tree = tree or self.find(app, Atspi.Role.TREE, "Contents") \
                 or self.find(app, Atspi.Role.TREE_TABLE, "Contents")
-            if book is not None and tree is not None and book.get_text_iface().get_character_count() > 1000:
+            if book is not None and tree is not None and Atspi.Text.get_character_count(book) > 1000:
                 break
             self.pump(0.2)
         self.assertIsNotNone(book, "no text named Book")
         self.assertIsNotNone(tree, "no tree named Contents")
-        text = book.get_text_iface()
-        length = text.get_character_count()
+        text = Atspi.Text
+        length = text.get_character_count(book)
         self.assertGreater(length, 100000)
         x.xdotool("windowfocus", "--sync", main)
         self.pump(1.5)
@@ -186,7 +192,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.events.clear()
         x.keys(main, "ctrl+End")
         self.pump(1.5)
-        self.assertEqual(text.get_caret_offset(), length)
+        self.assertEqual(text.get_caret_offset(book), length)
         self.assertTrue(self.caret_events_of("Book"), self.events)
         self.assertEqual(self.focus_events_in("Contents"), [], self.events)
         self.assertTrue(book.get_state_set().contains(Atspi.StateType.FOCUSED))
@@ -201,7 +207,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual([e for e in self.events if e[0] == "object:text-selection-changed"], [])
 
         # The first character's extents are its glyph's box, not a caret line.
-        box = text.get_character_extents(0, Atspi.CoordType.SCREEN)
+        box = text.get_character_extents(book, 0, Atspi.CoordType.SCREEN)
         self.assertGreater(box.width, 2)
         self.assertGreater(box.height, 5)
 
@@ -217,4 +223,10 @@ class ScreenReaderTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    # Debian's AT-SPI bindings are built for its own Python; another interpreter first in the PATH
+    # hands the test over to that one.
+    SYSTEM_PYTHON = "/usr/bin/python3"
+    if missing_tools() and os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) \
+            and os.access(SYSTEM_PYTHON, os.X_OK):
+        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, os.path.abspath(__file__)] + sys.argv[1:])
     unittest.main(argv=sys.argv[:1], verbosity=2)
