@@ -238,7 +238,8 @@ public:
         // The view answers with the nearest place between two characters, which for a point in
         // the right half of a letter is after it.
         const int nearest = view()->positionAt(local);
-        if (nearest > 0 && !characterRect(nearest).contains(point) && characterRect(nearest - 1).contains(point))
+        if (nearest > 0 && !characterRect(nearest).contains(point) &&
+            characterRect(nearest - 1).contains(point))
             return nearest - 1;
         return nearest;
     }

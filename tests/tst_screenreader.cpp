@@ -26,8 +26,8 @@ struct SentEvent {
     QAccessible::Event type = QAccessible::InvalidEvent;
     QObject *object = nullptr;
     int child = -1;
-    QString name;           // the accessible name of what the event is about
-    bool expanded = false;  // for a state change: whether the expanded state changed
+    QString name;          // the accessible name of what the event is about
+    bool expanded = false; // for a state change: whether the expanded state changed
     bool nowExpanded = false;
 };
 std::vector<SentEvent> sentEvents;
@@ -73,8 +73,14 @@ class TestScreenReader : public QObject
 
     TLexoraMemo *view() const { return m_form->lexoraMemo(); }
     TLexoraTreeView *tree() const { return m_form->treeView(); }
-    QLineEdit *findField() const { return m_form->findBar()->findChild<QLineEdit *>(QStringLiteral("findText")); }
-    QLabel *findStatus() const { return m_form->findBar()->findChild<QLabel *>(QStringLiteral("findStatus")); }
+    QLineEdit *findField() const
+    {
+        return m_form->findBar()->findChild<QLineEdit *>(QStringLiteral("findText"));
+    }
+    QLabel *findStatus() const
+    {
+        return m_form->findBar()->findChild<QLabel *>(QStringLiteral("findStatus"));
+    }
 
     void openBook(int chapters)
     {
@@ -202,8 +208,8 @@ private slots:
         TSpeedDialog dialog;
         QAccessibleInterface *bar = accessibleOf(dialog.ScrollBar);
         QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Speed"));
-        QVERIFY2(bar->text(QAccessible::Description).contains(QStringLiteral("words per minute"),
-                                                               Qt::CaseInsensitive),
+        QVERIFY2(bar->text(QAccessible::Description)
+                     .contains(QStringLiteral("words per minute"), Qt::CaseInsensitive),
                  qPrintable(bar->text(QAccessible::Description)));
         QVERIFY(bar->valueInterface());
         dialog.ScrollBar->setValue(180);
@@ -218,8 +224,8 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::newRow("not found") << QStringLiteral("zebra") << 1 << QStringLiteral("Not found");
         QTest::newRow("not found twice") << QStringLiteral("zebra") << 2 << QStringLiteral("Not found");
-        QTest::newRow("the wrap note") << QStringLiteral("CHAPTER 1") << 2
-                                       << QStringLiteral("Passed the end; continued from the start");
+        QTest::newRow("the wrap note")
+            << QStringLiteral("CHAPTER 1") << 2 << QStringLiteral("Passed the end; continued from the start");
     }
     void findNotesReachTheField()
     {
@@ -249,8 +255,10 @@ private slots:
     {
         openBook(3);
         BookPlaceItem *chapter = tree()->nodeAt(1);
-        BookPlaceItem *mark = tree()->AddBookmark(chapter, chapter->place.Position + 10, QStringLiteral("Mark"));
-        BookPlaceItem *inner = tree()->AddBookmark(mark, chapter->place.Position + 20, QStringLiteral("Inner"));
+        BookPlaceItem *mark =
+            tree()->AddBookmark(chapter, chapter->place.Position + 10, QStringLiteral("Mark"));
+        BookPlaceItem *inner =
+            tree()->AddBookmark(mark, chapter->place.Position + 20, QStringLiteral("Inner"));
         BookPlaceItem *top = tree()->AddBookmark(nullptr, 5, QStringLiteral("Top mark"));
         const struct {
             QTreeWidgetItem *node;
