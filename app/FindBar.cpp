@@ -19,6 +19,7 @@ FindBar::FindBar(TLexoraMemo *view, QWidget *parent) : QWidget(parent), m_view(v
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("findText"));
     m_field->setPlaceholderText(tr("Find in the book"));
+    m_field->setAccessibleName(tr("Find in the book"));
     m_field->setClearButtonEnabled(true);
     m_field->installEventFilter(this);
 
@@ -43,7 +44,6 @@ FindBar::FindBar(TLexoraMemo *view, QWidget *parent) : QWidget(parent), m_view(v
     m_wholeWords->setObjectName(QStringLiteral("findWholeWords"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("findStatus"));
-    m_status->setAccessibleName(tr("Find status"));
 
     // A click on a button or a check box leaves the keyboard in the field, so typing goes on there.
     for (QWidget *w :
@@ -194,6 +194,12 @@ void FindBar::followViewSelection()
 void FindBar::showStatus(const QString &text)
 {
     m_status->setText(text);
+    // A screen reader follows the widget with the keyboard, the field, and says its description
+    // when told it changed; a label beside it would be read only when the user went looking for it.
+    // Qt tells on every call, so the same note twice in a row (Not found, and again) is heard twice.
+    if (text.isEmpty() && m_field->accessibleDescription().isEmpty())
+        return;
+    m_field->setAccessibleDescription(text);
 }
 
 bool FindBar::eventFilter(QObject *watched, QEvent *event)

@@ -138,6 +138,7 @@ void TMainForm::createLayout()
     leftLayout->setContentsMargins(1, 1, 1, 1);
     LexoraMemo = new TLexoraMemo(LeftPanel);
     LexoraMemo->setObjectName(QStringLiteral("LexoraMemo"));
+    LexoraMemo->setAccessibleName(tr("Book"));
     leftLayout->addWidget(LexoraMemo);
     m_findBar = new FindBar(LexoraMemo, LeftPanel);
     m_findBar->setObjectName(QStringLiteral("findBar"));
@@ -150,6 +151,7 @@ void TMainForm::createLayout()
     rightLayout->setContentsMargins(1, 1, 1, 1);
     TreeView = new TLexoraTreeView(RightPanel);
     TreeView->setObjectName(QStringLiteral("TreeView"));
+    TreeView->setAccessibleName(tr("Contents"));
     rightLayout->addWidget(TreeView);
 
     Splitter->addWidget(LeftPanel);

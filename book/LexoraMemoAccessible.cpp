@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -201,6 +202,9 @@ public:
         view()->ensureVisible(view()->caretPosition());
     }
 
+    // The box of the character's glyph, as wide as the text advances over it, so that a magnifier
+    // or a flat review shows the letter itself. A line break and the text's end have no glyph:
+    // they get a space's width where the caret stands.
     QRect characterRect(int offset) const override
     {
         if (offset < 0 || offset > characterCount())
@@ -208,16 +212,36 @@ public:
         const QRect cell = view()->positionRect(offset);
         if (cell.isEmpty())
             return {};
-        return {view()->viewport()->mapToGlobal(cell.topLeft()), cell.size()};
+        int width = 0;
+        if (offset < characterCount()) {
+            const int next = offset + characterLength(offset);
+            const QRect after = view()->positionRect(next);
+            // The next character on the same line says where this one ends, justified or kerned.
+            if (!after.isEmpty() && after.top() == cell.top() && after.left() > cell.left())
+                width = after.left() - cell.left();
+            else if (const QString glyph = text(offset, next); glyph != QLatin1String("\n"))
+                width = view()->fontMetrics().horizontalAdvance(glyph);
+        }
+        if (width <= 0)
+            width = std::max(1, view()->fontMetrics().horizontalAdvance(u' '));
+        const QRect box(cell.left(), cell.top(), width, cell.height());
+        return {view()->viewport()->mapToGlobal(box.topLeft()), box.size()};
     }
 
+    // The character whose box holds the point, as characterRect gives them.
     int offsetAtPoint(const QPoint &point) const override
     {
         const QWidget *viewport = view()->viewport();
         const QPoint local = viewport->mapFromGlobal(point);
         if (!viewport->rect().contains(local))
             return -1;
-        return view()->positionAt(local);
+        // The view answers with the nearest place between two characters, which for a point in
+        // the right half of a letter is after it.
+        const int nearest = view()->positionAt(local);
+        if (nearest > 0 && !characterRect(nearest).contains(point) &&
+            characterRect(nearest - 1).contains(point))
+            return nearest - 1;
+        return nearest;
     }
 
     // The end first, then the start: a range taller than the view shows its beginning.
@@ -258,6 +282,13 @@ public:
 
 private:
     TLexoraMemo *view() const { return static_cast<TLexoraMemo *>(widget()); }
+
+    // Two for a character outside the Basic Multilingual Plane, one for any other.
+    int characterLength(int offset) const
+    {
+        const QString here = view()->chars().mid(offset, 2);
+        return here.size() == 2 && here[0].isHighSurrogate() && here[1].isLowSurrogate() ? 2 : 1;
+    }
 
     // Tools pass -1 for the end of the text and -2 for the caret.
     int resolved(int offset) const
@@ -359,6 +390,79 @@ private:
     }
 };
 
+// What assistive technology is told of a view's caret, selection and text. The reading chain
+// and the program's own operations move the caret and the selection several times in one go (a
+// spoken piece is selected from the caret in steps), and a screen reader speaks at every event it
+// gets: the news is held until control returns to the event loop, and then only what differs from
+// what was last told goes out, the text first, then the caret, then the selection. A caret that
+// moves with nothing selected before or after changes no selection.
+class ViewNews : public QObject
+{
+public:
+    explicit ViewNews(TLexoraMemo *view) : QObject(view), m_view(view) { remember(); }
+
+    void noteMove() { sendSoon(); }
+    void noteTextReplaced()
+    {
+        m_textReplaced = true;
+        sendSoon();
+    }
+
+private:
+    void sendSoon()
+    {
+        if (m_sendPending)
+            return;
+        m_sendPending = true;
+        QMetaObject::invokeMethod(this, &ViewNews::send, Qt::QueuedConnection);
+    }
+
+    void remember()
+    {
+        m_caret = m_view->caretPosition();
+        m_selStart = m_view->selStart();
+        m_selEnd = m_view->selStart() + m_view->selLength();
+    }
+
+    void send()
+    {
+        m_sendPending = false;
+        const int oldCaret = m_caret;
+        const int oldStart = m_selStart;
+        const int oldEnd = m_selEnd;
+        const bool textReplaced = std::exchange(m_textReplaced, false);
+        remember();
+        if (!QAccessible::isActive())
+            return;
+        if (textReplaced) {
+            // The view does not say what it replaced, and the texts removed and inserted would be
+            // whole books when one is opened. Left empty, the event still tells tools that ask for
+            // the text again on any change; over AT-SPI it sends nothing, and the caret event that
+            // follows a new text makes a screen reader read at the caret.
+            QAccessibleTextUpdateEvent event(m_view, 0, QString(), QString());
+            event.setCursorPosition(m_caret);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (textReplaced || m_caret != oldCaret) {
+            QAccessibleTextCursorEvent event(m_view, m_caret);
+            QAccessible::updateAccessibility(&event);
+        }
+        const bool anySelection = m_selEnd > m_selStart || oldEnd > oldStart;
+        if (anySelection && (m_selStart != oldStart || m_selEnd != oldEnd)) {
+            QAccessibleTextSelectionEvent event(m_view, m_selStart, m_selEnd);
+            event.setCursorPosition(m_caret);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
+    TLexoraMemo *m_view;
+    int m_caret = 0;
+    int m_selStart = 0;
+    int m_selEnd = 0;
+    bool m_textReplaced = false;
+    bool m_sendPending = false;
+};
+
 QAccessibleInterface *lexoraMemoInterface(const QString &className, QObject *object)
 {
     if (className == QLatin1String("TLexoraMemo"))
@@ -381,28 +485,8 @@ void installLexoraMemoAccessibility()
 void LexoraMemoAccessibility::watch(TLexoraMemo *view)
 {
     installLexoraMemoAccessibility();
-    QObject::connect(view, &TLexoraMemo::cursorPositionChanged, view, [view] {
-        if (!QAccessible::isActive())
-            return;
-        QAccessibleTextCursorEvent event(view, view->caretPosition());
-        QAccessible::updateAccessibility(&event);
-    });
-    QObject::connect(view, &TLexoraMemo::selectionChanged, view, [view] {
-        if (!QAccessible::isActive())
-            return;
-        QAccessibleTextSelectionEvent event(view, view->selStart(), view->selStart() + view->selLength());
-        event.setCursorPosition(view->caretPosition());
-        QAccessible::updateAccessibility(&event);
-    });
-    QObject::connect(view, &TLexoraMemo::textChanged, view, [view] {
-        if (!QAccessible::isActive())
-            return;
-        // The view does not say what it replaced, and the texts removed and inserted would be whole
-        // books when one is opened. Left empty, the event still tells tools that ask for the text
-        // again on any change; over AT-SPI it sends nothing, and the caret event that follows a new
-        // text makes a screen reader read at the caret.
-        QAccessibleTextUpdateEvent event(view, 0, QString(), QString());
-        event.setCursorPosition(view->caretPosition());
-        QAccessible::updateAccessibility(&event);
-    });
+    auto *news = new ViewNews(view);
+    QObject::connect(view, &TLexoraMemo::cursorPositionChanged, news, &ViewNews::noteMove);
+    QObject::connect(view, &TLexoraMemo::selectionChanged, news, &ViewNews::noteMove);
+    QObject::connect(view, &TLexoraMemo::textChanged, news, &ViewNews::noteTextReplaced);
 }

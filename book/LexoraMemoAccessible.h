@@ -13,7 +13,8 @@ class TLexoraMemo;
 void installLexoraMemoAccessibility();
 
 namespace LexoraMemoAccessibility {
-// Forwards the view's caret, selection and text changes to assistive technology while one listens.
+// Forwards the view's caret, selection and text changes to assistive technology while one listens,
+// once they have settled (when control is back in the event loop) and only those that changed.
 // Call once a view: a second call would send every change twice.
 void watch(TLexoraMemo *view);
 } // namespace LexoraMemoAccessibility

@@ -19,4 +19,14 @@ public:
         setFlags(flags() | Qt::ItemIsEditable);
     }
     TBookPlace place;
+
+    // A screen reader tells chapters from bookmarks, and how deep a node lies, by the description.
+    QVariant data(int column, int role) const override
+    {
+        if (role == Qt::AccessibleDescriptionRole && column == 0)
+            return accessibleDescription();
+        return QTreeWidgetItem::data(column, role);
+    }
+    // "Chapter, level 1", "Bookmark, level 2": the kind of node and its depth counted from 1.
+    QString accessibleDescription() const;
 };

@@ -3,11 +3,19 @@
 
 #include "contents/ChapterScan.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+
+QString BookPlaceItem::accessibleDescription() const
+{
+    const int depth = TLexoraTreeView::level(this) + 1;
+    return place.Chapter >= 0 ? TLexoraTreeView::tr("Chapter, level %1").arg(depth)
+                              : TLexoraTreeView::tr("Bookmark, level %1").arg(depth);
+}
 
 TLexoraTreeView::TLexoraTreeView(QWidget *parent) : QTreeWidget(parent)
 {
@@ -26,6 +34,30 @@ TLexoraTreeView::TLexoraTreeView(QWidget *parent) : QTreeWidget(parent)
     connect(model(), &QAbstractItemModel::rowsMoved, this, invalidate);
     connect(model(), &QAbstractItemModel::modelReset, this, invalidate);
     connect(model(), &QAbstractItemModel::layoutChanged, this, invalidate);
+    // The view tells only that something in the tree was expanded; a screen reader wants the node.
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) { tellExpanded(item); });
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) { tellExpanded(item); });
+}
+
+void TLexoraTreeView::tellExpanded(QTreeWidgetItem *item)
+{
+    if (!QAccessible::isActive() || !item)
+        return;
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface *table = tree ? tree->tableInterface() : nullptr;
+    if (!table)
+        return;
+    // The accessible tree counts the rows shown, from the top.
+    int row = 0;
+    for (QModelIndex above = indexAbove(indexFromItem(item)); above.isValid(); above = indexAbove(above))
+        ++row;
+    QAccessibleInterface *cell = table->cellAt(row, 0);
+    if (!cell)
+        return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    QAccessibleStateChangeEvent event(cell, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 TLexoraTreeView::~TLexoraTreeView()
@@ -120,12 +152,34 @@ BookPlaceItem *TLexoraTreeView::selectedNode() const
 
 void TLexoraTreeView::setSelectedNode(QTreeWidgetItem *node)
 {
+    // A tree view tells assistive technology that focus moved whenever its current item changes,
+    // keyboard focus or not; a screen reader would then follow the tree and drop the book view's
+    // caret. Without the keyboard the node is only selected, and it becomes current when the tree
+    // gets the focus (focusInEvent).
+    if (!hasFocus()) {
+        if (node) {
+            selectionModel()->select(indexFromItem(node), QItemSelectionModel::ClearAndSelect);
+            scrollToItem(node);
+        } else {
+            clearSelection();
+        }
+        return;
+    }
     if (node) {
         setCurrentItem(node);
     } else {
         clearSelection();
         setCurrentItem(nullptr);
     }
+}
+
+void TLexoraTreeView::focusInEvent(QFocusEvent *event)
+{
+    // The keys and the caption editor work on the current node: make it the selected one, now that
+    // a focus event for it is what a screen reader should hear.
+    if (BookPlaceItem *node = selectedNode(); node && currentItem() != node)
+        selectionModel()->setCurrentIndex(indexFromItem(node), QItemSelectionModel::NoUpdate);
+    QTreeWidget::focusInEvent(event);
 }
 
 qint32 TLexoraTreeView::SelectedPosition() const

@@ -85,6 +85,8 @@ public:
     QString damagedFile() const { return m_damagedFile; }
 
     BookPlaceItem *selectedNode() const;
+    // Selects node (none: clears the selection). While the tree has no keyboard focus the node is
+    // not made current, so the accessibility focus stays where the keyboard is.
     void setSelectedNode(QTreeWidgetItem *node);
     int nodeCount() const;
     BookPlaceItem *nodeAt(int absoluteIndex) const;
@@ -103,10 +105,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     const QVector<BookPlaceItem *> &flat() const;
+    // Tells assistive technology that item was expanded or collapsed.
+    void tellExpanded(QTreeWidgetItem *item);
 
     void replaceNodes(const QVector<BookmarkFormat::Entry> &entries);
 

@@ -30,6 +30,9 @@ TSpeedDialog::TSpeedDialog(QWidget *parent) : FixedDialog(QStringLiteral("Dialog
     CancelBtn->setGeometry(159, 180, 75, 25);
     ScrollBar = new QScrollBar(Qt::Horizontal, this);
     ScrollBar->setObjectName(QStringLiteral("ScrollBar"));
+    // A screen reader says the bar's value as a bare number; the unit is in its description.
+    ScrollBar->setAccessibleName(tr("Speed"));
+    ScrollBar->setAccessibleDescription(tr("Words per minute, from 100 to 250"));
     ScrollBar->setGeometry(48, 88, 241, 25);
     ScrollBar->setRange(100, 250);
     ScrollBar->setValue(100);

@@ -10,7 +10,7 @@ packages=(build-essential cmake ninja-build pkg-config
           fonts-dejavu-core)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb xauth xdotool x11-utils python3 desktop-file-utils appstream openbox
-               clang-format clang-tidy shellcheck git)
+               clang-format clang-tidy shellcheck git at-spi2-core python3-pyatspi dbus)
 fi
 
 missing=()

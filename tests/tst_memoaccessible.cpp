@@ -2,12 +2,12 @@
 // The book view as a screen reader sees it: through QAccessible, its text interface and the events
 // it sends.
 #include "book/LexoraMemo.h"
+#include "tests/support/AccessibilitySwitch.h"
 #include "tests/support/BookFixture.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QTest>
-#include <dlfcn.h>
 #include <vector>
 
 namespace {
@@ -57,25 +57,6 @@ void recordEvent(QAccessibleEvent *event)
     sentEvents.push_back(sent);
 }
 
-// Qt passes events on only while a screen reader listens, which the platform's accessibility says.
-// The offscreen platform has the default one, which nothing ever switches on; Qt's own tests switch
-// it on through private headers that a Qt install need not have, so its two exported entry points
-// are called here instead.
-bool switchOnAccessibility()
-{
-    using Accessibility = void *(*)(const void *integration);
-    using SetActive = void (*)(void *accessibility, bool active);
-    const auto accessibility =
-        reinterpret_cast<Accessibility>(dlsym(RTLD_DEFAULT, "_ZNK20QPlatformIntegration13accessibilityEv"));
-    const auto setActive =
-        reinterpret_cast<SetActive>(dlsym(RTLD_DEFAULT, "_ZN22QPlatformAccessibility9setActiveEb"));
-    if (!accessibility || !setActive)
-        return false;
-    if (void *platform = accessibility(nullptr))
-        setActive(platform, true);
-    return QAccessible::isActive();
-}
-
 QAccessible::TextBoundaryType boundary(int type)
 {
     return QAccessible::TextBoundaryType(type);
@@ -101,6 +82,9 @@ class TestMemoAccessible : public QObject
                 found.push_back(e);
         return found;
     }
+
+    // The view tells its news once control is back in the event loop; this lets it.
+    static void settle() { QCoreApplication::processEvents(); }
 
     // A text of lines too many for the view, so most of it is off the screen.
     static QString manyLines(int count)
@@ -215,9 +199,12 @@ private slots:
         QFETCH(int, presses);
         QFETCH(int, caret);
         BookFixture::showText(m_view, cr(QStringLiteral("abc|def|ghi")));
+        settle();
         sentEvents.clear();
-        for (int i = 0; i < presses; ++i)
+        for (int i = 0; i < presses; ++i) {
             QTest::keyClick(m_view, Qt::Key(key));
+            settle();
+        }
         QCOMPARE(m_view->caretPosition(), caret);
         QCOMPARE(textOf()->cursorPosition(), caret);
         if (!m_eventsReach)
@@ -225,6 +212,8 @@ private slots:
         const auto moves = viewEvents(QAccessible::TextCaretMoved);
         QCOMPARE(int(moves.size()), presses);
         QCOMPARE(moves.back().cursor, caret);
+        // Nothing was selected before or after any of the moves.
+        QCOMPARE(int(viewEvents(QAccessible::TextSelectionChanged).size()), 0);
     }
 
     void settingTheCaretMovesTheView()
@@ -232,8 +221,10 @@ private slots:
         BookFixture::showText(m_view, manyLines(2000));
         const int far = 1500 * 10 + 3;
         QVERIFY(textOf()->characterRect(far).isEmpty());
+        settle();
         sentEvents.clear();
         textOf()->setCursorPosition(far);
+        settle();
         QCOMPARE(m_view->caretPosition(), far);
         QCOMPARE(textOf()->cursorPosition(), far);
         QVERIFY(!textOf()->characterRect(far).isEmpty());
@@ -263,8 +254,10 @@ private slots:
         QFETCH(int, end);
         QFETCH(int, caret);
         BookFixture::showText(m_view, cr(QStringLiteral("abc|def|ghi")));
+        settle();
         sentEvents.clear();
         textOf()->setSelection(0, from, to);
+        settle();
         QCOMPARE(m_view->selStart(), start);
         QCOMPARE(m_view->selLength(), end - start);
         QCOMPARE(textOf()->selectionCount(), 1);
@@ -314,24 +307,40 @@ private slots:
         QCOMPARE(end, 6);
     }
 
-    void characterRectsAreOnTheScreen_data()
+    void characterRectsAreTheGlyphsBoxes_data()
     {
         QTest::addColumn<int>("position");
-        QTest::newRow("first character") << 0;
-        QTest::newRow("inside the second line") << 5;
-        QTest::newRow("a line break") << 7;
-        QTest::newRow("the text's end") << 11;
+        QTest::addColumn<bool>("glyph");
+        QTest::newRow("first character") << 0 << true;
+        QTest::newRow("inside the second line") << 5 << true;
+        QTest::newRow("a narrow letter") << 9 << true;
+        QTest::newRow("a line break, a space wide") << 7 << false;
+        QTest::newRow("the text's end, a space wide") << 11 << false;
     }
-    void characterRectsAreOnTheScreen()
+    void characterRectsAreTheGlyphsBoxes()
     {
         QFETCH(int, position);
-        BookFixture::showText(m_view, cr(QStringLiteral("abc|def|ghi")));
-        m_view->setSelection(position, position);
-        const QRect cell = m_view->cursorRect();
+        QFETCH(bool, glyph);
+        BookFixture::showText(m_view, cr(QStringLiteral("abc|dWf|gil")));
+        const QRect cell = m_view->positionRect(position);
         QVERIFY(!cell.isEmpty());
-        const QRect onScreen(m_view->viewport()->mapToGlobal(cell.topLeft()), cell.size());
-        QCOMPARE(textOf()->characterRect(position), onScreen);
-        QCOMPARE(textOf()->offsetAtPoint(onScreen.center()), position);
+        const int width = glyph ? m_view->positionRect(position + 1).left() - cell.left()
+                                : m_view->fontMetrics().horizontalAdvance(u' ');
+        QVERIFY2(width > 1, "a glyph, not a caret");
+        const QRect box(m_view->viewport()->mapToGlobal(cell.topLeft()), QSize(width, cell.height()));
+        QCOMPARE(textOf()->characterRect(position), box);
+        // Any point of the box is the character's, its right half too.
+        QCOMPARE(textOf()->offsetAtPoint(box.center()), position);
+        QCOMPARE(textOf()->offsetAtPoint(QPoint(box.right(), box.center().y())), position);
+        QCOMPARE(textOf()->offsetAtPoint(QPoint(box.left(), box.top())), position);
+    }
+
+    void wideLetterIsWiderThanNarrowOne()
+    {
+        BookFixture::showText(m_view, cr(QStringLiteral("iW")));
+        QVERIFY(textOf()->characterRect(1).width() > textOf()->characterRect(0).width());
+        // The two boxes meet: each ends where the next begins.
+        QCOMPARE(textOf()->characterRect(0).right() + 1, textOf()->characterRect(1).left());
     }
 
     void offScreenHasNoPlace()
@@ -573,14 +582,77 @@ private slots:
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
     }
 
+    // Steps the reading chain and the program take in one go: "caret N" puts the caret at N,
+    // "select A-B" selects from A to B, "probe F-L" reads the characters F to L (CharsAt).
+    void burstsAreToldOnceSettled_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("caretEvents");
+        QTest::addColumn<int>("selectionEvents");
+        QTest::newRow("probes with nothing selected tell nothing")
+            << QStringLiteral("probe 0-3;probe 4-7;probe 8-11;probe 2-5;probe 6-9;probe 10-13;probe 1-4;"
+                              "probe 5-8;probe 9-12;probe 3-6")
+            << 0 << 0;
+        QTest::newRow("a spoken piece: caret, probes, piece selected")
+            << QStringLiteral("caret 20;probe 22-25;probe 26-29;probe 30-33;probe 34-37;probe 38-41;"
+                              "select 20-44")
+            << 1 << 1;
+        QTest::newRow("the next piece after a selected one")
+            << QStringLiteral("select 0-19;caret 20;probe 22-25;probe 30-33;select 20-44") << 1 << 1;
+        QTest::newRow("a heading piece selected twice")
+            << QStringLiteral("caret 20;select 20-44;select 20-30") << 1 << 1;
+        QTest::newRow("moves that end where they began tell nothing")
+            << QStringLiteral("caret 20;caret 31;select 3-9;caret 0") << 0 << 0;
+        QTest::newRow("caret moves with nothing selected change no selection")
+            << QStringLiteral("caret 5;caret 9;caret 14") << 1 << 0;
+    }
+    void burstsAreToldOnceSettled()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, caretEvents);
+        QFETCH(int, selectionEvents);
+        if (!m_eventsReach)
+            QSKIP("accessibility cannot be switched on here; events are not seen");
+        BookFixture::showText(m_view, cr(QStringLiteral("A first sentence. A second one, longer.|"
+                                                        "||And a third, in a paragraph of its own.")));
+        settle();
+        sentEvents.clear();
+        for (const QString &step : steps.split(u';')) {
+            const QStringList parts = step.split(u' ');
+            const QStringList range = parts.value(1).split(u'-');
+            if (parts[0] == QLatin1String("caret"))
+                m_view->setSelStart(range[0].toInt());
+            else if (parts[0] == QLatin1String("select"))
+                m_view->setSelection(range[0].toInt(), range[1].toInt());
+            else if (parts[0] == QLatin1String("probe"))
+                m_view->CharsAt(range[0].toInt(), range[1].toInt());
+            else
+                QFAIL(qPrintable(step));
+        }
+        QCOMPARE(int(sentEvents.size()), 0);
+        settle();
+        const auto moves = viewEvents(QAccessible::TextCaretMoved);
+        const auto selections = viewEvents(QAccessible::TextSelectionChanged);
+        QCOMPARE(int(moves.size()), caretEvents);
+        QCOMPARE(int(selections.size()), selectionEvents);
+        if (!moves.empty())
+            QCOMPARE(moves.back().cursor, m_view->caretPosition());
+        if (!selections.empty()) {
+            QCOMPARE(selections.back().selectionStart, m_view->selStart());
+            QCOMPARE(selections.back().selectionEnd, m_view->selStart() + m_view->selLength());
+        }
+    }
+
     void replacingTheTextIsAnnouncedWithoutIt()
     {
         if (!m_eventsReach)
             QSKIP("accessibility cannot be switched on here; events are not seen");
         BookFixture::showText(m_view, QStringLiteral("the first book"));
         m_view->setSelection(5, 5);
+        settle();
         sentEvents.clear();
         BookFixture::showText(m_view, QStringLiteral("a second book, whose text no event carries"));
+        settle();
         const auto updates = viewEvents(QAccessible::TextUpdated);
         QCOMPARE(int(updates.size()), 1);
         QCOMPARE(updates.back().textCarried, qsizetype(0));
