@@ -154,8 +154,9 @@ void TMainForm::createLayout()
 
     Splitter->addWidget(LeftPanel);
     Splitter->addWidget(RightPanel);
-    Splitter->setStretchFactor(0, 0);
-    Splitter->setStretchFactor(1, 1);
+    // Room the window gains or loses is the text's: the contents keep their width.
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 0);
     setCentralWidget(Splitter);
     resize(812, 554 + menuBar()->sizeHint().height());
     setLeftPanelWidth(450);
@@ -298,6 +299,7 @@ void TMainForm::connectBookDocument()
     // The commands that need the book wait while one is read; each comes back as it was.
     connect(book, &BookDocument::loadingChanged, this, [this](bool loading) {
         if (!loading) {
+            updateWindowTitle();
             for (auto it = m_enabledBeforeLoad.cbegin(); it != m_enabledBeforeLoad.cend(); ++it)
                 it.key()->setEnabled(it.value());
             m_enabledBeforeLoad.clear();
