@@ -314,6 +314,7 @@ private:
     void loadReadingStyle();
     void saveReadingStyle();
     int m_hiddenTreeWidth = 0; // the contents' width when they were hidden
+    bool m_contentsShown = true; // (a panel of a window not yet shown counts as hidden)
     QMenu *m_recentBooksMenu = nullptr;
     QMenu *m_voiceMenu = nullptr;
 

@@ -122,7 +122,7 @@ int TMainForm::storedLeftPanelWidth() const
 {
     // The contents keep their width whatever the window does, so the text's width in the normal
     // window is what the window has in addition taken off.
-    int panel = RightPanel->isHidden() ? width() - Splitter->handleWidth() - m_hiddenTreeWidth
+    int panel = !m_contentsShown ? width() - Splitter->handleWidth() - m_hiddenTreeWidth
                                        : leftPanelWidth();
     if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && normalGeometry().isValid())
         panel -= width() - normalGeometry().width();

@@ -142,8 +142,9 @@ void TMainForm::saveReadingStyle()
 void TMainForm::toggleContentsPane()
 {
     const bool show = m_contentsPaneAction->isChecked();
-    if (show == !RightPanel->isHidden())
+    if (show == m_contentsShown)
         return;
+    m_contentsShown = show;
     if (show) {
         RightPanel->show();
         setLeftPanelWidth(width() - Splitter->handleWidth() - m_hiddenTreeWidth);
@@ -236,8 +237,8 @@ void TMainForm::saveViewChoices()
     if (LexoraMemo->flowingParagraphs() || IniFile->ReadNumber(View, FlowingParagraphs, 0) != 0)
         IniFile->WriteNumber(View, FlowingParagraphs, LexoraMemo->flowingParagraphs() ? 1 : 0);
     // Shown is the default, written only once the contents were hidden.
-    if (RightPanel->isHidden() || IniFile->ReadNumber(View, Contents, 1) != 1)
-        IniFile->WriteNumber(View, Contents, RightPanel->isHidden() ? 0 : 1);
+    if (!m_contentsShown || IniFile->ReadNumber(View, Contents, 1) != 1)
+        IniFile->WriteNumber(View, Contents, m_contentsShown ? 1 : 0);
     // Nothing is written until the reader has chosen, so that the page goes on following the desktop.
     if (m_nightChoice)
         IniFile->WriteNumber(View, NightReading, *m_nightChoice ? 1 : 0);
