@@ -313,7 +313,7 @@ private:
     bool m_readingStyleKept = false; // stored or chosen, so the settings file keeps it
     void loadReadingStyle();
     void saveReadingStyle();
-    int m_hiddenTreeWidth = 0; // the contents' width when they were hidden
+    int m_hiddenTreeWidth = 0;   // the contents' width when they were hidden
     bool m_contentsShown = true; // (a panel of a window not yet shown counts as hidden)
     QMenu *m_recentBooksMenu = nullptr;
     QMenu *m_voiceMenu = nullptr;

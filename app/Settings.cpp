@@ -9,8 +9,8 @@
 #include "speech/CharacterControl.h"
 
 #include <QFileInfo>
-#include <QFrame>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSplitter>
@@ -66,10 +66,10 @@ void TMainForm::LoadSettings()
     // Each key is applied before the next is read (the four of the window's geometry once all are
     // read, below): the defaults of "Left", "Top" and "Width" are the window's values at the moment
     // they are read.
-    LexoraMemo->setLogicalFontHeight(IniFile->ReadNumber(Main, QStringLiteral("FontHeight"), page.fontHeight));
+    LexoraMemo->setLogicalFontHeight(
+        IniFile->ReadNumber(Main, QStringLiteral("FontHeight"), page.fontHeight));
     // A face name holds at most 31 characters; an empty one leaves the view's face as it is.
-    const QString face =
-        IniFile->ReadText(Main, QStringLiteral("FontName"), page.fontName).left(31);
+    const QString face = IniFile->ReadText(Main, QStringLiteral("FontName"), page.fontName).left(31);
     if (!face.isEmpty()) {
         QFont f = LexoraMemo->font();
         f.setFamily(face);
@@ -122,8 +122,7 @@ int TMainForm::storedLeftPanelWidth() const
 {
     // The contents keep their width whatever the window does, so the text's width in the normal
     // window is what the window has in addition taken off.
-    int panel = !m_contentsShown ? width() - Splitter->handleWidth() - m_hiddenTreeWidth
-                                       : leftPanelWidth();
+    int panel = !m_contentsShown ? width() - Splitter->handleWidth() - m_hiddenTreeWidth : leftPanelWidth();
     if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && normalGeometry().isValid())
         panel -= width() - normalGeometry().width();
     return qMax(LeftPanel->minimumWidth(), panel);

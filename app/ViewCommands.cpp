@@ -78,8 +78,8 @@ void TMainForm::createZoomAndScreenCommands()
     m_readingStyleAction = addCommand(m_viewMenu, QStringLiteral("Reading &Style..."), "readingStyleAction",
                                       &TMainForm::chooseReadingStyle);
     m_viewMenu->addSeparator();
-    m_contentsPaneAction =
-        addCommand(m_viewMenu, QStringLiteral("&Contents"), "contentsPaneAction", &TMainForm::toggleContentsPane);
+    m_contentsPaneAction = addCommand(m_viewMenu, QStringLiteral("&Contents"), "contentsPaneAction",
+                                      &TMainForm::toggleContentsPane);
     m_contentsPaneAction->setShortcut(QKeySequence(Qt::Key_F9));
     m_contentsPaneAction->setCheckable(true);
     m_contentsPaneAction->setChecked(true);
@@ -272,8 +272,8 @@ void TMainForm::updateWindowTitle()
     const QString program = QStringLiteral("Lexora Reader");
     // The book whose text is shown, whatever name a failed open left behind.
     const QString shown = LexoraMemo->document()->path();
-    setWindowTitle(shown.isEmpty() ? program
-                                   : QStringLiteral("%1 \u2014 %2").arg(QFileInfo(shown).fileName(), program));
+    setWindowTitle(
+        shown.isEmpty() ? program : QStringLiteral("%1 \u2014 %2").arg(QFileInfo(shown).fileName(), program));
 }
 
 void TMainForm::showPlace()

@@ -248,7 +248,8 @@ private slots:
         } else if (2 * (edge + margin) + 12 * QFontMetricsF(font).averageCharWidth() < pageWidth) {
             QCOMPARE(c.width, pageWidth - 2 * (edge + margin));
         } else {
-            QVERIFY(c.width >= qMin<qreal>(pageWidth - 2 * edge, 12 * QFontMetricsF(font).averageCharWidth()) - 0.01);
+            QVERIFY(c.width >=
+                    qMin<qreal>(pageWidth - 2 * edge, 12 * QFontMetricsF(font).averageCharWidth()) - 0.01);
         }
     }
 
@@ -262,14 +263,14 @@ private slots:
         QTest::addColumn<int>("boundedLength");
         QTest::newRow("a style in range stays") << 24 << 1.3 << 72 << 24 << 1.3 << 72;
         QTest::newRow("a negative margin is none") << -5 << 1.0 << 0 << 0 << 1.0 << 0;
-        QTest::newRow("a huge margin is the largest") << 100000 << 1.0 << 0 << BookLayout::PageStyle::MaxMargin
-                                                      << 1.0 << 0;
+        QTest::newRow("a huge margin is the largest")
+            << 100000 << 1.0 << 0 << BookLayout::PageStyle::MaxMargin << 1.0 << 0;
         QTest::newRow("spacing below single is single") << 0 << 0.5 << 0 << 0 << 1.0 << 0;
         QTest::newRow("spacing above double is double") << 0 << 9.0 << 0 << 0 << 2.0 << 0;
         QTest::newRow("spacing that is no number is single") << 0 << qQNaN() << 0 << 0 << 1.0 << 0;
         QTest::newRow("a line too short to read is no limit") << 0 << 1.0 << 5 << 0 << 1.0 << 0;
-        QTest::newRow("a very long line is the longest") << 0 << 1.0 << 99999 << 0 << 1.0
-                                                         << BookLayout::PageStyle::MaxLineChars;
+        QTest::newRow("a very long line is the longest")
+            << 0 << 1.0 << 99999 << 0 << 1.0 << BookLayout::PageStyle::MaxLineChars;
     }
     void aPageStyleIsBroughtWithinItsRanges()
     {
@@ -353,7 +354,8 @@ private slots:
             if (line.width() < layout.width())
                 ++ragged;
             else
-                QVERIFY2(layout.width() - line.naturalTextWidth() <= BookLayout::MaxJustifyGrowth * space * gaps,
+                QVERIFY2(layout.width() - line.naturalTextWidth() <=
+                             BookLayout::MaxJustifyGrowth * space * gaps,
                          qPrintable(words));
         }
         QVERIFY(ragged >= 1);

@@ -104,8 +104,8 @@ private slots:
         for (QAction *a : m_form->menuBar()->actions())
             menus << a->text();
         QVERIFY2(menus.indexOf(QStringLiteral("&Help")) >= 0, qPrintable(menus.join(u' ')));
-        QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Agent"), QStringLiteral("&View"),
-                                     QStringLiteral("&Help")}));
+        QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Agent"),
+                                     QStringLiteral("&View"), QStringLiteral("&Help")}));
         QCOMPARE(m_form->viewMenu()->menuAction()->text(), QStringLiteral("&View"));
 
         const QList<QAction *> items = m_form->viewMenu()->actions();

@@ -436,7 +436,8 @@ private slots:
         // The page starts as an e-reader's.
         QVERIFY(memo->pageStyle() == BookLayout::PageStyle::comfortable());
         m_form->FormClose();
-        QCOMPARE(TIniFile(iniPath()).ReadNumber(QStringLiteral("ReadingStyle"), QStringLiteral("Margin"), -1), -1);
+        QCOMPARE(TIniFile(iniPath()).ReadNumber(QStringLiteral("ReadingStyle"), QStringLiteral("Margin"), -1),
+                 -1);
         restart(m_desktop);
         int asked = 0;
         m_form->setReadingStyleDialog([&](BookLayout::PageStyle &style) {
@@ -472,8 +473,8 @@ private slots:
         QTest::addColumn<int>("length");
         QTest::newRow("an e-reader's page") << 24 << 1.3 << 72;
         QTest::newRow("no limit to the line") << 0 << 1.0 << 0;
-        QTest::newRow("the widest of everything") << BookLayout::PageStyle::MaxMargin << 2.0
-                                                  << BookLayout::PageStyle::MaxLineChars;
+        QTest::newRow("the widest of everything")
+            << BookLayout::PageStyle::MaxMargin << 2.0 << BookLayout::PageStyle::MaxLineChars;
     }
     void theReadingStyleDialogShowsAndGivesAStyle()
     {
