@@ -96,6 +96,7 @@ qsizetype BookLayout::BlockIndex::blockStart(const TextStore &store, int block) 
 void BookLayout::setFont(const QFont &font)
 {
     m_font = font;
+    m_fontLineHeight = fontLineHeight(font);
     invalidate();
     placeColumn();
 }
@@ -214,9 +215,21 @@ qsizetype BookLayout::blockEnd(int block) const
     return m_store->at(next - 1) == QChar(13) ? next - 1 : next;
 }
 
+qreal BookLayout::fontLineHeight(const QFont &font)
+{
+    // A laid-out line is as high as the font's ascent and descent rounded as the layout rounds
+    // them, which is what a line takes on the page.
+    QTextLayout probe(QStringLiteral("X"), font);
+    probe.beginLayout();
+    QTextLine line = probe.createLine();
+    line.setLineWidth(1000);
+    probe.endLayout();
+    return qMax<qreal>(1, line.height());
+}
+
 qreal BookLayout::lineHeight() const
 {
-    return QFontMetricsF(m_font).height() * m_style.lineSpacing;
+    return (m_fontLineHeight > 0 ? m_fontLineHeight : fontLineHeight(m_font)) * m_style.lineSpacing;
 }
 
 const QTextLayout *BookLayout::layout(int block)
@@ -251,8 +264,14 @@ const QTextLayout *BookLayout::layout(int block)
                 --to;
             const auto gaps = std::count(text.cbegin() + from, text.cbegin() + to, QLatin1Char(' '));
             const qreal slack = m_width - line.naturalTextWidth();
-            if (gaps == 0 || slack > MaxJustifyGrowth * space * qreal(gaps))
-                line.setLineWidth(line.naturalTextWidth() + 0.5);
+            if (gaps == 0 || slack > MaxJustifyGrowth * space * qreal(gaps)) {
+                // Set to its own width the line is not stretched; should the narrower line lose a
+                // word after all, it is justified as before rather than broken anew.
+                const int length = line.textLength();
+                line.setLineWidth(qMin(m_width, line.naturalTextWidth() + space));
+                if (line.textLength() != length)
+                    line.setLineWidth(m_width);
+            }
         }
         // A line taller than the font's (a fallback face's glyph) takes the room it needs.
         const qreal h = qMax(step, line.height());

@@ -155,6 +155,8 @@ private:
     qreal m_edge = 0;
     qreal m_columnLeft = 0;
     PageStyle m_style;
+    qreal m_fontLineHeight = 0; // the height of one of the font's lines, as laid out; 0: not yet known
+    static qreal fontLineHeight(const QFont &font);
     QTextOption::WrapMode m_wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
     bool m_flowing = false;
     BlockIndex m_index;

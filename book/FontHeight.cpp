@@ -50,7 +50,7 @@ int zoomed(int h, int steps)
         pixels = ladderPixels(*rung);
     }
     for (; steps < 0; ++steps) {
-        const auto *rung = std::find_if(std::rbegin(ZoomLadderPoints), std::rend(ZoomLadderPoints),
+        const auto rung = std::find_if(std::rbegin(ZoomLadderPoints), std::rend(ZoomLadderPoints),
                                         [pixels](int points) { return ladderPixels(points) < pixels; });
         if (rung == std::rend(ZoomLadderPoints))
             break;
