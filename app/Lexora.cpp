@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -154,9 +155,10 @@ void TMainForm::createLayout()
 
     Splitter->addWidget(LeftPanel);
     Splitter->addWidget(RightPanel);
-    // Room the window gains or loses is the text's: the contents keep their width.
-    Splitter->setStretchFactor(0, 1);
-    Splitter->setStretchFactor(1, 0);
+    // The splitter settles what the window's own making and frame change on the contents; room the
+    // user or the window manager gives or takes goes to the text (resizeEvent).
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
     setCentralWidget(Splitter);
     resize(812, 554 + menuBar()->sizeHint().height());
     setLeftPanelWidth(450);
@@ -258,12 +260,35 @@ void TMainForm::keepOuterSize()
         return;
     }
     m_frameApplied = frame;
-    resize(*m_outerSizeWanted - frame);
+    m_framingSize = *m_outerSizeWanted - frame;
+    m_framingWidth = width();
+    resize(*m_framingSize);
+    framingDone();
+}
+
+bool TMainForm::framingDone()
+{
+    // The frame is the window's, not room the user gave or took: the text keeps its width and the
+    // contents give or take what the frame does (hidden, they do so once shown). A shown window
+    // gets its new size later, in a resize event.
+    if (!m_framingSize || size() != *m_framingSize)
+        return false;
+    if (!m_contentsShown)
+        m_hiddenTreeWidth = qMax(0, m_hiddenTreeWidth + width() - m_framingWidth);
+    m_framingSize.reset();
+    return true;
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    // The window grew or shrank on the screen (the user, maximised, full screen): the text takes
+    // the room, the contents keep their width.
+    if (!framingDone() && isVisible() && event->oldSize().isValid() && m_contentsShown) {
+        const int gained = width() - event->oldSize().width();
+        if (gained != 0)
+            setLeftPanelWidth(leftPanelWidth() + gained);
+    }
     keepOuterSize();
 }
 

@@ -315,6 +315,11 @@ private:
     void saveReadingStyle();
     int m_hiddenTreeWidth = 0;   // the contents' width when they were hidden
     bool m_contentsShown = true; // (a panel of a window not yet shown counts as hidden)
+    // The size asked for when the window was resized to make room for its frame, and its width
+    // before; framingDone() tells whether that resize has now come, and takes it in.
+    std::optional<QSize> m_framingSize;
+    int m_framingWidth = 0;
+    bool framingDone();
     QMenu *m_recentBooksMenu = nullptr;
     QMenu *m_voiceMenu = nullptr;
 

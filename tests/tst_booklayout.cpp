@@ -326,7 +326,8 @@ private slots:
         // Short words, then a word too long to follow them on the line: justified, the first line's
         // few spaces would each have to grow by many spaces.
         QString text = prose(10);
-        text.replace(0, 0, QStringLiteral("It was the best of times, ") + QString(20, QLatin1Char('w')) + u' ');
+        text.replace(0, 0,
+                     QStringLiteral("It was the best of times, ") + QString(20, QLatin1Char('w')) + u' ');
         const TextStore store = TextStore::fromText(text);
         QFont font(family);
         font.setPixelSize(16);
