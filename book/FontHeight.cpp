@@ -51,7 +51,7 @@ int zoomed(int h, int steps)
     }
     for (; steps < 0; ++steps) {
         const auto rung = std::find_if(std::rbegin(ZoomLadderPoints), std::rend(ZoomLadderPoints),
-                                        [pixels](int points) { return ladderPixels(points) < pixels; });
+                                       [pixels](int points) { return ladderPixels(points) < pixels; });
         if (rung == std::rend(ZoomLadderPoints))
             break;
         pixels = ladderPixels(*rung);
