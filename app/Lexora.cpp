@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -156,6 +157,8 @@ void TMainForm::createLayout()
 
     Splitter->addWidget(LeftPanel);
     Splitter->addWidget(RightPanel);
+    // The splitter settles what the window's own making and frame change on the contents; room the
+    // user or the window manager gives or takes goes to the text (resizeEvent).
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
     setCentralWidget(Splitter);
@@ -259,12 +262,35 @@ void TMainForm::keepOuterSize()
         return;
     }
     m_frameApplied = frame;
-    resize(*m_outerSizeWanted - frame);
+    m_framingSize = *m_outerSizeWanted - frame;
+    m_framingWidth = width();
+    resize(*m_framingSize);
+    framingDone();
+}
+
+bool TMainForm::framingDone()
+{
+    // The frame is the window's, not room the user gave or took: the text keeps its width and the
+    // contents give or take what the frame does (hidden, they do so once shown). A shown window
+    // gets its new size later, in a resize event.
+    if (!m_framingSize || size() != *m_framingSize)
+        return false;
+    if (!m_contentsShown)
+        m_hiddenTreeWidth = qMax(0, m_hiddenTreeWidth + width() - m_framingWidth);
+    m_framingSize.reset();
+    return true;
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    // The window grew or shrank on the screen (the user, maximised, full screen): the text takes
+    // the room, the contents keep their width.
+    if (!framingDone() && isVisible() && event->oldSize().isValid() && m_contentsShown) {
+        const int gained = width() - event->oldSize().width();
+        if (gained != 0)
+            setLeftPanelWidth(leftPanelWidth() + gained);
+    }
     keepOuterSize();
 }
 
@@ -301,6 +327,7 @@ void TMainForm::connectBookDocument()
     // The commands that need the book wait while one is read; each comes back as it was.
     connect(book, &BookDocument::loadingChanged, this, [this](bool loading) {
         if (!loading) {
+            updateWindowTitle();
             for (auto it = m_enabledBeforeLoad.cbegin(); it != m_enabledBeforeLoad.cend(); ++it)
                 it.key()->setEnabled(it.value());
             m_enabledBeforeLoad.clear();

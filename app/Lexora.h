@@ -2,6 +2,7 @@
 #pragma once
 
 #include "book/BookContents.h"
+#include "book/BookLayout.h"
 #include "common/TextEncoding.h"
 #include "speech/agent/base/Agent.h"
 
@@ -118,6 +119,9 @@ public:
     // Width of LeftPanel, the pane that holds the text view.
     int leftPanelWidth() const;
     void setLeftPanelWidth(int width);
+    // The width "LeftPanelWidth" stores: LeftPanel's in the normal window with the contents shown,
+    // also while the window is maximised or full screen or the contents are hidden.
+    int storedLeftPanelWidth() const;
     // Size of the window with its frame, the size the settings file stores. Until the frame is
     // known (before the window is shown, or without a window manager) it is the window's own size;
     // once the frame shows up, the window is resized so that the frame keeps the size asked for.
@@ -207,6 +211,19 @@ public:
     // Flowing paragraphs: the line breaks inside a paragraph shown as spaces and the paragraph
     // justified, every position unchanged. Off until chosen; kept in "View" once turned on.
     void toggleFlowingParagraphs();
+    // View > Contents: shows or hides the contents tree; hidden, the text takes the whole window.
+    // Shown until chosen otherwise; the choice is kept in "View".
+    void toggleContentsPane();
+    // View > Reading Style: margins, line spacing and the longest line, asked for through the
+    // reading style dialog (tests replace it; false means cancelled). Until chosen the page has
+    // BookLayout::PageStyle::comfortable(); a choice is kept in the section "ReadingStyle".
+    void chooseReadingStyle();
+    QAction *readingStyleAction() const { return m_readingStyleAction; }
+    void setReadingStyleDialog(std::function<bool(BookLayout::PageStyle &style)> dialog)
+    {
+        m_readingStyleDialog = std::move(dialog);
+    }
+    QAction *contentsPaneAction() const { return m_contentsPaneAction; }
 
     // File > Recent Books (app/RecentBooksMenu.cpp), after the File menu's own items: the last ten
     // books opened, newest first; a book that is gone is taken off the list with a message.
@@ -216,6 +233,8 @@ public:
     // The status bar (app/ViewCommands.cpp): the chapter the caret is in and the place in the book;
     // the tree selects that chapter too, unless it has the keyboard.
     void showPlace();
+    // The window's title names the book shown: "alice.txt — Lexora Reader".
+    void updateWindowTitle();
 
     // Agent > Voice (app/VoiceMenu.cpp), after the Agent menu's other items: the character's own
     // voice, Flite's English voices and eSpeak NG's by language with their variants, one checked.
@@ -302,6 +321,19 @@ private:
     QAction *m_fullScreenAction = nullptr;
     QAction *m_nightReadingAction = nullptr;
     QAction *m_flowingParagraphsAction = nullptr;
+    QAction *m_contentsPaneAction = nullptr;
+    QAction *m_readingStyleAction = nullptr;
+    std::function<bool(BookLayout::PageStyle &style)> m_readingStyleDialog;
+    bool m_readingStyleKept = false; // stored or chosen, so the settings file keeps it
+    void loadReadingStyle();
+    void saveReadingStyle();
+    int m_hiddenTreeWidth = 0;   // the contents' width when they were hidden
+    bool m_contentsShown = true; // (a panel of a window not yet shown counts as hidden)
+    // The size asked for when the window was resized to make room for its frame, and its width
+    // before; framingDone() tells whether that resize has now come, and takes it in.
+    std::optional<QSize> m_framingSize;
+    int m_framingWidth = 0;
+    bool framingDone();
     QMenu *m_recentBooksMenu = nullptr;
     QMenu *m_voiceMenu = nullptr;
     QMenu *m_encodingMenu = nullptr;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's menus: File, Agent and Help with their specified items, then the View menu,
+// The main window's menus: File, Agent, View and Help, the specified ones with their items,
 // and the pop-up menus of the text, the contents and the character. Every command runs through
 // the error boundary.
 #include "app/Lexora.h"
@@ -9,6 +9,7 @@
 #include "contents/LexoraTreeView.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -28,6 +29,7 @@ void TMainForm::createMenus()
     FileMenuItem = file->menuAction();
     OpenBookMenuItem =
         addCommand(file, QStringLiteral("Open &Book"), "OpenBookMenuItem", &TMainForm::OpenBookMenuItemClick);
+    OpenBookMenuItem->setShortcut(QKeySequence::Open);
     SaveBooksettingsMenuItem =
         addCommand(file, QStringLiteral("&Save Book settings"), "SaveBooksettingsMenuItem",
                    &TMainForm::SaveBooksettingsMenuItemClick);
@@ -39,9 +41,10 @@ void TMainForm::createMenus()
     AddBookMarkMenuItem2 = addCommand(file, QStringLiteral("&Add BookMark"), "AddBookMarkMenuItem2",
                                       &TMainForm::AddBookMarkMenuItemClick);
     file->addSeparator()->setObjectName(QStringLiteral("N2"));
+    // Recent Books above Exit, as desktop file menus have them.
+    createRecentBooksMenu(file);
     ExitMenuClick =
         addCommand(file, QStringLiteral("E&xit"), "ExitMenuClick", &TMainForm::ExitMenuClickClick);
-    createRecentBooksMenu(file);
 
     QMenu *agent = menuBar()->addMenu(QStringLiteral("&Agent"));
     AgentMenuItem = agent->menuAction();
@@ -54,13 +57,15 @@ void TMainForm::createMenus()
     createReadAloudCommands(agent);
     createVoiceMenu(agent);
 
+    // View before Help, which the desktop's convention puts last.
+    createViewMenu();
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     HelpMenuItem = help->menuAction();
     AboutMenuItem =
         addCommand(help, QStringLiteral("&About"), "AboutMenuItem", &TMainForm::AboutMenuItemClick);
     ContentsMenuItem =
         addCommand(help, QStringLiteral("&Contents"), "ContentsMenuItem", &TMainForm::ContentsMenuItemClick);
-    createViewMenu();
+    ContentsMenuItem->setShortcut(QKeySequence(Qt::Key_F1));
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));

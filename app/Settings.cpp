@@ -9,11 +9,16 @@
 #include "speech/CharacterControl.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSplitter>
+#include <cmath>
 
 namespace {
 const QString Main = QStringLiteral("Main");
+constexpr qreal FirstRunPoints = 12;
 
 // On a first run the reader has a voice out of the box: the character it ships.
 QString firstRunPuppet(const QString &settingsPath)
@@ -23,27 +28,57 @@ QString firstRunPuppet(const QString &settingsPath)
     const QString shipped = shippedDataPath(QStringLiteral("characters/Lexi.acs"));
     return QFileInfo(shipped).isFile() ? shipped : QString();
 }
+
+// The values a first run starts from; a settings file that exists keeps the old defaults for what
+// it lacks, so a reader's page never changes under them.
+struct PageDefaults {
+    qint32 fontHeight = 10;
+    QString fontName = QStringLiteral("Courier");
+};
+
+PageDefaults pageDefaults(bool firstRun, const QScreen *screen)
+{
+    PageDefaults d;
+    if (!firstRun)
+        return d;
+    // A book face at a book size: 12 points on the screen the window opens on.
+    const QStringList families = QFontDatabase::families();
+    d.fontName = QStringLiteral("DejaVu Serif");
+    for (const QString &face : {QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif")}) {
+        if (families.contains(face)) {
+            d.fontName = face;
+            break;
+        }
+    }
+    const qreal dpi = screen ? qBound<qreal>(72, screen->logicalDotsPerInchY(), 288) : 96;
+    d.fontHeight = -qint32(std::lround(FirstRunPoints * dpi / 72.0));
+    return d;
+}
 } // namespace
 
 void TMainForm::LoadSettings()
 {
     const QString settingsPath = GetWindowsDir() + QStringLiteral("/Lexora.ini");
     const QString defaultPuppet = firstRunPuppet(settingsPath);
+    const bool firstRun = !QFileInfo::exists(settingsPath);
+    const PageDefaults page = pageDefaults(firstRun, screen());
     IniFile = std::make_unique<TIniFile>(settingsPath);
     // Each key is applied before the next is read (the four of the window's geometry once all are
     // read, below): the defaults of "Left", "Top" and "Width" are the window's values at the moment
     // they are read.
-    LexoraMemo->setLogicalFontHeight(IniFile->ReadNumber(Main, QStringLiteral("FontHeight"), 10));
+    LexoraMemo->setLogicalFontHeight(
+        IniFile->ReadNumber(Main, QStringLiteral("FontHeight"), page.fontHeight));
     // A face name holds at most 31 characters; an empty one leaves the view's face as it is.
-    const QString face =
-        IniFile->ReadText(Main, QStringLiteral("FontName"), QStringLiteral("Courier")).left(31);
+    const QString face = IniFile->ReadText(Main, QStringLiteral("FontName"), page.fontName).left(31);
     if (!face.isEmpty()) {
         QFont f = LexoraMemo->font();
         f.setFamily(face);
         // The height goes on again with the face: a cell height depends on the face's metrics.
         LexoraMemo->setViewFont(f, LexoraMemo->logicalFontHeight());
     }
-    setLeftPanelWidth(IniFile->ReadNumber(Main, QStringLiteral("LeftPanelWidth"), 385));
+    // A first run gives the text two thirds of the window, the contents the rest.
+    const qint32 panelDefault = firstRun ? (width() - Splitter->handleWidth()) * 2 / 3 : 385;
+    setLeftPanelWidth(IniFile->ReadNumber(Main, QStringLiteral("LeftPanelWidth"), panelDefault));
     // The geometry keys are read in their order, each default the window's value at that moment,
     // and applied together once read: a damaged value must never reach the window (a QRect at the
     // integer limit overflows), and the window comes up whole on a screen.
@@ -83,6 +118,16 @@ void TMainForm::placeWindow(qint32 left, qint32 top, qint32 width, qint32 height
     }
 }
 
+int TMainForm::storedLeftPanelWidth() const
+{
+    // The contents keep their width whatever the window does, so the text's width in the normal
+    // window is what the window has in addition taken off.
+    int panel = !m_contentsShown ? width() - Splitter->handleWidth() - m_hiddenTreeWidth : leftPanelWidth();
+    if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && normalGeometry().isValid())
+        panel -= width() - normalGeometry().width();
+    return qMax(LeftPanel->minimumWidth(), panel);
+}
+
 QPoint TMainForm::storedPosition() const
 {
     if (isFullScreen() && m_normalFrame)
@@ -97,7 +142,7 @@ void TMainForm::SaveSettings()
 {
     IniFile->WriteNumber(Main, QStringLiteral("FontHeight"), LexoraMemo->logicalFontHeight());
     IniFile->WriteText(Main, QStringLiteral("FontName"), LexoraMemo->font().family());
-    IniFile->WriteNumber(Main, QStringLiteral("LeftPanelWidth"), leftPanelWidth());
+    IniFile->WriteNumber(Main, QStringLiteral("LeftPanelWidth"), storedLeftPanelWidth());
     IniFile->WriteText(Main, QStringLiteral("FileName"), LexoraMemo->FileName);
     // Full screen is not a size to come back to.
     const QSize size = isFullScreen() && m_normalFrame ? m_normalFrame->size() : outerSize();

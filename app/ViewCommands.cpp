@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's View menu. It comes after the Help menu, so that every menu and access key the
-// reader has always had stays where it was.
+// The main window's View menu, between Agent and Help, with an access key no other menu has, so
+// every menu and access key the reader has always had still does what it did.
 #include "app/FindBar.h"
 #include "app/Lexora.h"
+#include "book/BookDocument.h"
 #include "book/LexoraMemo.h"
 #include "book/ReadingColors.h"
 #include "common/IniFile.h"
 #include "contents/LexoraTreeView.h"
+#include "dialogs/ReadingStyle.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSplitter>
 
 void TMainForm::createViewMenu()
 {
@@ -71,6 +76,86 @@ void TMainForm::createZoomAndScreenCommands()
                                            "flowingParagraphsAction", &TMainForm::toggleFlowingParagraphs);
     m_flowingParagraphsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     m_flowingParagraphsAction->setCheckable(true);
+    m_readingStyleAction = addCommand(m_viewMenu, QStringLiteral("Reading &Style..."), "readingStyleAction",
+                                      &TMainForm::chooseReadingStyle);
+    m_viewMenu->addSeparator();
+    m_contentsPaneAction = addCommand(m_viewMenu, QStringLiteral("&Contents"), "contentsPaneAction",
+                                      &TMainForm::toggleContentsPane);
+    m_contentsPaneAction->setShortcut(QKeySequence(Qt::Key_F9));
+    m_contentsPaneAction->setCheckable(true);
+    m_contentsPaneAction->setChecked(true);
+}
+
+void TMainForm::chooseReadingStyle()
+{
+    if (!m_readingStyleDialog) {
+        m_readingStyleDialog = [this](BookLayout::PageStyle &style) {
+            ReadingStyleDialog dialog(this);
+            dialog.setStyle(style);
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            style = dialog.style();
+            return true;
+        };
+    }
+    BookLayout::PageStyle style = LexoraMemo->pageStyle();
+    if (!m_readingStyleDialog(style))
+        return;
+    LexoraMemo->setPageStyle(style);
+    m_readingStyleKept = true;
+}
+
+namespace {
+const QString ReadingStyle = QStringLiteral("ReadingStyle");
+const QString Margin = QStringLiteral("Margin");
+const QString LineSpacing = QStringLiteral("LineSpacing");
+const QString LineLength = QStringLiteral("LineLength");
+constexpr qint32 NotStored = -1;
+} // namespace
+
+void TMainForm::loadReadingStyle()
+{
+    // The spacing is stored in hundredths: the settings file holds whole numbers.
+    BookLayout::PageStyle style = BookLayout::PageStyle::comfortable();
+    const qint32 margin = IniFile->ReadNumber(ReadingStyle, Margin, NotStored);
+    const qint32 spacing = IniFile->ReadNumber(ReadingStyle, LineSpacing, NotStored);
+    const qint32 length = IniFile->ReadNumber(ReadingStyle, LineLength, NotStored);
+    m_readingStyleKept = margin != NotStored || spacing != NotStored || length != NotStored;
+    if (margin != NotStored)
+        style.margin = margin;
+    if (spacing != NotStored)
+        style.lineSpacing = spacing / 100.0;
+    if (length != NotStored)
+        style.maxLineChars = length;
+    LexoraMemo->setPageStyle(style);
+}
+
+void TMainForm::saveReadingStyle()
+{
+    if (!m_readingStyleKept)
+        return;
+    const BookLayout::PageStyle &style = LexoraMemo->pageStyle();
+    IniFile->WriteNumber(ReadingStyle, Margin, style.margin);
+    IniFile->WriteNumber(ReadingStyle, LineSpacing, qint32(qRound(style.lineSpacing * 100)));
+    IniFile->WriteNumber(ReadingStyle, LineLength, style.maxLineChars);
+}
+
+void TMainForm::toggleContentsPane()
+{
+    const bool show = m_contentsPaneAction->isChecked();
+    if (show == m_contentsShown)
+        return;
+    m_contentsShown = show;
+    if (show) {
+        RightPanel->show();
+        setLeftPanelWidth(width() - Splitter->handleWidth() - m_hiddenTreeWidth);
+    } else {
+        m_hiddenTreeWidth = qMax(0, width() - Splitter->handleWidth() - leftPanelWidth());
+        // The keyboard stays in the book rather than going nowhere.
+        if (TreeView->hasFocus())
+            LexoraMemo->setFocus();
+        RightPanel->hide();
+    }
 }
 
 void TMainForm::zoomIn()
@@ -104,6 +189,7 @@ namespace {
 const QString View = QStringLiteral("View");
 const QString NightReading = QStringLiteral("NightReading");
 const QString FlowingParagraphs = QStringLiteral("FlowingParagraphs");
+const QString Contents = QStringLiteral("Contents");
 } // namespace
 
 void TMainForm::toggleFlowingParagraphs()
@@ -141,6 +227,9 @@ void TMainForm::loadViewChoices()
     const bool flowing = IniFile->ReadNumber(View, FlowingParagraphs, 0) == 1;
     m_flowingParagraphsAction->setChecked(flowing);
     LexoraMemo->setFlowingParagraphs(flowing);
+    m_contentsPaneAction->setChecked(IniFile->ReadNumber(View, Contents, 1) != 0);
+    toggleContentsPane();
+    loadReadingStyle();
 }
 
 void TMainForm::saveViewChoices()
@@ -148,9 +237,13 @@ void TMainForm::saveViewChoices()
     // Off is the default and is not written, so a settings file gains the key only once it is used.
     if (LexoraMemo->flowingParagraphs() || IniFile->ReadNumber(View, FlowingParagraphs, 0) != 0)
         IniFile->WriteNumber(View, FlowingParagraphs, LexoraMemo->flowingParagraphs() ? 1 : 0);
+    // Shown is the default, written only once the contents were hidden.
+    if (!m_contentsShown || IniFile->ReadNumber(View, Contents, 1) != 1)
+        IniFile->WriteNumber(View, Contents, m_contentsShown ? 1 : 0);
     // Nothing is written until the reader has chosen, so that the page goes on following the desktop.
     if (m_nightChoice)
         IniFile->WriteNumber(View, NightReading, *m_nightChoice ? 1 : 0);
+    saveReadingStyle();
 }
 
 void TMainForm::changeEvent(QEvent *event)
@@ -175,8 +268,18 @@ void TMainForm::keyPressEvent(QKeyEvent *event)
     QMainWindow::keyPressEvent(event);
 }
 
+void TMainForm::updateWindowTitle()
+{
+    const QString program = QStringLiteral("Lexora Reader");
+    // The book whose text is shown, whatever name a failed open left behind.
+    const QString shown = LexoraMemo->document()->path();
+    setWindowTitle(
+        shown.isEmpty() ? program : QStringLiteral("%1 \u2014 %2").arg(QFileInfo(shown).fileName(), program));
+}
+
 void TMainForm::showPlace()
 {
+    updateWindowTitle();
     if (!LexoraMemo->isBookShown()) {
         m_placeLabel->clear();
         return;

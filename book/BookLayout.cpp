@@ -96,7 +96,62 @@ qsizetype BookLayout::BlockIndex::blockStart(const TextStore &store, int block) 
 void BookLayout::setFont(const QFont &font)
 {
     m_font = font;
+    m_fontLineHeight = fontLineHeight(font);
     invalidate();
+    placeColumn();
+}
+
+BookLayout::PageStyle BookLayout::PageStyle::bounded() const
+{
+    PageStyle s = *this;
+    s.margin = qBound(0, margin, MaxMargin);
+    // A NaN from a damaged file fails every comparison: it becomes the least spacing.
+    s.lineSpacing = lineSpacing >= MinLineSpacing ? qMin(lineSpacing, MaxLineSpacing) : MinLineSpacing;
+    s.maxLineChars = maxLineChars < MinLineChars ? 0 : qMin(maxLineChars, MaxLineChars);
+    return s;
+}
+
+BookLayout::Column BookLayout::column(qreal pageWidth, qreal edge, const PageStyle &style, const QFont &font)
+{
+    const PageStyle s = style.bounded();
+    const qreal inside = qMax<qreal>(1, pageWidth - 2 * edge);
+    Column c;
+    c.width = pageWidth - 2 * (edge + s.margin);
+    // Margins give way before the text does: the text keeps at least a few words' room.
+    const qreal least = qMin(inside, 12 * QFontMetricsF(font).averageCharWidth());
+    if (c.width < least)
+        c.width = least;
+    if (s.maxLineChars > 0)
+        c.width = qMin(c.width, s.maxLineChars * QFontMetricsF(font).averageCharWidth());
+    c.width = qMax<qreal>(1, c.width);
+    c.left = qMax(edge, (pageWidth - c.width) / 2);
+    return c;
+}
+
+void BookLayout::setPage(qreal pageWidth, qreal edge)
+{
+    m_pageWidth = qMax<qreal>(1, pageWidth);
+    m_edge = edge;
+    placeColumn();
+}
+
+void BookLayout::setPageStyle(const PageStyle &style)
+{
+    const PageStyle bounded = style.bounded();
+    if (bounded == m_style)
+        return;
+    m_style = bounded;
+    invalidate();
+    placeColumn();
+}
+
+void BookLayout::placeColumn()
+{
+    if (m_pageWidth <= 0)
+        return;
+    const Column c = column(m_pageWidth, m_edge, m_style, m_font);
+    m_columnLeft = c.left;
+    setWidth(c.width);
 }
 
 void BookLayout::setWidth(qreal width)
@@ -160,9 +215,21 @@ qsizetype BookLayout::blockEnd(int block) const
     return m_store->at(next - 1) == QChar(13) ? next - 1 : next;
 }
 
+qreal BookLayout::fontLineHeight(const QFont &font)
+{
+    // A laid-out line is as high as the font's ascent and descent rounded as the layout rounds
+    // them, which is what a line takes on the page.
+    QTextLayout probe(QStringLiteral("X"), font);
+    probe.beginLayout();
+    QTextLine line = probe.createLine();
+    line.setLineWidth(1000);
+    probe.endLayout();
+    return qMax<qreal>(1, line.height());
+}
+
 qreal BookLayout::lineHeight() const
 {
-    return QFontMetricsF(m_font).height();
+    return (m_fontLineHeight > 0 ? m_fontLineHeight : fontLineHeight(m_font)) * m_style.lineSpacing;
 }
 
 const QTextLayout *BookLayout::layout(int block)
@@ -183,11 +250,33 @@ const QTextLayout *BookLayout::layout(int block)
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
     layout->beginLayout();
+    const qreal step = lineHeight();
+    const qreal space = QFontMetricsF(m_font).horizontalAdvance(QLatin1Char(' '));
     qreal y = 0;
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLineWidth(m_width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
+        if (m_flowing && line.textStart() + line.textLength() < text.size()) {
+            // The line ends before the paragraph does, so it would be justified: see how far its
+            // spaces would have to grow, and leave it as it is set when that is too far.
+            const int from = line.textStart();
+            int to = from + line.textLength();
+            while (to > from && text.at(to - 1).isSpace())
+                --to;
+            const auto gaps = std::count(text.cbegin() + from, text.cbegin() + to, QLatin1Char(' '));
+            const qreal slack = m_width - line.naturalTextWidth();
+            if (gaps == 0 || slack > MaxJustifyGrowth * space * qreal(gaps)) {
+                // Set to its own width the line is not stretched; should the narrower line lose a
+                // word after all, it is justified as before rather than broken anew.
+                const int length = line.textLength();
+                line.setLineWidth(qMin(m_width, line.naturalTextWidth() + space));
+                if (line.textLength() != length)
+                    line.setLineWidth(m_width);
+            }
+        }
+        // A line taller than the font's (a fallback face's glyph) takes the room it needs.
+        const qreal h = qMax(step, line.height());
+        line.setPosition(QPointF(0, y + h - line.height()));
+        y += h;
     }
     layout->endLayout();
     // An empty block still has its one line.

@@ -16,6 +16,42 @@
 class BookLayout
 {
 public:
+    // How the page is set: the room left free at either side of the text, the distance from one
+    // line to the next in lines of the font, and the longest line in average characters of the
+    // font (0: as wide as the page), which keeps a wide page's text column readable and centred.
+    // As made, the text fills the page at the font's own spacing.
+    struct PageStyle {
+        int margin = 0;
+        qreal lineSpacing = 1.0;
+        int maxLineChars = 0;
+
+        // What the reader starts with: an e-reader's page.
+        static PageStyle comfortable() { return {24, 1.3, 72}; }
+
+        static constexpr int MaxMargin = 400;
+        static constexpr qreal MinLineSpacing = 1.0;
+        static constexpr qreal MaxLineSpacing = 2.0;
+        static constexpr int MinLineChars = 20;
+        static constexpr int MaxLineChars = 1000;
+        // The same style with every value brought within its range (a line length below the
+        // least means no limit).
+        PageStyle bounded() const;
+        bool operator==(const PageStyle &o) const
+        {
+            return margin == o.margin && qFuzzyCompare(lineSpacing, o.lineSpacing) &&
+                   maxLineChars == o.maxLineChars;
+        }
+    };
+
+    // Where the text column stands on a page pageWidth wide, edge being the room the view keeps
+    // at either side for itself: centred, within the margins, and no wider than the style's longest
+    // line in the font. A page too narrow for its margins gives the text what there is.
+    struct Column {
+        qreal left = 0;
+        qreal width = 1;
+    };
+    static Column column(qreal pageWidth, qreal edge, const PageStyle &style, const QFont &font);
+
     // Where the blocks start, for a store. A block is a paragraph (a logical line, or with flowing
     // paragraphs a run of joined lines) or, for a paragraph longer than MaxBlockChars, each piece
     // of it. Only what differs from "a block is a line" is kept: the lines that join the line
@@ -66,6 +102,12 @@ public:
     // The width lines are broken to, in pixels.
     void setWidth(qreal width);
     qreal width() const { return m_width; }
+    // The page the text is set on: lines are broken to the column the style leaves on it, which
+    // follows the font and the style as they change. columnLeft() is where lines start.
+    void setPage(qreal pageWidth, qreal edge);
+    qreal columnLeft() const { return m_columnLeft; }
+    void setPageStyle(const PageStyle &style);
+    const PageStyle &pageStyle() const { return m_style; }
     void setWrapMode(QTextOption::WrapMode wrap);
     QTextOption::WrapMode wrapMode() const { return m_wrap; }
     void setFlowing(bool flowing);
@@ -84,8 +126,14 @@ public:
     // call that lays out or changes anything.
     const QTextLayout *layout(int block);
     int lineCount(int block) { return layout(block)->lineCount(); }
-    // The height of every screen line (the font's).
+    // The height of every screen line: the font's times the line spacing. The room the spacing
+    // adds stands above each line, so that a block is as high as its lines and a line's own
+    // y() and height() are its glyphs'.
     qreal lineHeight() const;
+
+    // A justified line whose spaces would each have to grow by more than this many spaces is left
+    // ragged instead: without hyphenation, a long word that does not fit would leave gaping holes.
+    static constexpr qreal MaxJustifyGrowth = 2.0;
 
     int cachedBlocks() const { return int(m_cache.count()); }
     qsizetype cachedChars() const { return m_cache.totalCost(); }
@@ -98,10 +146,17 @@ public:
 
 private:
     void invalidate();
+    void placeColumn();
 
     const TextStore *m_store = nullptr;
     QFont m_font;
     qreal m_width = 100;
+    qreal m_pageWidth = 0; // 0: no page, lines break at m_width as set
+    qreal m_edge = 0;
+    qreal m_columnLeft = 0;
+    PageStyle m_style;
+    qreal m_fontLineHeight = 0; // the height of one of the font's lines, as laid out; 0: not yet known
+    static qreal fontLineHeight(const QFont &font);
     QTextOption::WrapMode m_wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
     bool m_flowing = false;
     BlockIndex m_index;

@@ -2,7 +2,9 @@
 #include "book/FontHeight.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace FontHeight {
 
@@ -29,16 +31,31 @@ int fromPoints(qreal points)
     return -int(std::lround(points * 96.0 / 72.0));
 }
 
+int ladderPixels(int points)
+{
+    return -fromPoints(points);
+}
+
 int zoomed(int h, int steps)
 {
     if (h == 0)
         return 0;
     const int sign = h < 0 ? -1 : 1;
-    int pixels = qBound(MinZoomPixels, qAbs(h), MaxPixels);
-    for (; steps > 0; --steps)
-        pixels = qMin(MaxPixels, qMax(pixels + 1, (pixels * 11 + 5) / 10));
-    for (; steps < 0; ++steps)
-        pixels = qMax(MinZoomPixels, qMin(pixels - 1, (pixels * 10 + 5) / 11));
+    int pixels = qAbs(h);
+    for (; steps > 0; --steps) {
+        const auto *rung = std::find_if(std::begin(ZoomLadderPoints), std::end(ZoomLadderPoints),
+                                        [pixels](int points) { return ladderPixels(points) > pixels; });
+        if (rung == std::end(ZoomLadderPoints))
+            break;
+        pixels = ladderPixels(*rung);
+    }
+    for (; steps < 0; ++steps) {
+        const auto rung = std::find_if(std::rbegin(ZoomLadderPoints), std::rend(ZoomLadderPoints),
+                                       [pixels](int points) { return ladderPixels(points) < pixels; });
+        if (rung == std::rend(ZoomLadderPoints))
+            break;
+        pixels = ladderPixels(*rung);
+    }
     return sign * pixels;
 }
 

@@ -213,6 +213,11 @@ void TLexoraMemo::zoomBy(int steps)
     setLogicalFontHeight(FontHeight::zoomed(m_fontHeight, steps));
 }
 
+void TLexoraMemo::setPageStyle(const BookLayout::PageStyle &style)
+{
+    relayoutKeepingTop([&] { m_layout.setPageStyle(style); });
+}
+
 void TLexoraMemo::setFlowingParagraphs(bool on)
 {
     if (on == m_layout.isFlowing())
@@ -239,7 +244,7 @@ void TLexoraMemo::setFlowingParagraphs(bool on)
 void TLexoraMemo::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    relayoutKeepingTop([this] { m_layout.setWidth(viewport()->width() - 2 * SelectionMargin); });
+    relayoutKeepingTop([this] { m_layout.setPage(viewport()->width(), SelectionMargin); });
 }
 
 void TLexoraMemo::changeEvent(QEvent *event)

@@ -120,6 +120,10 @@ public:
     bool flowingParagraphs() const { return m_layout.isFlowing(); }
     void setFlowingParagraphs(bool on);
     const BookLayout &bookLayout() const { return m_layout; }
+    // Margins, line spacing and the longest line (see BookLayout::PageStyle); the text at the top
+    // stays at the top.
+    void setPageStyle(const BookLayout::PageStyle &style);
+    const BookLayout::PageStyle &pageStyle() const { return m_layout.pageStyle(); }
 
     // Font height in the settings file's logical convention (see book/FontHeight.h).
     int logicalFontHeight() const { return m_fontHeight; }

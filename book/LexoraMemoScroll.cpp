@@ -149,7 +149,7 @@ void TLexoraMemo::scrollContentsBy(int, int)
 
 void TLexoraMemo::relayout()
 {
-    m_layout.setWidth(viewport()->width() - 2 * SelectionMargin);
+    m_layout.setPage(viewport()->width(), SelectionMargin);
     m_lastTop.reset();
     m_linePrefix.clear();
     const int blocks = m_layout.blockCount();
@@ -207,7 +207,7 @@ QRect TLexoraMemo::positionRect(int position) const
         return {};
     const QTextLine line = m_layout.layout(place.block)->lineAt(place.line);
     const qreal x = line.cursorToX(position - int(m_layout.blockStart(place.block)));
-    return {SelectionMargin + int(x), y, 1, qCeil(line.height())};
+    return {int(m_layout.columnLeft() + x), y, 1, qCeil(line.height())};
 }
 
 int TLexoraMemo::positionAt(QPoint point) const
@@ -222,7 +222,7 @@ int TLexoraMemo::positionAt(QPoint point) const
             while (n + 1 < layout->lineCount() &&
                    point.y() >= y + layout->lineAt(n).y() + layout->lineAt(n).height())
                 ++n;
-            const int offset = layout->lineAt(n).xToCursor(point.x() - SelectionMargin);
+            const int offset = layout->lineAt(n).xToCursor(point.x() - m_layout.columnLeft());
             return int(m_layout.blockStart(block)) + offset;
         }
         y += height;
@@ -262,7 +262,7 @@ void TLexoraMemo::paintEvent(QPaintEvent *event)
     frame.caret = m_caretShown && hasFocus() ? m_position : -1;
     frame.textLength = textLength();
     frame.height = viewport()->height();
-    frame.leftMargin = SelectionMargin;
+    frame.leftMargin = m_layout.columnLeft();
     frame.clip = event->rect();
     frame.palette = palette();
     frame.group = hasFocus() ? QPalette::Active : QPalette::Inactive;

@@ -2,7 +2,9 @@
 // The book's on-screen layout: blocks, flowing paragraphs and the bounded cache of laid-out blocks.
 #include "book/BookLayout.h"
 
+#include <QFontMetricsF>
 #include <QTest>
+#include <QTextLayout>
 
 namespace {
 QString cr(QString s)
@@ -210,6 +212,160 @@ private slots:
         QCOMPARE(index.blockStart(store, 123456), qsizetype(123456));
         QCOMPARE(index.blockAt(store, 123456), 123456);
         QCOMPARE(index.heldNumbers(), qsizetype(0));
+    }
+
+    void theTextColumnStandsWithinThePage_data()
+    {
+        QTest::addColumn<int>("pageWidth");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("maxLineChars");
+        QTest::addColumn<bool>("limited"); // the longest line sets the width
+        QTest::newRow("a narrow page gives the text all but its margins") << 400 << 20 << 72 << false;
+        QTest::newRow("a wide page centres a column of the longest line") << 3000 << 20 << 72 << true;
+        QTest::newRow("no limit fills a wide page within its margins") << 3000 << 20 << 0 << false;
+        QTest::newRow("no margins and no limit fill the page") << 500 << 0 << 0 << false;
+        QTest::newRow("margins wider than the page leave the text some words")
+            << 300 << BookLayout::PageStyle::MaxMargin << 0 << false;
+    }
+    void theTextColumnStandsWithinThePage()
+    {
+        QFETCH(int, pageWidth);
+        QFETCH(int, margin);
+        QFETCH(int, maxLineChars);
+        QFETCH(bool, limited);
+        QFont font(QStringLiteral("DejaVu Serif"));
+        font.setPixelSize(16);
+        const qreal edge = 6;
+        const BookLayout::Column c = BookLayout::column(pageWidth, edge, {margin, 1.0, maxLineChars}, font);
+        const qreal longest = maxLineChars * QFontMetricsF(font).averageCharWidth();
+        QVERIFY(c.width >= 1);
+        QVERIFY2(c.left >= edge && c.left + c.width <= pageWidth - edge + 0.01,
+                 qPrintable(QStringLiteral("%1 + %2").arg(c.left).arg(c.width)));
+        // Centred on the page.
+        QVERIFY(qAbs(c.left - (pageWidth - c.width - c.left)) < 0.01);
+        if (limited) {
+            QCOMPARE(c.width, longest);
+        } else if (2 * (edge + margin) + 12 * QFontMetricsF(font).averageCharWidth() < pageWidth) {
+            QCOMPARE(c.width, pageWidth - 2 * (edge + margin));
+        } else {
+            QVERIFY(c.width >=
+                    qMin<qreal>(pageWidth - 2 * edge, 12 * QFontMetricsF(font).averageCharWidth()) - 0.01);
+        }
+    }
+
+    void aPageStyleIsBroughtWithinItsRanges_data()
+    {
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<qreal>("spacing");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("boundedMargin");
+        QTest::addColumn<qreal>("boundedSpacing");
+        QTest::addColumn<int>("boundedLength");
+        QTest::newRow("a style in range stays") << 24 << 1.3 << 72 << 24 << 1.3 << 72;
+        QTest::newRow("a negative margin is none") << -5 << 1.0 << 0 << 0 << 1.0 << 0;
+        QTest::newRow("a huge margin is the largest")
+            << 100000 << 1.0 << 0 << BookLayout::PageStyle::MaxMargin << 1.0 << 0;
+        QTest::newRow("spacing below single is single") << 0 << 0.5 << 0 << 0 << 1.0 << 0;
+        QTest::newRow("spacing above double is double") << 0 << 9.0 << 0 << 0 << 2.0 << 0;
+        QTest::newRow("spacing that is no number is single") << 0 << qQNaN() << 0 << 0 << 1.0 << 0;
+        QTest::newRow("a line too short to read is no limit") << 0 << 1.0 << 5 << 0 << 1.0 << 0;
+        QTest::newRow("a very long line is the longest")
+            << 0 << 1.0 << 99999 << 0 << 1.0 << BookLayout::PageStyle::MaxLineChars;
+    }
+    void aPageStyleIsBroughtWithinItsRanges()
+    {
+        QFETCH(int, margin);
+        QFETCH(qreal, spacing);
+        QFETCH(int, length);
+        const BookLayout::PageStyle b = BookLayout::PageStyle{margin, spacing, length}.bounded();
+        QTEST(b.margin, "boundedMargin");
+        QTEST(b.lineSpacing, "boundedSpacing");
+        QTEST(b.maxLineChars, "boundedLength");
+    }
+
+    void lineSpacingSpreadsTheLinesEvenly_data()
+    {
+        QTest::addColumn<qreal>("spacing");
+        QTest::newRow("single") << 1.0;
+        QTest::newRow("one and a half") << 1.5;
+        QTest::newRow("double") << 2.0;
+    }
+    void lineSpacingSpreadsTheLinesEvenly()
+    {
+        QFETCH(qreal, spacing);
+        const TextStore store = TextStore::fromText(prose(6));
+        BookLayout layout;
+        QFont font(QStringLiteral("DejaVu Serif"));
+        font.setPixelSize(16);
+        layout.setFont(font);
+        layout.setStore(&store);
+        layout.setPageStyle({0, spacing, 0});
+        layout.setWidth(200);
+        const qreal step = layout.lineHeight();
+        // A line is as high as the layout makes the font's lines, the spacing times that apart.
+        QVERIFY(qAbs(step - QFontMetricsF(font).height() * spacing) <= spacing);
+        const QTextLayout *block = layout.layout(0);
+        QVERIFY(block->lineCount() > 1);
+        for (int n = 0; n < block->lineCount(); ++n) {
+            // Each line's glyphs stand at the foot of its slot, the room the spacing adds above them.
+            const QTextLine line = block->lineAt(n);
+            QVERIFY2(qAbs(line.y() + line.height() - (n + 1) * step) < 0.05,
+                     qPrintable(QStringLiteral("line %1 ends at %2").arg(n).arg(line.y() + line.height())));
+        }
+    }
+
+    void justifiedLinesHaveNoGapingHoles_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("a proportional face") << QStringLiteral("DejaVu Serif");
+        QTest::newRow("a fixed face") << QStringLiteral("DejaVu Sans Mono");
+    }
+    void justifiedLinesHaveNoGapingHoles()
+    {
+        QFETCH(QString, family);
+        // Short words, then a word too long to follow them on the line: justified, the first line's
+        // few spaces would each have to grow by many spaces.
+        QString text = prose(10);
+        text.replace(0, 0,
+                     QStringLiteral("It was the best of times, ") + QString(20, QLatin1Char('w')) + u' ');
+        const TextStore store = TextStore::fromText(text);
+        QFont font(family);
+        font.setPixelSize(16);
+        BookLayout layout;
+        layout.setFont(font);
+        layout.setFlowing(true);
+        layout.setStore(&store);
+        layout.setWidth(45 * QFontMetricsF(font).averageCharWidth());
+        QCOMPARE(layout.blockCount(), 1);
+        const QTextLayout *block = layout.layout(0);
+        QString shown = block->text();
+        // The lines break where a left-aligned paragraph of the same text breaks.
+        QTextLayout plain(shown, font);
+        QTextOption wrap;
+        wrap.setWrapMode(layout.wrapMode());
+        plain.setTextOption(wrap);
+        plain.beginLayout();
+        for (QTextLine l = plain.createLine(); l.isValid(); l = plain.createLine())
+            l.setLineWidth(layout.width());
+        plain.endLayout();
+        QCOMPARE(block->lineCount(), plain.lineCount());
+        const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+        int ragged = 0;
+        for (int n = 0; n + 1 < block->lineCount(); ++n) {
+            const QTextLine line = block->lineAt(n);
+            QCOMPARE(line.textStart(), plain.lineAt(n).textStart());
+            const QString words = shown.mid(line.textStart(), line.textLength()).trimmed();
+            const auto gaps = words.count(QLatin1Char(' '));
+            // Justified lines stretch no gap by more than the bound; the others are set as they are.
+            if (line.width() < layout.width())
+                ++ragged;
+            else
+                QVERIFY2(layout.width() - line.naturalTextWidth() <=
+                             BookLayout::MaxJustifyGrowth * space * gaps,
+                         qPrintable(words));
+        }
+        QVERIFY(ragged >= 1);
+        QVERIFY(ragged < block->lineCount() - 1); // the ordinary lines are still justified
     }
 };
 

@@ -98,15 +98,14 @@ private slots:
         m_fixture.reset();
     }
 
-    void viewMenuComesAfterTheOthers()
+    void viewMenuComesBeforeHelp()
     {
         QStringList menus;
         for (QAction *a : m_form->menuBar()->actions())
             menus << a->text();
         QVERIFY2(menus.indexOf(QStringLiteral("&Help")) >= 0, qPrintable(menus.join(u' ')));
-        QCOMPARE(menus.mid(0, 3),
-                 (QStringList{QStringLiteral("&File"), QStringLiteral("&Agent"), QStringLiteral("&Help")}));
-        QVERIFY(menus.indexOf(QStringLiteral("&View")) > menus.indexOf(QStringLiteral("&Help")));
+        QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Agent"),
+                                     QStringLiteral("&View"), QStringLiteral("&Help")}));
         QCOMPARE(m_form->viewMenu()->menuAction()->text(), QStringLiteral("&View"));
 
         const QList<QAction *> items = m_form->viewMenu()->actions();

@@ -143,9 +143,15 @@ void TestSettings::firstStartUsesDefaults()
 {
     QVERIFY(QFile::remove(iniPath())); // no settings file: the reader's first run
     TMainForm form;
-    QCOMPARE(form.lexoraMemo()->font().family(), QStringLiteral("Courier"));
-    QCOMPARE(form.lexoraMemo()->logicalFontHeight(), 10);
-    QCOMPARE(form.leftPanelWidth(), 385);
+    // A serif book face at 12 points (16 pixels at 96 dots per inch), and the text two thirds of
+    // the window.
+    QVERIFY2(QStringList({QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif")})
+                 .contains(form.lexoraMemo()->font().family()),
+             qPrintable(form.lexoraMemo()->font().family()));
+    QCOMPARE(form.lexoraMemo()->logicalFontHeight(),
+             -qRound(12 * form.screen()->logicalDotsPerInchY() / 72.0));
+    QCOMPARE(form.leftPanelWidth(), (form.width() - 17) * 2 / 3);
+    QVERIFY(form.leftPanelWidth() > form.treeView()->width());
     QCOMPARE(form.outerSize(), QSize(812, 550));
     QCOMPARE(form.pos(), QPoint(41, 69));
     QVERIFY(form.lexoraMemo()->FileName.isEmpty());
@@ -158,6 +164,15 @@ void TestSettings::firstStartUsesDefaults()
     QCOMPARE(form.readingChain().SpeechSpeed(), 140);
     QCOMPARE(form.iniFile()->fileName(), iniPath());
     QVERIFY(!QFile::exists(iniPath())); // reading creates nothing
+    // What the first run chose is stored under the usual keys.
+    const QString face = form.lexoraMemo()->font().family();
+    const int height = form.lexoraMemo()->logicalFontHeight();
+    const int panel = form.leftPanelWidth();
+    form.FormClose();
+    const TIniFile ini(iniPath());
+    QCOMPARE(ini.ReadText(QStringLiteral("Main"), QStringLiteral("FontName"), QString()), face);
+    QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QStringLiteral("FontHeight"), 0), height);
+    QCOMPARE(ini.ReadNumber(QStringLiteral("Main"), QStringLiteral("LeftPanelWidth"), 0), panel);
 }
 
 void TestSettings::closeWritesTheNineKeysInOrder()

@@ -8,13 +8,19 @@
 #include "common/IniFile.h"
 #include "common/RecentBooks.h"
 #include "contents/LexoraTreeView.h"
+#include "dialogs/ReadingStyle.h"
 #include "tests/support/MainFormFixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
@@ -173,12 +179,20 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("steps");
         QTest::addColumn<int>("expected");
-        QTest::newRow("a pixel height grows by a tenth") << -13 << 1 << -14;
+        QTest::newRow("a pixel height steps to the next rung (10 to 11 points)") << -13 << 1 << -15;
         QTest::newRow("a cell height stays a cell height") << 10 << 1 << 11;
-        QTest::newRow("large sizes step by a tenth") << -40 << 1 << -44;
-        QTest::newRow("smaller") << -13 << -1 << -12;
-        QTest::newRow("never below the smallest") << -4 << -3 << -4;
+        QTest::newRow("large sizes step up the ladder (36 to 48 points)") << -48 << 1 << -64;
+        QTest::newRow("smaller (10 to 9 points)") << -13 << -1 << -12;
+        QTest::newRow("two steps at once (12 to 16 points)") << -16 << 2 << -21;
+        QTest::newRow("between rungs up goes to the rung above") << -14 << 1 << -15;
+        QTest::newRow("between rungs down goes to the rung below") << -14 << -1 << -13;
+        QTest::newRow("the old default reaches 12 points in five steps") << 10 << 5 << 16;
+        QTest::newRow("never below the smallest rung") << -11 << -3 << -11;
+        QTest::newRow("a size below the ladder is not made smaller") << -4 << -3 << -4;
+        QTest::newRow("a size below the ladder steps onto it") << -4 << 1 << -11;
+        QTest::newRow("never above the largest rung") << -96 << 2 << -96;
         QTest::newRow("never above the largest") << -FontHeight::MaxPixels << 2 << -FontHeight::MaxPixels;
+        QTest::newRow("a size above the ladder steps down onto it") << -200 << -1 << -96;
         QTest::newRow("no size stays no size") << 0 << 1 << 0;
     }
     void zoomed()
@@ -410,6 +424,166 @@ private slots:
         // The contents follow, without taking the keyboard from the text.
         QCOMPARE(m_form->treeView()->selectedNode(), m_form->treeView()->nodeAt(2));
         QVERIFY(!m_form->treeView()->hasFocus());
+    }
+
+    void theMenuBarEndsWithHelp()
+    {
+        QStringList menus;
+        for (QAction *a : m_form->menuBar()->actions())
+            menus << a->text();
+        QCOMPARE(menus.mid(0, 2), (QStringList{QStringLiteral("&File"), QStringLiteral("&Agent")}));
+        QCOMPARE(menus.last(), QStringLiteral("&Help"));
+        QCOMPARE(menus.indexOf(QStringLiteral("&View")), menus.size() - 2);
+        // Recent Books stands right above Exit.
+        const QList<QAction *> file = m_form->menuBar()->actions().first()->menu()->actions();
+        const auto exit = file.indexOf(m_form->exitMenuClick());
+        QVERIFY(exit > 0);
+        QCOMPARE(file.at(exit - 1), m_form->recentBooksMenu()->menuAction());
+        QCOMPARE(file.last(), m_form->exitMenuClick());
+    }
+
+    void commandsAnswerTheirKeys_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("Open Book answers Ctrl+O") << "OpenBookMenuItem" << QKeySequence(Qt::CTRL | Qt::Key_O);
+        QTest::newRow("Help > Contents answers F1") << "ContentsMenuItem" << QKeySequence(Qt::Key_F1);
+        QTest::newRow("View > Contents answers F9") << "contentsPaneAction" << QKeySequence(Qt::Key_F9);
+    }
+    void commandsAnswerTheirKeys()
+    {
+        QFETCH(QString, command);
+        QFETCH(QKeySequence, key);
+        const auto *action = m_form->findChild<QAction *>(command);
+        QVERIFY(action);
+        QVERIFY2(action->shortcuts().contains(key), qPrintable(action->shortcut().toString()));
+    }
+
+    void theTitleNamesTheBook()
+    {
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Lexora Reader"));
+        m_form->openBook(m_fixture->writeBook(QStringLiteral("alice.txt"), 2));
+        QVERIFY(MainFormFixture::settle(*m_form));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("alice.txt \u2014 Lexora Reader"));
+        // A book that cannot be read leaves the shown one named.
+        m_form->openBook(m_fixture->filePath(QStringLiteral("missing.txt")));
+        QVERIFY(MainFormFixture::settle(*m_form));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("alice.txt \u2014 Lexora Reader"));
+    }
+
+    void theTextTakesTheRoomTheWindowGains()
+    {
+        const int text = m_form->leftPanelWidth();
+        const int tree = m_form->treeView()->width();
+        m_form->resize(m_form->width() + 300, m_form->height());
+        QTRY_COMPARE(m_form->leftPanelWidth(), text + 300);
+        QCOMPARE(m_form->treeView()->width(), tree);
+        m_form->resize(m_form->width() - 300, m_form->height());
+        QTRY_COMPARE(m_form->leftPanelWidth(), text);
+        // Full screen stores the text's width in the normal window.
+        m_form->fullScreenAction()->trigger();
+        QTRY_VERIFY(m_form->isFullScreen());
+        QTRY_VERIFY(m_form->leftPanelWidth() > text);
+        QCOMPARE(m_form->treeView()->width(), tree);
+        QCOMPARE(m_form->storedLeftPanelWidth(), text);
+    }
+
+    void theContentsHideAndTheChoiceIsRemembered()
+    {
+        const auto stored = [this] {
+            return TIniFile(iniPath()).ReadNumber(QStringLiteral("View"), QStringLiteral("Contents"), -1);
+        };
+        QAction *contents = m_form->contentsPaneAction();
+        QCOMPARE(contents->text(), QStringLiteral("&Contents"));
+        QVERIFY(contents->isCheckable());
+        QVERIFY(contents->isChecked());
+        const int text = m_form->leftPanelWidth();
+        contents->trigger();
+        QVERIFY(!m_form->treeView()->isVisible());
+        // Hidden, the text takes the whole window; the stored width is still the shown one's.
+        QTRY_VERIFY(m_form->leftPanelWidth() > m_form->width() - 10);
+        QCOMPARE(m_form->storedLeftPanelWidth(), text);
+        m_form->FormClose();
+        QCOMPARE(stored(), 0);
+        QCOMPARE(TIniFile(iniPath()).ReadNumber(QStringLiteral("Main"), QStringLiteral("LeftPanelWidth"), -1),
+                 text);
+        restart(m_desktop);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(!m_form->contentsPaneAction()->isChecked());
+        QVERIFY(!m_form->treeView()->isVisible());
+        m_form->contentsPaneAction()->trigger();
+        QVERIFY(m_form->treeView()->isVisible());
+        QTRY_COMPARE(m_form->leftPanelWidth(), text);
+        m_form->FormClose();
+        QCOMPARE(stored(), 1);
+    }
+
+    void theContentsAreShownUntilHidden()
+    {
+        m_form->FormClose();
+        QCOMPARE(TIniFile(iniPath()).ReadNumber(QStringLiteral("View"), QStringLiteral("Contents"), -1), -1);
+    }
+
+    void aReadingStyleChosenIsAppliedAndRemembered()
+    {
+        TLexoraMemo *memo = m_form->lexoraMemo();
+        // The page starts as an e-reader's.
+        QVERIFY(memo->pageStyle() == BookLayout::PageStyle::comfortable());
+        m_form->FormClose();
+        QCOMPARE(TIniFile(iniPath()).ReadNumber(QStringLiteral("ReadingStyle"), QStringLiteral("Margin"), -1),
+                 -1);
+        restart(m_desktop);
+        int asked = 0;
+        m_form->setReadingStyleDialog([&](BookLayout::PageStyle &style) {
+            ++asked;
+            style = {40, 1.5, 0};
+            return true;
+        });
+        m_form->readingStyleAction()->trigger();
+        QCOMPARE(asked, 1);
+        QCOMPARE(m_form->lexoraMemo()->pageStyle().margin, 40);
+        QCOMPARE(m_form->lexoraMemo()->bookLayout().lineHeight(),
+                 1.5 * QFontMetricsF(m_form->lexoraMemo()->font()).height());
+        m_form->FormClose();
+        const TIniFile ini(iniPath());
+        QCOMPARE(ini.ReadNumber(QStringLiteral("ReadingStyle"), QStringLiteral("Margin"), -1), 40);
+        QCOMPARE(ini.ReadNumber(QStringLiteral("ReadingStyle"), QStringLiteral("LineSpacing"), -1), 150);
+        QCOMPARE(ini.ReadNumber(QStringLiteral("ReadingStyle"), QStringLiteral("LineLength"), -1), 0);
+        restart(m_desktop);
+        QVERIFY(m_form->lexoraMemo()->pageStyle() == (BookLayout::PageStyle{40, 1.5, 0}));
+        // A cancelled dialog changes nothing.
+        m_form->setReadingStyleDialog([](BookLayout::PageStyle &style) {
+            style = {0, 2.0, 30};
+            return false;
+        });
+        m_form->readingStyleAction()->trigger();
+        QVERIFY(m_form->lexoraMemo()->pageStyle() == (BookLayout::PageStyle{40, 1.5, 0}));
+    }
+
+    void theReadingStyleDialogShowsAndGivesAStyle_data()
+    {
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<qreal>("spacing");
+        QTest::addColumn<int>("length");
+        QTest::newRow("an e-reader's page") << 24 << 1.3 << 72;
+        QTest::newRow("no limit to the line") << 0 << 1.0 << 0;
+        QTest::newRow("the widest of everything")
+            << BookLayout::PageStyle::MaxMargin << 2.0 << BookLayout::PageStyle::MaxLineChars;
+    }
+    void theReadingStyleDialogShowsAndGivesAStyle()
+    {
+        QFETCH(int, margin);
+        QFETCH(qreal, spacing);
+        QFETCH(int, length);
+        ReadingStyleDialog dialog;
+        dialog.setStyle({margin, spacing, length});
+        QVERIFY(dialog.style() == (BookLayout::PageStyle{margin, spacing, length}));
+        if (length == 0)
+            QCOMPARE(dialog.lineLengthBox()->text(), QStringLiteral("No limit"));
+        // Restore Defaults gives the e-reader's page back.
+        dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::RestoreDefaults)->click();
+        QVERIFY(dialog.style() == BookLayout::PageStyle::comfortable());
     }
 };
 

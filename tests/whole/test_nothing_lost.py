@@ -10,7 +10,7 @@ import sys
 import time
 import unittest
 
-from xsession import XSession, read, write, position_of
+from xsession import MAIN_WINDOW, XSession, read, write, position_of
 
 PROGRAM = os.environ.get("LEXORA_PROGRAM")
 BOOKS = os.environ.get("LEXORA_BOOKS", "")
@@ -33,7 +33,7 @@ class NothingLostTest(unittest.TestCase):
         if x:
             x.close()
 
-    def windows(self, name="^Lexora Reader$"):
+    def windows(self, name=MAIN_WINDOW):
         return self.x.xdotool("search", "--onlyvisible", "--name", name, check=False).split()
 
     def wait_for_windows(self, count, timeout=20):

@@ -56,7 +56,8 @@ class ReadingComfortTest(unittest.TestCase):
 
             main = x.start(book)
             time.sleep(1.5)  # the book opens once the window is up
-            # Two steps up and one down: the cell height 10 becomes 11.
+            # Two steps up the ladder and one down: the first run's 12 points (16 pixels) become 14
+            # points (19 pixels).
             x.keys(main, "ctrl+plus", "ctrl+plus", "ctrl+minus")
             # The find bar: from the caret (1 in a book never read) to the first "marmalade".
             x.keys(main, "ctrl+f")
@@ -77,7 +78,7 @@ class ReadingComfortTest(unittest.TestCase):
             text = held_text(book_bytes)
             found = text.lower().find("marmalade", 1)
             self.assertGreater(found, 0)
-            self.assertEqual(values[("Main", "FontHeight")], "11")
+            self.assertEqual(values[("Main", "FontHeight")], "-19")
             self.assertEqual(values[("Main", "FileName")], book)
             self.assertEqual(int(values[("Main", book)]), found)
             self.assertTrue(values[("Main", "Puppet")].endswith("/characters/Lexi.acs"), values)

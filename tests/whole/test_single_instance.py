@@ -11,7 +11,7 @@ import sys
 import time
 import unittest
 
-from xsession import XSession
+from xsession import MAIN_WINDOW, XSession
 
 PROGRAM = os.environ.get("LEXORA_PROGRAM")
 BOOKS = os.environ.get("LEXORA_BOOKS", "")
@@ -64,7 +64,7 @@ class SingleInstanceTest(unittest.TestCase):
         self.x.close()
 
     def main_windows(self):
-        return self.x.xdotool("search", "--onlyvisible", "--name", "^Lexora Reader$", check=False).split()
+        return self.x.xdotool("search", "--onlyvisible", "--name", MAIN_WINDOW, check=False).split()
 
     def launch_again(self, *args, timeout=30):
         """Starts a second LexoraReader from the shelf folder and watches for windows while it runs.

@@ -3,6 +3,7 @@
 import os
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
@@ -26,8 +27,13 @@ def position_of(ini, book):
     return int(found.group(1)) if found else None
 
 
+# The program's windows: the main window's title names the book shown ("alice.txt — Lexora
+# Reader"), its boxes are titled with the program's name alone.
+MAIN_WINDOW = "^(.* )?Lexora Reader$"
+
+
 class XSession:
-    def __init__(self, program, workdir=None, config_home=None, screen="1280x1024x24"):
+    def __init__(self, program, workdir=None, config_home=None, screen="1280x1024x24", framebuffer=False):
         self.program = program
         self.tmp = tempfile.TemporaryDirectory(prefix="lexora-whole-")
         self.workdir = workdir or self.tmp.name
@@ -35,8 +41,15 @@ class XSession:
         os.makedirs(self.config_home, exist_ok=True)
         r, w = os.pipe()
         # -displayfd picks a free display number, so tests can run side by side.
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp"],
-                                     pass_fds=(w,), stderr=subprocess.DEVNULL)
+        # With framebuffer, Xvfb keeps the screen in a file (XWD), which screen() reads: a screenshot
+        # without any tool.
+        self.fbdir = os.path.join(self.tmp.name, "fb") if framebuffer else None
+        extra = []
+        if self.fbdir:
+            os.makedirs(self.fbdir)
+            extra = ["-fbdir", self.fbdir]
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp",
+                                      *extra], pass_fds=(w,), stderr=subprocess.DEVNULL)
         os.close(w)
         number = b""
         while not number.endswith(b"\n"):
@@ -59,7 +72,7 @@ class XSession:
     def start(self, *args):
         self.app = subprocess.Popen([self.program, *args], cwd=self.workdir, env=self.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        return self.wait_window("^Lexora Reader$")
+        return self.wait_window(MAIN_WINDOW)
 
     def xdotool(self, *args, check=True):
         out = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
@@ -97,7 +110,7 @@ class XSession:
         self.xdotool("windowfocus", "--sync", window)
         self.xdotool("type", "--delay", "5", text)
 
-    def windows(self, name_regex="^Lexora Reader$"):
+    def windows(self, name_regex=MAIN_WINDOW):
         return self.xdotool("search", "--onlyvisible", "--name", name_regex, check=False).split()
 
     def area(self, window):
@@ -160,6 +173,17 @@ class XSession:
         if shutil.which("import"):
             subprocess.run(["import", "-window", "root", path], env=self.env, check=False)
 
+    def screen(self):
+        """The screen as it is now (needs framebuffer=True)."""
+        return Screen(read(os.path.join(self.fbdir, "Xvfb_screen0")))
+
+    def geometry(self, window):
+        """The window's left, top, width and height on the screen."""
+        out = self.xdotool("getwindowgeometry", window)
+        place = re.search(r"Position: (-?\d+),(-?\d+)", out)
+        size = re.search(r"Geometry: (\d+)x(\d+)", out)
+        return (int(place.group(1)), int(place.group(2)), int(size.group(1)), int(size.group(2)))
+
     def close(self):
         if self.app and self.app.poll() is None:
             self.app.kill()
@@ -167,3 +191,23 @@ class XSession:
         self.xvfb.terminate()
         self.xvfb.wait()
         self.tmp.cleanup()
+
+
+class Screen:
+    """A screenshot from Xvfb's XWD framebuffer file: 24-bit colour in 32-bit pixels."""
+
+    def __init__(self, xwd):
+        fields = struct.unpack(">25I", xwd[:100])
+        header_size, width, height = fields[0], fields[4], fields[5]
+        byte_order, bits_per_pixel, bytes_per_line, colours = fields[7], fields[11], fields[12], fields[19]
+        if bits_per_pixel != 32:
+            raise RuntimeError("a screen of %d bits a pixel" % bits_per_pixel)
+        self.width, self.height, self.stride = width, height, bytes_per_line
+        self.little = byte_order == 0
+        start = header_size + 12 * colours
+        self.pixels = xwd[start:start + bytes_per_line * height]
+
+    def pixel(self, x, y):
+        """The colour at x, y as 0xRRGGBB."""
+        word = self.pixels[y * self.stride + 4 * x:y * self.stride + 4 * x + 4]
+        return int.from_bytes(word, "little" if self.little else "big") & 0xFFFFFF
