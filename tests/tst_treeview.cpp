@@ -120,6 +120,38 @@ private slots:
         QCOMPARE(m_tree->ChapterAt(pos)->text(0), caption);
     }
 
+    void nodeContainingNamesTheNodeThePlaceIsIn_data()
+    {
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("before the first heading: none") << 0 << "";
+        QTest::newRow("a heading at the place is its chapter, not a bookmark there or the one before")
+            << 21 << "CHAPTER 2";
+        QTest::newRow("inside chapter 1 past its bookmark") << 16 << "mark at 15";
+        QTest::newRow("a bookmark added after a later one of its chapter") << 27 << "early at 25";
+        QTest::newRow("a bookmark filed under an earlier chapter") << 31 << "stray at 30";
+        QTest::newRow("after the last bookmark of chapter 2") << 36 << "late at 35";
+        QTest::newRow("in the last chapter") << 50 << "CHAPTER 3";
+    }
+    void nodeContainingNamesTheNodeThePlaceIsIn()
+    {
+        QFETCH(int, pos);
+        QFETCH(QString, caption);
+        scanThreeChapters();
+        QTreeWidgetItem *first = m_tree->topLevelItem(0);
+        QTreeWidgetItem *second = m_tree->topLevelItem(1);
+        m_tree->AddBookmark(first, 15, QStringLiteral("mark at 15"));
+        m_tree->AddBookmark(first, 21, QStringLiteral("tie at 21"));
+        m_tree->AddBookmark(first, 30, QStringLiteral("stray at 30"));
+        m_tree->AddBookmark(second, 35, QStringLiteral("late at 35"));
+        m_tree->AddBookmark(second, 25, QStringLiteral("early at 25"));
+        const BookPlaceItem *node = m_tree->nodeContaining(pos);
+        QCOMPARE(node ? node->text(0) : QString(), caption);
+        // A change of the tree is seen by the next lookup.
+        m_tree->AddBookmark(nullptr, 0, QStringLiteral("title page"));
+        QCOMPARE(m_tree->nodeContaining(0)->text(0), QStringLiteral("title page"));
+    }
+
     void bookmarksAppendAfterLargerPositions()
     {
         scanThreeChapters();
