@@ -486,8 +486,7 @@ QVector<Match> findAll(BookChars text, QStringView what, qsizetype from, qsizety
     // Two characters either side let the whole-word test see a surrogate pair's whole code point.
     const qsizetype first = qMax<qsizetype>(0, from - 2);
     const qsizetype last = qMin(text.size(), to + what.size() + 2);
-    const BookChars window =
-        text.visit([&](auto t) { return BookChars(t.mid(first, last - first)); });
+    const BookChars window = text.visit([&](auto t) { return BookChars(t.mid(first, last - first)); });
     qsizetype at = from - first;
     while (matches.size() < limit) {
         Match m = find(window, what, at, Direction::Forward, options);

@@ -22,7 +22,8 @@ std::pair<QString, qsizetype> lineFrom(BookChars text, qsizetype position)
     while (end < text.size() && !isBreak(text.at(end)))
         ++end;
     // CR LF counts as one break.
-    if (end < text.size() && text.at(end) == QChar(13) && end + 1 < text.size() && text.at(end + 1) == QChar(10))
+    if (end < text.size() && text.at(end) == QChar(13) && end + 1 < text.size() &&
+        text.at(end + 1) == QChar(10))
         ++end;
     return {line, end < text.size() ? end + 1 : end};
 }

@@ -6,8 +6,8 @@
 #include "contents/BookmarkFormat.h"
 #include "contents/PlaceIndex.h"
 
-#include <QTreeWidget>
 #include <QHash>
+#include <QTreeWidget>
 #include <QVector>
 #include <functional>
 #include <optional>

@@ -28,10 +28,11 @@ void ChapterTitleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     if (room.width() < opt.fontMetrics.averageCharWidth() * 3)
         return;
     const bool selected = opt.state & QStyle::State_Selected;
-    const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    const QPalette::ColorGroup group =
+        opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
     QColor ink = opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-    const QColor ground = selected ? opt.palette.color(group, QPalette::Highlight)
-                                   : opt.palette.color(group, QPalette::Base);
+    const QColor ground =
+        selected ? opt.palette.color(group, QPalette::Highlight) : opt.palette.color(group, QPalette::Base);
     // Lighter than the caption: two thirds of the way from the page towards the ink.
     ink = QColor::fromRgbF(float(ground.redF() + (ink.redF() - ground.redF()) * 0.6),
                            float(ground.greenF() + (ink.greenF() - ground.greenF()) * 0.6),

@@ -341,8 +341,7 @@ private slots:
             << QStringLiteral("wheel") << false << true;
         QTest::newRow("the scroll bar brings a lone caret to the first line shown")
             << QStringLiteral("bar") << false << true;
-        QTest::newRow("Page Down keeps the caret on the page")
-            << QStringLiteral("page") << false << true;
+        QTest::newRow("Page Down keeps the caret on the page") << QStringLiteral("page") << false << true;
         QTest::newRow("a selection stays where it is under the wheel")
             << QStringLiteral("wheel") << true << false;
         QTest::newRow("a selection stays where it is under the scroll bar")

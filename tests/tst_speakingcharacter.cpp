@@ -242,14 +242,19 @@ private slots:
         QTest::addColumn<QString>("balloon");
         QTest::addColumn<int>("secondWordStart"); // -1: words not marked
         QTest::newRow("capitals shown, the engine hears lower case, words marked")
-            << "\\spd=140\\one TWO three" << "One TWO Three"
-            << "one TWO three" << "One TWO Three" << 4;
+            << "\\spd=140\\one TWO three"
+            << "One TWO Three"
+            << "one TWO three"
+            << "One TWO Three" << 4;
         QTest::newRow("a heading shown as written, its spoken form longer: no word marked")
-            << "\\spd=140\\Chapter 4" << "CHAPTER IV"
-            << "Chapter 4" << "CHAPTER IV" << -1;
-        QTest::newRow("nothing to show: the spoken text, words marked")
-            << "\\spd=140\\one two three" << ""
-            << "one two three" << "one two three" << 4;
+            << "\\spd=140\\Chapter 4"
+            << "CHAPTER IV"
+            << "Chapter 4"
+            << "CHAPTER IV" << -1;
+        QTest::newRow("nothing to show: the spoken text, words marked") << "\\spd=140\\one two three"
+                                                                        << ""
+                                                                        << "one two three"
+                                                                        << "one two three" << 4;
     }
     void balloonShowsTheBooksText()
     {
