@@ -15,7 +15,7 @@ std::pair<QString, qsizetype> lineFrom(BookChars text, qsizetype position)
 {
     qsizetype end = position;
     // A line longer than anything shown is not read to its end.
-    const qsizetype stop = qMin(text.size(), position + 4 * MaxLineChars);
+    const qsizetype stop = qMin(text.size(), position + qsizetype(4) * MaxLineChars);
     while (end < stop && !isBreak(text.at(end)))
         ++end;
     QString line = text.mid(position, end - position).simplified();
