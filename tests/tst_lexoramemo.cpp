@@ -362,7 +362,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_memo));
         m_memo->setFocus();
         // The caret on the second line, so a scroll of one line leaves it on the screen.
-        const int second = lines.at(0).size() + 1;
+        const int second = int(lines.at(0).size()) + 1;
         if (selected)
             m_memo->setSelection(second, second + 3);
         else
