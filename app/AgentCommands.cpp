@@ -31,6 +31,11 @@ void TMainForm::PauseMenuItemClick()
     m_readingChain->pause();
 }
 
+void TMainForm::pauseReadingAtOnce()
+{
+    m_readingChain->pauseAtOnce();
+}
+
 void TMainForm::stopReading()
 {
     m_readingChain->stop();
@@ -51,8 +56,9 @@ void TMainForm::createReadAloudCommands(QMenu *agent)
     // Function keys: the text view gives them no meaning, so they work wherever its caret is.
     ReadFromCaretMenuItem2->setShortcut(QKeySequence(Qt::Key_F5));
     agent->addSeparator();
+    // The menu's Pause silences at once; the character's own pop-up Pause lets the sentence finish.
     m_pauseAction =
-        addCommand(agent, QStringLiteral("&Pause"), "pauseAction", &TMainForm::PauseMenuItemClick);
+        addCommand(agent, QStringLiteral("&Pause"), "pauseAction", &TMainForm::pauseReadingAtOnce);
     m_pauseAction->setShortcut(QKeySequence(Qt::Key_F6));
     m_continueAction =
         addCommand(agent, QStringLiteral("C&ontinue"), "continueAction", &TMainForm::ReadMenuItemClick);

@@ -44,6 +44,9 @@ FindBar::FindBar(TLexoraMemo *view, QWidget *parent) : QWidget(parent), m_view(v
     m_wholeWords->setObjectName(QStringLiteral("findWholeWords"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("findStatus"));
+    // The wrap note is longer than the room beside the check boxes in a narrow panel: it breaks
+    // into a second line there rather than lose its end.
+    m_status->setWordWrap(true);
 
     // A click on a button or a check box leaves the keyboard in the field, so typing goes on there.
     for (QWidget *w :
@@ -70,9 +73,14 @@ FindBar::FindBar(TLexoraMemo *view, QWidget *parent) : QWidget(parent), m_view(v
     connect(m_next, &QToolButton::clicked, this, &FindBar::findNext);
     connect(m_previous, &QToolButton::clicked, this, &FindBar::findPrevious);
     connect(m_close, &QToolButton::clicked, this, &FindBar::dismiss);
-    connect(m_field, &QLineEdit::textChanged, this, [this] { showStatus(QString()); });
-    connect(m_matchCase, &QCheckBox::toggled, this, [this] { showStatus(QString()); });
-    connect(m_wholeWords, &QCheckBox::toggled, this, [this] { showStatus(QString()); });
+    // What is looked for changed: the matches shown on the page change with it.
+    const auto changed = [this] {
+        showStatus(QString());
+        m_view->viewport()->update();
+    };
+    connect(m_field, &QLineEdit::textChanged, this, changed);
+    connect(m_matchCase, &QCheckBox::toggled, this, changed);
+    connect(m_wholeWords, &QCheckBox::toggled, this, changed);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &FindBar::dismiss);
@@ -120,6 +128,7 @@ void FindBar::open()
 void FindBar::dismiss()
 {
     hide();
+    showAllMatches(false);
     m_view->setMark(-1, 0);
     m_marked = {};
     m_view->setFocus(Qt::OtherFocusReason);
@@ -202,8 +211,28 @@ void FindBar::showStatus(const QString &text)
     m_field->setAccessibleDescription(text);
 }
 
+void FindBar::showAllMatches(bool on)
+{
+    if (!on) {
+        m_view->setMatchFinder({});
+        return;
+    }
+    m_view->setMatchFinder([this](int from, int to) {
+        QVector<std::pair<int, int>> page;
+        const QString what = m_field->text();
+        for (const TextSearch::Match &m : TextSearch::findAll(m_view->chars(), what, from, to, options()))
+            page.append({int(m.position), int(m.length)});
+        return page;
+    });
+}
+
 bool FindBar::eventFilter(QObject *watched, QEvent *event)
 {
+    // The matches on the page are shown while the keyboard is in the field, where they are looked for.
+    if (watched == m_field && event->type() == QEvent::FocusIn)
+        showAllMatches(true);
+    else if (watched == m_field && event->type() == QEvent::FocusOut)
+        showAllMatches(false);
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;

@@ -53,6 +53,8 @@ private:
     // Drops the mark of the last match once the view's selection is something else.
     void followViewSelection();
     bool isMarked() const;
+    // Has the view mark every match on its page (on), or none besides the current one (off).
+    void showAllMatches(bool on);
 
     TLexoraMemo *m_view;
     QLineEdit *m_field;

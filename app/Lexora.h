@@ -190,6 +190,8 @@ public:
     // do what the character's Pause and Read do; Stop also silences the speech at once. Each has a
     // function key, as has Read From Caret; none takes the keyboard from the text.
     void stopReading();
+    // The Agent menu's Pause (F6): silent at once, Continue reads the piece again from its start.
+    void pauseReadingAtOnce();
 
     // View menu: app/ViewCommands.cpp. Find opens the find bar under the text view, Find Next and
     // Find Previous go on from the caret; the bar itself lives in LeftPanel below LexoraMemo.

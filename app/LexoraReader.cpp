@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -34,6 +36,56 @@ void describeCommandLine(QCommandLineParser &parser)
                                  QStringLiteral("[BOOK]"));
 }
 
+// In the form QCommandLineParser gives its own complaints.
+void complain(const QString &message)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
+}
+
+// The options QApplication takes for itself, with one dash or two.
+bool isQtOption(const QString &name)
+{
+    static const QStringList qtOptions{
+        QStringLiteral("platform"),
+        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"),
+        QStringLiteral("geometry"),
+        QStringLiteral("qwindowtitle"),
+        QStringLiteral("title"),
+        QStringLiteral("qwindowicon"),
+        QStringLiteral("icon"),
+        QStringLiteral("reverse"),
+        QStringLiteral("session"),
+        QStringLiteral("display"),
+        QStringLiteral("name"),
+        QStringLiteral("style"),
+        QStringLiteral("stylesheet"),
+        QStringLiteral("widgetcount"),
+        QStringLiteral("testability"),
+        QStringLiteral("qmljsdebugger"),
+        QStringLiteral("nograb"),
+        QStringLiteral("dograb"),
+        QStringLiteral("sync"),
+        QStringLiteral("visual"),
+        QStringLiteral("ncols"),
+        QStringLiteral("cmap"),
+        QStringLiteral("fn"),
+        QStringLiteral("font"),
+        QStringLiteral("bg"),
+        QStringLiteral("background"),
+        QStringLiteral("fg"),
+        QStringLiteral("foreground"),
+        QStringLiteral("btn"),
+        QStringLiteral("button"),
+        QStringLiteral("im"),
+        QStringLiteral("inputstyle"),
+        QStringLiteral("noxim"),
+    };
+    return qtOptions.contains(name.section(QLatin1Char('='), 0, 0));
+}
+
 // --help and --version answer on a terminal without a display, which the GUI needs; so they are
 // answered before the GUI starts. Returns only when neither was asked for.
 void answerWithoutDisplay(int argc, char *argv[])
@@ -43,19 +95,23 @@ void answerWithoutDisplay(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    // Qt's own options are unknown here; the full parse after the GUI has taken them reports the rest.
+    // Qt's own options are unknown here; any other unknown one is an error, reported before the GUI
+    // would need a display only to say so.
     parser.parse(arguments);
     const bool help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
-    if (!help && !parser.isSet(QStringLiteral("version")))
+    if (!help && !parser.isSet(QStringLiteral("version"))) {
+        const QStringList unknown = parser.unknownOptionNames();
+        for (const QString &name : unknown) {
+            if (!isQtOption(name)) {
+                QCoreApplication core(argc, argv);
+                complain(QStringLiteral("Unknown option '%1'.").arg(name));
+                std::exit(1);
+            }
+        }
         return;
+    }
     QCoreApplication core(argc, argv);
     parser.process(core); // prints and ends the process
-}
-
-// In the form QCommandLineParser gives its own complaints.
-void complain(const QString &message)
-{
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
 }
 
 // Absolute against the current directory, which the running reader that may receive it does not share.
@@ -116,9 +172,16 @@ int main(int argc, char *argv[])
     }
     const QString book = bookArgument(parser);
 
+    // A book that is not there is not handed to a running reader, whose box no one at this terminal
+    // may see: the launch says why and fails. With no reader running, this one starts and says it.
+    const bool bookMissing = !book.isEmpty() && !QFileInfo(book).isFile();
     SingleInstance instance(GetWindowsDir() + QStringLiteral("/Lexora.ini"));
-    switch (instance.start(book)) {
+    switch (instance.start(bookMissing ? QString() : book)) {
     case SingleInstance::Start::HandedOver:
+        if (bookMissing) {
+            complain(QStringLiteral("Cannot open file %1: it does not exist").arg(book));
+            return 1;
+        }
         return 0;
     case SingleInstance::Start::NoAnswer:
         // A second reader would overwrite the running one's settings and bookmarks when closing.

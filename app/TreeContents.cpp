@@ -4,6 +4,7 @@
 #include "book/BookDocument.h"
 #include "book/LexoraMemo.h"
 #include "contents/ChapterScan.h"
+#include "contents/ChapterTitle.h"
 #include "contents/LexoraTreeView.h"
 
 QVector<qint32> TreeContents::findHeadings(BookChars text) const
@@ -14,6 +15,9 @@ QVector<qint32> TreeContents::findHeadings(BookChars text) const
 void TreeContents::refill(const BookDocument &document)
 {
     m_tree->clearNodes();
+    // The document outlives the tree's use of it: the view that owns it lives as long as the window.
+    m_tree->setChapterTitleReader(
+        [&document](qint32 position) { return ChapterTitle::of(document.chars(), position); });
     if (document.hasBookmarkFile()) {
         m_tree->LoadFromFile(document.bookmarkFile(), document.encoding());
         return;

@@ -288,7 +288,9 @@ void TMainForm::showPlace()
     const qsizetype length = LexoraMemo->textLength();
     QString chapter;
     try {
-        if (QTreeWidgetItem *node = TreeView->ChapterAt(caret)) {
+        // The chapter the caret is in, a heading at the caret included (ChapterAt, for Add
+        // BookMark, finds the node before it).
+        if (QTreeWidgetItem *node = TreeView->nodeContaining(caret)) {
             chapter = node->text(0);
             // The contents follow the reader, but never take the keyboard or move under the user.
             if (!TreeView->hasFocus() && TreeView->selectedNode() != node) {

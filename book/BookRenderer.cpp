@@ -14,6 +14,12 @@ void BookRenderer::paint(QPainter &painter, BookLayout &bookLayout, const Frame 
     painter.setPen(pal.color(group, QPalette::Text));
     const int blocks = bookLayout.blockCount();
     const int s = frame.selStart;
+    // The other matches: the highlight a third of the way from the page.
+    const QColor base = pal.color(group, QPalette::Base);
+    const QColor strong = pal.color(QPalette::Active, QPalette::Highlight);
+    const QBrush light(QColor::fromRgbF(float(base.redF() + (strong.redF() - base.redF()) * 0.35),
+                                        float(base.greenF() + (strong.greenF() - base.greenF()) * 0.35),
+                                        float(base.blueF() + (strong.blueF() - base.blueF()) * 0.35)));
     const int e = frame.selEnd;
     qreal y = -bookLayout.layout(frame.topBlock)->lineAt(frame.topLine).y();
     for (int block = frame.topBlock; block < blocks && y < frame.height; ++block) {
@@ -33,13 +39,17 @@ void BookRenderer::paint(QPainter &painter, BookLayout &bookLayout, const Frame 
             range.format.setForeground(fore);
             ranges.append(range);
         };
+        // Later ranges paint over earlier ones: the selection, hidden in the page's colours while the
+        // view has no focus, must not paint over the find bar's match.
+        for (const auto &[matchStart, matchLength] : frame.matches)
+            addRange(matchStart, matchStart + matchLength, light, pal.brush(group, QPalette::Text));
+        if (e > s)
+            addRange(s, e, pal.brush(group, QPalette::Highlight),
+                     pal.brush(group, QPalette::HighlightedText));
         if (frame.markLength > 0)
             addRange(frame.markStart, frame.markStart + frame.markLength,
                      pal.brush(QPalette::Active, QPalette::Highlight),
                      pal.brush(QPalette::Active, QPalette::HighlightedText));
-        if (e > s)
-            addRange(s, e, pal.brush(group, QPalette::Highlight),
-                     pal.brush(group, QPalette::HighlightedText));
         const QPointF origin(frame.leftMargin, y);
         layout->draw(&painter, origin, ranges, frame.clip);
         // A selected line break shows as a selected space after the line's last character.

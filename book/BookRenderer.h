@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPalette>
 #include <QRect>
+#include <QVector>
+#include <utility>
 
 class BookLayout;
 class QPainter;
@@ -21,6 +23,8 @@ public:
         int selEnd = 0;
         int markStart = -1;
         int markLength = 0;
+        // Other matches of the find bar on the page, each as a start and a length: marked lightly.
+        QVector<std::pair<int, int>> matches;
         int caret = -1; // -1: no caret shown
         int textLength = 0;
         int height = 0; // of the page; nothing below it is painted

@@ -194,6 +194,13 @@ void TLexoraMemo::setMark(int start, int length)
     viewport()->update();
 }
 
+void TLexoraMemo::setMatchFinder(MatchFinder finder)
+{
+    m_matchFinder = std::move(finder);
+    m_pageMatches.clear();
+    viewport()->update();
+}
+
 // Fonts
 
 void TLexoraMemo::setLogicalFontHeight(int height)

@@ -10,6 +10,7 @@
 #include <QBasicTimer>
 #include <QClipboard>
 #include <QTextOption>
+#include <QVector>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -113,6 +114,13 @@ public:
     void setMark(int start, int length);
     int markStart() const { return m_markStart; }
     int markLength() const { return m_markLength; }
+    // While set, every match it gives on the page is marked lightly (the find bar's other matches):
+    // it is asked for those that start in [from, to), a start and a length each, whenever the page
+    // is painted. An empty function stops it.
+    using MatchFinder = std::function<QVector<std::pair<int, int>>(int from, int to)>;
+    void setMatchFinder(MatchFinder finder);
+    // The matches the finder gave for the page as last painted.
+    const QVector<std::pair<int, int>> &pageMatches() const { return m_pageMatches; }
 
     // Word wrap, or wrapping anywhere for a text with runs too long to lay out word by word.
     QTextOption::WrapMode wordWrapMode() const { return m_layout.wrapMode(); }
@@ -191,6 +199,9 @@ private:
     int scrollValueOf(LinePlace place) const;
     LinePlace placeOfScrollValue(int value) const;
     void setTop(LinePlace place);
+    // After the reader scrolled (wheel, scroll bar): with nothing selected and the caret off the
+    // screen, the caret goes to the first line shown, so the reading place is the page.
+    void followPage();
     void relayout();
     // Runs change (a new width, font or block rule), then lays out again from the same text at the top.
     void relayoutKeepingTop(const std::function<void()> &change);
@@ -220,6 +231,8 @@ private:
     qreal m_wantedX = -1;
     int m_markStart = -1;
     int m_markLength = 0;
+    MatchFinder m_matchFinder;
+    QVector<std::pair<int, int>> m_pageMatches;
     bool m_caretShown = false;
     bool m_dragging = false;
     // The word a double click selected, which a drag from it grows from; none (-1) for a drag that

@@ -321,8 +321,10 @@ void TLexoraMemo::wheelEvent(QWheelEvent *event)
     m_wheelEighths += delta * QApplication::wheelScrollLines();
     const int lines = m_wheelEighths / 120;
     m_wheelEighths %= 120;
-    if (lines != 0)
+    if (lines != 0) {
         setTop(movedBy(m_top, -lines));
+        followPage();
+    }
     event->accept();
 }
 

@@ -145,6 +145,21 @@ void TLexoraMemo::scrollContentsBy(int, int)
         place = last;
     m_top = place;
     viewport()->update();
+    followPage();
+}
+
+void TLexoraMemo::followPage()
+{
+    // A selection is the reader's (or the piece being read aloud): it stays where it is.
+    if (selLength() > 0 || textLength() == 0)
+        return;
+    const QRect caret = positionRect(m_position);
+    if (!caret.isEmpty() && caret.bottom() < viewport()->height())
+        return;
+    const int oldPosition = m_position;
+    m_position = m_anchor = topPosition();
+    m_wantedX = -1;
+    selectionChangedBy(oldPosition, oldPosition);
 }
 
 void TLexoraMemo::relayout()
@@ -259,6 +274,11 @@ void TLexoraMemo::paintEvent(QPaintEvent *event)
     frame.selEnd = frame.selStart + selLength();
     frame.markStart = m_markStart;
     frame.markLength = m_markLength;
+    if (m_matchFinder) {
+        const int bottom = positionAt(QPoint(0, viewport()->height() - 1));
+        m_pageMatches = m_matchFinder(topPosition(), screenLineAt(bottom).second);
+        frame.matches = m_pageMatches;
+    }
     frame.caret = m_caretShown && hasFocus() ? m_position : -1;
     frame.textLength = textLength();
     frame.height = viewport()->height();

@@ -475,6 +475,30 @@ Match find(BookChars text, QStringView what, qsizetype from, Direction direction
     });
 }
 
+QVector<Match> findAll(BookChars text, QStringView what, qsizetype from, qsizetype to, Options options,
+                       int limit)
+{
+    QVector<Match> matches;
+    from = qBound<qsizetype>(0, from, text.size());
+    to = qBound<qsizetype>(from, to, text.size());
+    if (what.isEmpty() || from == to)
+        return matches;
+    // Two characters either side let the whole-word test see a surrogate pair's whole code point.
+    const qsizetype first = qMax<qsizetype>(0, from - 2);
+    const qsizetype last = qMin(text.size(), to + what.size() + 2);
+    const BookChars window = text.visit([&](auto t) { return BookChars(t.mid(first, last - first)); });
+    qsizetype at = from - first;
+    while (matches.size() < limit) {
+        Match m = find(window, what, at, Direction::Forward, options);
+        if (!m.isValid() || m.wrapped || m.position + first >= to)
+            break;
+        at = m.position + m.length;
+        m.position += first;
+        matches.append(m);
+    }
+    return matches;
+}
+
 bool isWordCharAt(BookChars text, qsizetype position)
 {
     return text.visit([&](auto t) { return wordCharAt(t, position); });

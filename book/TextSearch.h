@@ -6,6 +6,7 @@
 #include <QFlags>
 #include <QString>
 #include <QStringView>
+#include <QVector>
 
 // Finding a text in the book for the reader's Find command: the next or previous occurrence from a
 // position, with or without regard to case, optionally as a whole word, wrapping round the end (or
@@ -44,6 +45,12 @@ struct Match {
 // forward, never gives that match again unless it is the only one (and then says it wrapped).
 // A from outside the text counts as its nearest end. An empty what is found nowhere.
 Match find(BookChars text, QStringView what, qsizetype from, Direction direction, Options options = {});
+
+// The matches that start in [from, to), in order and not overlapping, as a forward search from from
+// would find them one after another without going round; at most limit of them. Only the text from
+// just before from to just past to is read, so the cost is that of the range, not of the book.
+QVector<Match> findAll(BookChars text, QStringView what, qsizetype from, qsizetype to, Options options = {},
+                       int limit = 1000);
 
 // True when the character (code point) that starts at, or ends just before, a position counts as
 // part of a word: a letter or a number (digits included). Beyond either end of the text is no word.

@@ -2,6 +2,7 @@
 #include "contents/LexoraTreeView.h"
 
 #include "contents/ChapterScan.h"
+#include "contents/LexoraTreeViewDelegate.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -28,6 +29,7 @@ TLexoraTreeView::TLexoraTreeView(QWidget *parent) : QTreeWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setPagePalette(palette());
+    setItemDelegate(new ChapterTitleDelegate(this));
     auto invalidate = [this] { m_flatValid = false; };
     connect(model(), &QAbstractItemModel::rowsInserted, this, invalidate);
     connect(model(), &QAbstractItemModel::rowsRemoved, this, invalidate);
@@ -81,6 +83,7 @@ const QVector<BookPlaceItem *> &TLexoraTreeView::flat() const
                 stack.append(item->child(i));
         }
         m_flatValid = true;
+        m_placeIndexValid = false;
     }
     return m_flat;
 }
@@ -110,6 +113,7 @@ void TLexoraTreeView::clearNodes()
     forgetBookmarkFile();
     clear();
     m_flatValid = false;
+    m_titles.clear();
 }
 
 void TLexoraTreeView::AddNodes(const QVector<qint32> &headings, const QStringList &captions)
@@ -142,6 +146,43 @@ BookPlaceItem *TLexoraTreeView::ChapterAt(qint32 pos)
     const int i = ChapterScan::precedingIndex(
         int(nodes.size()), [&nodes](int k) { return nodes.at(k)->place.Position; }, pos);
     return nodes.at(i);
+}
+
+BookPlaceItem *TLexoraTreeView::nodeContaining(qint32 pos) const
+{
+    const auto &nodes = flat();
+    if (!m_placeIndexValid) {
+        QVector<qint32> positions;
+        QVector<int> levels;
+        positions.reserve(nodes.size());
+        levels.reserve(nodes.size());
+        for (const BookPlaceItem *node : nodes) {
+            positions.append(node->place.Position);
+            levels.append(level(node));
+        }
+        m_placeIndex = PlaceIndex(positions, levels);
+        m_placeIndexValid = true;
+    }
+    const int i = m_placeIndex.containing(pos);
+    return i < 0 ? nullptr : nodes.at(i);
+}
+
+void TLexoraTreeView::setChapterTitleReader(ChapterTitleReader reader)
+{
+    m_titleReader = std::move(reader);
+    m_titles.clear();
+    viewport()->update();
+}
+
+QString TLexoraTreeView::chapterTitle(const BookPlaceItem *node) const
+{
+    if (!node || node->place.Chapter < 1 || !m_titleReader)
+        return {};
+    const qint32 position = node->place.Position;
+    auto it = m_titles.constFind(position);
+    if (it == m_titles.cend())
+        it = m_titles.insert(position, m_titleReader(position));
+    return *it;
 }
 
 BookPlaceItem *TLexoraTreeView::selectedNode() const

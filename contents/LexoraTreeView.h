@@ -4,9 +4,12 @@
 #include "common/BookmarkSave.h"
 #include "contents/BookPlace.h"
 #include "contents/BookmarkFormat.h"
+#include "contents/PlaceIndex.h"
 
+#include <QHash>
 #include <QTreeWidget>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -40,6 +43,18 @@ public:
     // The node that precedes pos (see ChapterScan::precedingIndex); none when HasChapters is false.
     // Throws ETreeViewError("Invalid index") when HasChapters is true and the tree is empty.
     BookPlaceItem *ChapterAt(qint32 pos);
+    // The node pos lies in, for naming the reader's place: the node at the greatest position not
+    // after pos, a node at pos included, whatever order the nodes were added in (see PlaceIndex).
+    // None when the tree is empty or every node stands after pos.
+    BookPlaceItem *nodeContaining(qint32 pos) const;
+
+    // The book's own heading at a position, as ChapterTitle::of reads it; given by whoever wires the
+    // tree to the book (the tree knows no book).
+    using ChapterTitleReader = std::function<QString(qint32 position)>;
+    void setChapterTitleReader(ChapterTitleReader reader);
+    // What a chapter node shows after its caption (see ChapterTitleDelegate): the book's heading
+    // at the node's position; empty for a bookmark, or without a reader. Read once per position.
+    QString chapterTitle(const BookPlaceItem *node) const;
     // Position of the selected node; -1 when no node is selected.
     qint32 SelectedPosition() const;
     // Removes node and its subtree; does nothing for none.
@@ -129,5 +144,10 @@ private:
     bool m_damagedKept = false;            // a copy of the damaged file has been made
     mutable QVector<BookPlaceItem *> m_flat;
     mutable bool m_flatValid = false;
+    // The nodes by position, made from the flat list when first asked for after it changed.
+    mutable PlaceIndex m_placeIndex;
+    mutable bool m_placeIndexValid = false;
+    ChapterTitleReader m_titleReader;
+    mutable QHash<qint32, QString> m_titles;
     QMenu *m_popupMenu = nullptr;
 };

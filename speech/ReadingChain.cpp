@@ -63,6 +63,7 @@ void ReadingChain::ReadNextPiece()
     // An end of -1 selects to the end of the text.
     memo.setSelLength(end - caret);
     QString piece = memo.selText();
+    QString shown;
     if (SpeechPiece::isChapterHeading(piece)) {
         // The heading word is taken to start at the caret: the numeral ends at the first space or
         // line break from its second letter on.
@@ -70,8 +71,11 @@ void ReadingChain::ReadNextPiece()
         end = SpeechPiece::earlierEnd(findForward(memo, QStringLiteral(" "), numeralSearch),
                                       findForward(memo, m_lineBreak, numeralSearch));
         memo.setSelLength(end - caret);
+        shown = ReplaceCRBySpace(memo.selText());
         piece = SpeechPiece::headingText(memo.selText());
     } else {
+        // The balloon shows the book's capitals; the engine hears the lower-cased text.
+        shown = ReplaceCRBySpace(piece);
         piece = SpeechPiece::lowerAscii(piece);
     }
     const QString speech = SpeechPiece::speechText(m_speechSpeed, piece);
@@ -79,8 +83,16 @@ void ReadingChain::ReadNextPiece()
     m_nextReadPos = end + 1;
 
     // The request is stored only once the call has returned: a failed call keeps the previous one.
-    AgentRequestPtr request = m_character->loadedCharacter().Speak(speech, QString());
+    AgentCharacter &character = m_character->loadedCharacter();
+    AgentRequestPtr request = character.speakShowing(speech, shown);
     m_speakRequest = std::move(request);
+    // A balloon running in silence looks like a fault of the reader's: the reason is said once.
+    if (!m_silenceReported && !character.isAudible()) {
+        m_silenceReported = true;
+        emit soundUnavailable(tr("No sound: the speech cannot be heard, as no sound server (PulseAudio "
+                                 "or PipeWire) or audio device answers; the words are shown in the "
+                                 "balloon only."));
+    }
 }
 
 void ReadingChain::readFromCaret()
@@ -115,6 +127,12 @@ void ReadingChain::stop()
         m_character->loadedCharacter().StopSpeaking();
         m_character->loadedCharacter().Play(QStringLiteral("ReadReturn"));
     });
+}
+
+void ReadingChain::pauseAtOnce()
+{
+    // Where the reader paused is the piece still selected: readOn goes on from its start.
+    stop();
 }
 
 void ReadingChain::hide()

@@ -33,6 +33,9 @@ public:
     void hide();
     // Stop: the chain ends and the speech is silenced at once.
     void stop();
+    // The keyboard's Pause: silenced at once as by Stop, the piece being spoken left selected, so
+    // that Continue (readOn) reads it again from its start.
+    void pauseAtOnce();
 
     // The agent's events.
     void AgentHide();
@@ -54,6 +57,10 @@ public:
     const QString &ParagraphBreak() const { return m_paragraphBreak; }
     void setParagraphBreak(const QString &paragraphBreak) { m_paragraphBreak = paragraphBreak; }
 
+signals:
+    // The character's speech cannot be heard; said once, at the first piece read in silence.
+    void soundUnavailable(const QString &message);
+
 private:
     TLexoraMemo *m_memo;
     CharacterControl *m_character;
@@ -62,4 +69,5 @@ private:
     qint32 m_speechSpeed = 0;
     QString m_lineBreak;
     QString m_paragraphBreak;
+    bool m_silenceReported = false;
 };

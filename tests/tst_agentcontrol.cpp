@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -233,8 +234,10 @@ private slots:
             << Command::Stop << QStringList{"StopSpeaking"} << stop.mid(0, 1) << false << true << false;
         QTest::newRow("F5 reads from the caret")
             << Command::KeyReadFromCaret << QStringList() << showRead << true << false << false;
-        QTest::newRow("F6 pauses") << Command::KeyPause << QStringList() << QStringList{"Play(ReadReturn)"}
-                                   << false << true << false;
+        QTest::newRow("F6 pauses at once: silences the speech as Stop does")
+            << Command::KeyPause << QStringList() << stop << false << true << false;
+        QTest::newRow("F6: a character that cannot stop still has its chain ended, quietly")
+            << Command::KeyPause << QStringList{"StopSpeaking"} << stop.mid(0, 1) << false << true << false;
         QTest::newRow("F7 continues as Read does")
             << Command::KeyContinue << QStringList() << QStringList{"Play(Read)"} << true << false << false;
         QTest::newRow("F8 stops") << Command::KeyStop << QStringList() << stop << false << true << false;
@@ -305,6 +308,37 @@ private slots:
         QCOMPARE(speeches.size(), 2);
         QCOMPARE(speeches.at(1), speeches.at(0));
         QVERIFY(chain().SpeakRequest());
+    }
+
+    void pauseKeyThenContinueKeySpeaksThePieceAgainFromItsStart()
+    {
+        startedUp();
+        m_form->lexoraMemo()->setSelStart(11);
+        trigger(Command::KeyReadFromCaret);
+        const int pieceStart = m_form->lexoraMemo()->selStart();
+        trigger(Command::KeyPause);
+        QVERIFY(m_script.log.contains(QStringLiteral("StopSpeaking")));
+        QVERIFY(!chain().SpeakRequest());
+        trigger(Command::KeyContinue);
+        const QStringList speeches = m_script.log.filter(QStringLiteral("Speak("));
+        QCOMPARE(speeches.size(), 2);
+        QCOMPARE(speeches.at(1), speeches.at(0));
+        QCOMPARE(m_form->lexoraMemo()->selStart(), pieceStart);
+        QVERIFY(chain().SpeakRequest());
+    }
+
+    void speechThatCannotBeHeardIsSaidOnScreenOnce()
+    {
+        startedUp();
+        m_script.audible = false;
+        QSignalSpy said(&chain(), &ReadingChain::soundUnavailable);
+        trigger(Command::KeyReadFromCaret);
+        QCOMPARE(said.size(), 1);
+        QVERIFY(m_form->statusBar()->currentMessage().startsWith(QStringLiteral("No sound")));
+        trigger(Command::KeyStop);
+        trigger(Command::KeyReadFromCaret);
+        QCOMPARE(said.size(), 1);
+        QVERIFY(m_fixture->errors().isEmpty());
     }
 
     void completion_data()

@@ -279,6 +279,56 @@ private slots:
         QCOMPARE(view()->markLength(), 0);
     }
 
+    void everyMatchOnThePageIsMarkedWhileTheBarHasTheKeyboard()
+    {
+        pressCtrlF(view());
+        field()->setText(QStringLiteral("needle"));
+        // From the start of the book: past the first line's match, on to the middle's two.
+        view()->setSelStart(m_needles[2] - 1);
+        QTest::keyClick(field(), Qt::Key_Return);
+        QCOMPARE(view()->selStart(), m_needles[2]);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field()));
+        const QImage page = view()->viewport()->grab().toImage();
+        const QList<std::pair<int, int>> expected{{m_needles[2], 6}, {m_needles[3], 6}};
+        QCOMPARE(view()->pageMatches(), expected);
+        // The current match strongly, in the selection's colour, though the view has no focus; the
+        // other one lightly, in a colour of its own.
+        const QColor strong = view()->palette().color(QPalette::Active, QPalette::Highlight);
+        const QColor base = view()->palette().color(QPalette::Inactive, QPalette::Base);
+        const auto groundOf = [&](int position) {
+            const QRect from = view()->positionRect(position);
+            const QRect to = view()->positionRect(position + 6);
+            // The top row of the line box, above the glyphs.
+            return page.pixelColor((from.x() + to.x()) / 2, from.top());
+        };
+        QCOMPARE(groundOf(m_needles[2]), strong);
+        const QColor light = groundOf(m_needles[3]);
+        QVERIFY2(light != strong && light != base, qPrintable(light.name()));
+        // Escape gives the keyboard back; the page no longer shows the other matches.
+        QTest::keyClick(field(), Qt::Key_Escape);
+        QCOMPARE(view()->pageMatches().size(), 0);
+        view()->viewport()->grab();
+        QCOMPARE(view()->pageMatches().size(), 0);
+    }
+
+    void theWrapNoteIsShownWholeInANarrowPanel()
+    {
+        m_form->resize(640, 480);
+        pressCtrlF(view());
+        field()->setText(QStringLiteral("Needle at"));
+        QTest::keyClick(field(), Qt::Key_Return);
+        QTest::keyClick(field(), Qt::Key_Return);
+        QCOMPARE(status(), Wrapped);
+        bar()->resize(300, bar()->height());
+        QCoreApplication::processEvents();
+        auto *label = bar()->findChild<QLabel *>(QStringLiteral("findStatus"));
+        QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(QStringLiteral("%1 high, needs %2")
+                                    .arg(label->height())
+                                    .arg(label->heightForWidth(label->width()))));
+        QVERIFY(label->geometry().right() <= bar()->width());
+    }
+
     void typingGoesOnInTheBar()
     {
         pressCtrlF(view());

@@ -4,11 +4,13 @@
 #include "contents/LexoraTreeView.h"
 #include "tests/support/BookFixture.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -328,6 +330,69 @@ private slots:
         QVERIFY(bar->value() > 50000);
         QVERIFY(m_memo->bookLayout().cachedBlocks() < 2000);
         QVERIFY(m_memo->bookLayout().cachedChars() <= BookLayout::CacheChars);
+    }
+
+    void scrollingCarriesTheCaretToThePage_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("caretFollows");
+        QTest::newRow("the wheel brings a lone caret to the first line shown")
+            << QStringLiteral("wheel") << false << true;
+        QTest::newRow("the scroll bar brings a lone caret to the first line shown")
+            << QStringLiteral("bar") << false << true;
+        QTest::newRow("Page Down keeps the caret on the page") << QStringLiteral("page") << false << true;
+        QTest::newRow("a selection stays where it is under the wheel")
+            << QStringLiteral("wheel") << true << false;
+        QTest::newRow("a selection stays where it is under the scroll bar")
+            << QStringLiteral("bar") << true << false;
+        QTest::newRow("a caret still on the screen stays where it is")
+            << QStringLiteral("small wheel") << false << false;
+    }
+    void scrollingCarriesTheCaretToThePage()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, selected);
+        QFETCH(bool, caretFollows);
+        QStringList lines;
+        for (int i = 0; i < 300; ++i)
+            lines << QStringLiteral("Line %1").arg(i);
+        BookFixture::showText(m_memo, lines.join(QChar(13)));
+        m_memo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_memo));
+        m_memo->setFocus();
+        // The caret on the second line, so a scroll of one line leaves it on the screen.
+        const int second = int(lines.at(0).size()) + 1;
+        if (selected)
+            m_memo->setSelection(second, second + 3);
+        else
+            m_memo->placeCaret(second);
+        QSignalSpy moved(m_memo, &TLexoraMemo::cursorPositionChanged);
+        const int before = m_memo->caretPosition();
+        if (how == QLatin1String("bar")) {
+            m_memo->verticalScrollBar()->setValue(100);
+        } else if (how == QLatin1String("page")) {
+            QTest::keyClick(m_memo, Qt::Key_PageDown);
+        } else {
+            const int notches = how == QLatin1String("wheel") ? 30 : 1;
+            const int lines = QApplication::wheelScrollLines();
+            QWheelEvent wheel(QPointF(50, 50), m_memo->viewport()->mapToGlobal(QPointF(50, 50)), {},
+                              QPoint(0, -120 * notches / qMax(1, lines)), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(m_memo->viewport(), &wheel);
+        }
+        QVERIFY(m_memo->topPosition() > 0);
+        if (caretFollows && how == QLatin1String("page")) {
+            QVERIFY(m_memo->caretPosition() > before);
+            QVERIFY(m_memo->viewport()->rect().contains(m_memo->cursorRect()));
+        } else if (caretFollows) {
+            QCOMPARE(m_memo->caretPosition(), m_memo->topPosition());
+            QCOMPARE(m_memo->selLength(), 0);
+            QVERIFY(!moved.isEmpty());
+        } else {
+            QCOMPARE(m_memo->caretPosition(), before);
+            QCOMPARE(m_memo->selLength(), selected ? 3 : 0);
+        }
     }
 
     void theMouseSelectsForReading()

@@ -7,6 +7,7 @@
 #include "book/LexoraMemo.h"
 #include "speech/CharacterControl.h"
 #include "speech/ReadingChain.h"
+#include "speech/SpeechPiece.h"
 #include "tests/support/BookFixture.h"
 #include "tests/support/BookTextReference.h"
 
@@ -177,6 +178,8 @@ void TestReadPieces::piece()
     QCOMPARE(m_form->readingChain().NextReadPos(), nextReadPos);
     QCOMPARE(m_character->spoken, QStringList{speech});
     QCOMPARE(m_character->urls, QStringList{QString()});
+    // The balloon shows the piece as the book has it, capitals and all.
+    QCOMPARE(m_character->shown, QStringList{ReplaceCRBySpace(selected)});
     QVERIFY(m_form->readingChain().SpeakRequest());
     QCOMPARE(m_form->readingChain().SpeakRequest(), m_character->lastRequest);
 }

@@ -234,6 +234,47 @@ private slots:
         QCOMPARE(c.currentMouth(), -1);
     }
 
+    void balloonShowsTheBooksText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<QString>("balloon");
+        QTest::addColumn<int>("secondWordStart"); // -1: words not marked
+        QTest::newRow("capitals shown, the engine hears lower case, words marked")
+            << "\\spd=140\\one TWO three"
+            << "One TWO Three"
+            << "one TWO three"
+            << "One TWO Three" << 4;
+        QTest::newRow("a heading shown as written, its spoken form longer: no word marked")
+            << "\\spd=140\\Chapter 4"
+            << "CHAPTER IV"
+            << "Chapter 4"
+            << "CHAPTER IV" << -1;
+        QTest::newRow("nothing to show: the spoken text, words marked") << "\\spd=140\\one two three"
+                                                                        << ""
+                                                                        << "one two three"
+                                                                        << "one two three" << 4;
+    }
+    void balloonShowsTheBooksText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QString, spoken);
+        QFETCH(QString, balloon);
+        QFETCH(int, secondWordStart);
+        SpeakingCharacter &c = *m_character;
+        c.Show(true);
+        runFor(10);
+        c.speakShowing(text, shown);
+        runFor(0);
+        QCOMPARE(m_engine->calls.size(), 1);
+        QCOMPARE(m_engine->calls.at(0).text, spoken);
+        QCOMPARE(c.balloonText(), balloon);
+        runFor(310);
+        QCOMPARE(c.balloonWordStart(), secondWordStart);
+    }
+
     void nextSpeechStartsWhereTheLastEnded()
     {
         QSignalSpy started(m_character.get(), &SpeakingCharacter::speechStarted);

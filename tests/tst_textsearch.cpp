@@ -560,6 +560,58 @@ private slots:
             QCOMPARE(TextSearch::suggestedText(chars, selectionStart, selectionEnd), suggested);
         });
     }
+
+    void findAll_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<qsizetype>("from");
+        QTest::addColumn<qsizetype>("to");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<QList<qsizetype>>("positions");
+
+        QTest::newRow("the matches that start in the range, none before or after it")
+            << QStringLiteral("ab ab ab ab") << QStringLiteral("ab") << qsizetype(2) << qsizetype(8) << 0
+            << QList<qsizetype>{3, 6};
+        QTest::newRow("a match that starts before the range is left out")
+            << QStringLiteral("xabcx") << QStringLiteral("abc") << qsizetype(2) << qsizetype(5) << 0
+            << QList<qsizetype>{};
+        QTest::newRow("a match that starts in the range may end past it")
+            << QStringLiteral("..abc") << QStringLiteral("abc") << qsizetype(0) << qsizetype(3) << 0
+            << QList<qsizetype>{2};
+        QTest::newRow("whole words look past the range's edges")
+            << QStringLiteral("cat scat cats cat") << QStringLiteral("cat") << qsizetype(5) << qsizetype(17)
+            << int(TextSearch::WholeWords) << QList<qsizetype>{14};
+        QTest::newRow("matches do not overlap")
+            << QStringLiteral("aaaaa") << QStringLiteral("aa") << qsizetype(0) << qsizetype(5) << 0
+            << QList<qsizetype>{0, 2};
+        QTest::newRow("letters folded without Match case")
+            << QStringLiteral("Ab ab") << QStringLiteral("ab") << qsizetype(0) << qsizetype(5) << 0
+            << QList<qsizetype>{0, 3};
+        QTest::newRow("Match case keeps to the case looked for")
+            << QStringLiteral("Ab ab") << QStringLiteral("ab") << qsizetype(0) << qsizetype(5)
+            << int(TextSearch::MatchCase) << QList<qsizetype>{3};
+        QTest::newRow("nothing in the range does not go round the end")
+            << QStringLiteral("ab cd") << QStringLiteral("ab") << qsizetype(1) << qsizetype(5) << 0
+            << QList<qsizetype>{};
+    }
+
+    void findAll()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, what);
+        QFETCH(qsizetype, from);
+        QFETCH(qsizetype, to);
+        QFETCH(int, options);
+        QFETCH(QList<qsizetype>, positions);
+        EveryForm::check(text, [&](BookChars chars) {
+            QList<qsizetype> found;
+            for (const TextSearch::Match &m :
+                 TextSearch::findAll(chars, what, from, to, TextSearch::Options(options)))
+                found.append(m.position);
+            QCOMPARE(found, positions);
+        });
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTextSearch)

@@ -3,6 +3,7 @@
 #include "book/LexoraMemo.h"
 #include "common/LexoraError.h"
 #include "contents/ChapterScan.h"
+#include "contents/ChapterTitle.h"
 #include "contents/LexoraTreeView.h"
 #include "tests/support/BookFixture.h"
 
@@ -134,6 +135,77 @@ private slots:
         BookPlaceItem *mark = m_tree->AddBookmark(m_tree->topLevelItem(1), 30, QStringLiteral("mark at 30"));
         m_tree->AddBookmark(mark, 32, QStringLiteral("nested at 32"));
         QCOMPARE(m_tree->ChapterAt(pos)->text(0), caption);
+    }
+
+    void nodeContainingNamesTheNodeThePlaceIsIn_data()
+    {
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("before the first heading: none") << 0 << "";
+        QTest::newRow("a heading at the place is its chapter, not a bookmark there or the one before")
+            << 21 << "CHAPTER 2";
+        QTest::newRow("inside chapter 1 past its bookmark") << 16 << "mark at 15";
+        QTest::newRow("a bookmark added after a later one of its chapter") << 27 << "early at 25";
+        QTest::newRow("a bookmark filed under an earlier chapter") << 31 << "stray at 30";
+        QTest::newRow("after the last bookmark of chapter 2") << 36 << "late at 35";
+        QTest::newRow("in the last chapter") << 50 << "CHAPTER 3";
+    }
+    void nodeContainingNamesTheNodeThePlaceIsIn()
+    {
+        QFETCH(int, pos);
+        QFETCH(QString, caption);
+        scanThreeChapters();
+        QTreeWidgetItem *first = m_tree->topLevelItem(0);
+        QTreeWidgetItem *second = m_tree->topLevelItem(1);
+        m_tree->AddBookmark(first, 15, QStringLiteral("mark at 15"));
+        m_tree->AddBookmark(first, 21, QStringLiteral("tie at 21"));
+        m_tree->AddBookmark(first, 30, QStringLiteral("stray at 30"));
+        m_tree->AddBookmark(second, 35, QStringLiteral("late at 35"));
+        m_tree->AddBookmark(second, 25, QStringLiteral("early at 25"));
+        const BookPlaceItem *node = m_tree->nodeContaining(pos);
+        QCOMPARE(node ? node->text(0) : QString(), caption);
+        // A change of the tree is seen by the next lookup.
+        m_tree->AddBookmark(nullptr, 0, QStringLiteral("title page"));
+        QCOMPARE(m_tree->nodeContaining(0)->text(0), QStringLiteral("title page"));
+    }
+
+    void chapterTitlesAreReadOnlyForTheRowsShown()
+    {
+        // Three thousand chapters; the title is read for each row painted, once.
+        QStringList lines;
+        for (int i = 1; i <= 3000; ++i)
+            lines << QStringLiteral("CHAPTER %1").arg(i) << QString() << QStringLiteral("Title %1").arg(i);
+        // The scan looks from the second character on.
+        BookFixture::showText(m_memo, QChar(13) + lines.join(QChar(13)));
+        BookFixture::addChapterNodes(m_tree, m_memo);
+        QCOMPARE(m_tree->nodeCount(), 3000);
+        QHash<qint32, int> reads;
+        m_tree->setChapterTitleReader([&](qint32 position) {
+            ++reads[position];
+            return ChapterTitle::of(m_memo->chars(), position);
+        });
+        m_tree->resize(300, 200);
+        m_tree->scrollToTop();
+        m_tree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_tree));
+        m_tree->viewport()->grab();
+        m_tree->viewport()->grab();
+        QVERIFY(!reads.isEmpty());
+        QVERIFY2(reads.size() < 100, qPrintable(QString::number(reads.size())));
+        for (const int n : std::as_const(reads))
+            QCOMPARE(n, 1);
+        QCOMPARE(m_tree->chapterTitle(m_tree->nodeAt(0)), QStringLiteral("CHAPTER 1 \u00b7 Title 1"));
+        // The caption and what the bookmark file keeps stay the tree's own.
+        QCOMPARE(m_tree->nodeAt(0)->text(0), QStringLiteral("CHAPTER 1"));
+        // A bookmark shows no title.
+        BookPlaceItem *mark = m_tree->AddBookmark(m_tree->nodeAt(0), 3, QStringLiteral("mark"));
+        QCOMPARE(m_tree->chapterTitle(mark), QString());
+        // New contents read their titles afresh.
+        m_tree->clearNodes();
+        reads.clear();
+        BookFixture::addChapterNodes(m_tree, m_memo);
+        m_tree->viewport()->grab();
+        QVERIFY(!reads.isEmpty());
     }
 
     void bookmarksAppendAfterLargerPositions()

@@ -424,6 +424,10 @@ private slots:
         // The contents follow, without taking the keyboard from the text.
         QCOMPARE(m_form->treeView()->selectedNode(), m_form->treeView()->nodeAt(2));
         QVERIFY(!m_form->treeView()->hasFocus());
+        // At a heading the place is that heading's chapter.
+        m_form->lexoraMemo()->setSelStart(third);
+        QTRY_VERIFY(label->text().startsWith(QStringLiteral("CHAPTER 3 ")));
+        QCOMPARE(m_form->treeView()->selectedNode(), m_form->treeView()->nodeAt(2));
     }
 
     void theMenuBarEndsWithHelp()

@@ -55,6 +55,13 @@ bool FakeCharacter::Visible() const
     return m_script.visible;
 }
 
+AgentRequestPtr FakeCharacter::speakShowing(const QString &text, const QString &shownText)
+{
+    AgentRequestPtr request = Speak(text, QString());
+    shown.append(shownText);
+    return request;
+}
+
 void FakeCharacter::StopSpeaking()
 {
     m_script.call(QStringLiteral("StopSpeaking"));

@@ -21,6 +21,8 @@ struct CharacterScript {
     QString failure;
     // What Visible() answers.
     bool visible = true;
+    // What isAudible() answers.
+    bool audible = true;
 
     // Logs entry, then throws if entry or the name of its call is failing.
     void call(const QString &entry, const QString &name = QString());
@@ -36,12 +38,17 @@ public:
     AgentRequestPtr Hide() override;
     AgentRequestPtr Play(const QString &animation) override;
     AgentRequestPtr Speak(const QString &text, const QString &url) override;
+    // Logged as Speak(text,) is; what the balloon was to show goes to shown.
+    AgentRequestPtr speakShowing(const QString &text, const QString &shownText) override;
     bool Visible() const override;
+    bool isAudible() const override { return m_script.audible; }
     void StopSpeaking() override;
 
     // What the speeches that did not fail were given, and the request the last one returned.
     QStringList spoken;
     QStringList urls;
+    // What speakShowing's speeches that did not fail were to show in the balloon.
+    QStringList shown;
     AgentRequestPtr lastRequest;
 
 private:

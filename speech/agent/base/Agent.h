@@ -32,7 +32,17 @@ public:
     virtual AgentRequestPtr Hide() = 0;
     virtual AgentRequestPtr Play(const QString &animation) = 0;
     virtual AgentRequestPtr Speak(const QString &text, const QString &url) = 0;
+    // Speak, the balloon showing shown (the book's text as written) while the engine gets text. A
+    // character without a balloon of its own speaks as Speak(text, QString()) does.
+    virtual AgentRequestPtr speakShowing(const QString &text, const QString &shown)
+    {
+        Q_UNUSED(shown);
+        return Speak(text, QString());
+    }
     virtual bool Visible() const = 0;
+    // False when the character's speech cannot be heard (no sound server, no audio device): it is
+    // still spoken, by the clock, in silence.
+    virtual bool isAudible() const { return true; }
     // Silences the speech being heard at once and drops the speeches waiting; their requests
     // complete. Animations go on.
     virtual void StopSpeaking() = 0;

@@ -24,6 +24,8 @@ public:
     short hideCause = HiddenByProgram;
     const CharacterAnimation *animation = nullptr;
     QString text;
+    // For a Speak: what the balloon shows instead of the spoken text; empty: the spoken text.
+    QString shown;
     // Set when the request started: true when it has nothing to wait for.
     bool instant = false;
     // Set for a Show, Hide or Play that waits for its animation: to end, or to start when it loops.
@@ -125,6 +127,20 @@ AgentRequestPtr SpeakingCharacter::Speak(const QString &text, const QString &url
     auto request = std::make_shared<CharacterRequest>(CharacterRequest::Kind::Speak);
     request->text = text;
     return enqueue(request);
+}
+
+AgentRequestPtr SpeakingCharacter::speakShowing(const QString &text, const QString &shown)
+{
+    m_engine->ensureReady();
+    auto request = std::make_shared<CharacterRequest>(CharacterRequest::Kind::Speak);
+    request->text = text;
+    request->shown = shown;
+    return enqueue(request);
+}
+
+bool SpeakingCharacter::isAudible() const
+{
+    return m_output && m_output->isAudible();
 }
 
 void SpeakingCharacter::StopSpeaking()
@@ -304,7 +320,8 @@ void SpeakingCharacter::begin(CharacterRequest &request, qint64 now)
         });
         m_speechStartedSent = false;
         m_player->start(parsed.spoken, voice, m_lastSpeechEndUs);
-        m_balloonText = parsed.spoken;
+        m_balloonText = request.shown.isEmpty() ? parsed.spoken : request.shown;
+        m_balloonFollowsWords = m_balloonText.size() == parsed.spoken.size();
         m_wordStart = -1;
         m_wordLength = 0;
         m_balloonLinger.stop();
@@ -472,7 +489,7 @@ void SpeakingCharacter::updateLook()
         if (changed)
             emit lookChanged();
     }
-    if (m_player) {
+    if (m_player && m_balloonFollowsWords) {
         const SpeechWord *word = m_player->currentWord();
         const int start = word ? word->position : -1;
         const int length = word ? word->length : 0;

@@ -52,7 +52,11 @@ public:
     // Throws LexoraError when url is not empty (sound files are not supported) or the speech
     // engine cannot work.
     AgentRequestPtr Speak(const QString &text, const QString &url) override;
+    // The balloon shows shown; the words heard are marked in it only when it is as long as the
+    // spoken text (the same text in other capitals), else it is shown unmarked.
+    AgentRequestPtr speakShowing(const QString &text, const QString &shown) override;
     bool Visible() const override { return m_visible; }
+    bool isAudible() const override;
     void StopSpeaking() override;
 
     // How long a character holding the last frame of an animation waits before it returns to rest.
@@ -173,6 +177,8 @@ private:
     QPoint m_mouthPosition;
     bool m_balloonVisible = false;
     QString m_balloonText;
+    // The words heard can be marked in the balloon: it shows the spoken text, or one as long.
+    bool m_balloonFollowsWords = true;
     int m_wordStart = -1;
     int m_wordLength = 0;
 
