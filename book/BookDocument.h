@@ -65,7 +65,8 @@ public:
     // fault). Then loadingChanged(false), and last done(true on success). While a load runs nothing
     // is started: done(false) follows at once, and lastLoadError() is left as it is.
     // The book is decoded in forced when given, else in the encoding its bytes are found to be in.
-    void startLoad(const QString &path, bool flowing, std::optional<TextEncoding::Encoding> forced = std::nullopt,
+    void startLoad(const QString &path, bool flowing,
+                   std::optional<TextEncoding::Encoding> forced = std::nullopt,
                    std::function<void(bool loaded)> done = {});
     bool isLoading() const { return m_worker != nullptr; }
     // Waits for a load under way and drops what it read, telling no one: for an owner that is going

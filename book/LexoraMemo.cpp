@@ -68,7 +68,8 @@ void TLexoraMemo::LoadBook(std::function<void(bool loaded)> whenDone)
     // The document reads the book off this thread, which goes on with everything else (the
     // speaking character keeps moving, the window answers); the commands that need the book wait.
     m_document->startLoad(FileName, m_layout.isFlowing(),
-                          m_encodingChooser ? m_encodingChooser(FileName) : std::nullopt, std::move(whenDone));
+                          m_encodingChooser ? m_encodingChooser(FileName) : std::nullopt,
+                          std::move(whenDone));
 }
 
 void TLexoraMemo::takeDocumentText()

@@ -727,6 +727,7 @@ private slots:
         file.close();
         m_form->setOpenDialog([path] { return path; });
         m_form->openBookMenuItem()->trigger();
+        QVERIFY(MainFormFixture::settle(*m_form));
         QCOMPARE(m_form->agent()->bookLanguage(), language);
         QCOMPARE(ownVoiceCaption(), ownCaption);
         // The next book says its own language, the menu already filled.

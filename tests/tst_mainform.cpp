@@ -383,7 +383,7 @@ private slots:
     {
         auto form = std::make_unique<TMainForm>();
         form->lexoraMemo()->setBookReader([](const QString &path, TextEncoding::Encoding *encoding,
-                                               std::optional<TextEncoding::Encoding> forced) {
+                                             std::optional<TextEncoding::Encoding> forced) {
             QThread::msleep(200);
             return BookText::readStore(path, encoding, forced);
         });

@@ -55,8 +55,12 @@ class EncodingsTest(unittest.TestCase):
             self.assertEqual(position_of(read(os.path.join(x.config_home, "Lexora.ini")), book), found)
             # A book read in an encoding of its own keeps its bookmarks in UTF-8 behind a byte order
             # mark, so that the Cyrillic name comes back as it was typed.
+            # The book's own headings ("Глава первая") are its chapters, the bookmark among them.
             bookmarks = read(os.path.join(x.tmp.name, "uchitel.bmk"))
-            self.assertEqual(bookmarks, b"\xef\xbb\xbf" + "Чайник\r\n{}\r\n".format(found).encode("utf-8"))
+            self.assertTrue(bookmarks.startswith(b"\xef\xbb\xbf"), bookmarks[:16])
+            text = bookmarks[3:].decode("utf-8")
+            self.assertIn("Глава 1\r\n0\r\n", text)
+            self.assertIn("Чайник\r\n{}\r\n".format(found), text)
         finally:
             x.close()
 
