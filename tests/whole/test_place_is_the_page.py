@@ -51,7 +51,11 @@ class PlaceTest(unittest.TestCase):
     def test_the_wheel_takes_the_place_along(self):
         x = self.x
         main = x.start(self.book)
-        time.sleep(1.5)  # the book opens once the window is up
+        # The book opens once the window is up; its bookmark file is written when it is in place.
+        deadline = time.time() + 30
+        while not os.path.exists(os.path.join(x.tmp.name, "alice.bmk")) and time.time() < deadline:
+            time.sleep(0.1)
+        time.sleep(0.5)
         x.xdotool("windowfocus", "--sync", main)
         # The pointer over the text, near the window's top left; sixty notches down.
         x.xdotool("mousemove", "--window", main, "60", "120")
