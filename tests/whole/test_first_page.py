@@ -6,24 +6,11 @@ import os
 import time
 import unittest
 
-from xsession import XSession
+from xsession import ini_values, XSession
 
 PROGRAM = os.environ.get("LEXORA_PROGRAM")
 BOOKS = os.environ.get("LEXORA_BOOKS", "")
 WHITE = 0xFFFFFF
-
-
-def ini_values(path):
-    values, section = {}, ""
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if line.startswith("[") and line.endswith("]"):
-                section = line[1:-1]
-            elif "=" in line:
-                key, value = line.split("=", 1)
-                values[(section, key)] = value
-    return values
 
 
 def panel_boundary(screen, left, top, width, height):

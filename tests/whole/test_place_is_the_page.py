@@ -8,22 +8,10 @@ import subprocess
 import time
 import unittest
 
-from xsession import XSession, position_of, read
+from xsession import held_text, position_of, read, wait_for_file, XSession
 
 PROGRAM = os.environ.get("LEXORA_PROGRAM")
 BOOKS = os.environ.get("LEXORA_BOOKS", "")
-
-
-def held_text(book_bytes):
-    """The book as the reader holds it: one CR per line break, the header cut through the line
-    after its marker."""
-    text = book_bytes.decode("utf-8").replace("\r\n", "\r").replace("\n", "\r")
-    a = text.lower().find("*end*", 1)
-    assert a > 0, "book without a header marker"
-    text = text[0] + text[a + 1:]
-    for _ in range(2):
-        text = text[text.index("\r") + 1:]
-    return text
 
 
 class CommandLineTest(unittest.TestCase):
@@ -52,9 +40,8 @@ class PlaceTest(unittest.TestCase):
         x = self.x
         main = x.start(self.book)
         # The book opens once the window is up; its bookmark file is written when it is in place.
-        deadline = time.time() + 30
-        while not os.path.exists(os.path.join(x.tmp.name, "alice.bmk")) and time.time() < deadline:
-            time.sleep(0.1)
+        self.assertTrue(wait_for_file(os.path.join(x.tmp.name, "alice.bmk"), timeout=30),
+                        "the book named on the command line was not opened")
         time.sleep(0.5)
         x.xdotool("windowfocus", "--sync", main)
         # The pointer over the text, near the window's top left; sixty notches down.

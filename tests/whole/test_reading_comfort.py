@@ -7,36 +7,10 @@ import os
 import time
 import unittest
 
-from xsession import XSession
+from xsession import held_text, ini_values, XSession
 
 PROGRAM = os.environ.get("LEXORA_PROGRAM")
 BOOKS = os.environ.get("LEXORA_BOOKS", "")
-
-
-def held_text(book_bytes):
-    """The book as the reader holds it: one CR per line break, the header cut through the line
-    after its marker."""
-    text = book_bytes.decode("utf-8").replace("\r\n", "\r").replace("\n", "\r")
-    a = text.lower().find("*end*", 1)
-    assert a > 0, "book without a header marker"
-    text = text[0] + text[a + 1:]
-    for _ in range(2):
-        text = text[text.index("\r") + 1:]
-    return text
-
-
-def ini_values(path):
-    """Section and key to value, as the settings file holds them."""
-    values, section = {}, ""
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if line.startswith("[") and line.endswith("]"):
-                section = line[1:-1]
-            elif "=" in line:
-                key, value = line.split("=", 1)
-                values[(section, key)] = value
-    return values
 
 
 class ReadingComfortTest(unittest.TestCase):

@@ -11,7 +11,7 @@ import sys
 import time
 import unittest
 
-from xsession import MAIN_WINDOW, XSession
+from xsession import MAIN_WINDOW, wait_for_file, XSession
 
 PROGRAM = os.environ.get("LEXORA_PROGRAM")
 BOOKS = os.environ.get("LEXORA_BOOKS", "")
@@ -20,15 +20,6 @@ BOOKS = os.environ.get("LEXORA_BOOKS", "")
 def ini_text(x):
     with open(os.path.join(x.config_home, "Lexora.ini"), encoding="utf-8") as f:
         return f.read()
-
-
-def wait_for_file(path, timeout=20):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if os.path.exists(path):
-            return True
-        time.sleep(0.1)
-    return False
 
 
 class CommandLineTest(unittest.TestCase):

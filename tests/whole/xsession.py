@@ -9,7 +9,6 @@ import tempfile
 import time
 
 
-
 def read(path):
     """The whole of a file, as bytes."""
     with open(path, "rb") as f:
@@ -25,6 +24,42 @@ def position_of(ini, book):
     """The reading position a settings file's bytes keep for book, or None."""
     found = re.search(b"^" + re.escape(book.encode()) + rb"=(-?\d+)$", ini, re.M)
     return int(found.group(1)) if found else None
+
+
+def wait_for_file(path, timeout=20):
+    """True once path exists, False if it did not within timeout seconds."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if os.path.exists(path):
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def held_text(book_bytes):
+    """The book as the reader holds it: one CR per line break, the header cut through the line
+    after its marker."""
+    text = book_bytes.decode("utf-8").replace("\r\n", "\r").replace("\n", "\r")
+    a = text.lower().find("*end*", 1)
+    assert a > 0, "book without a header marker"
+    text = text[0] + text[a + 1:]
+    for _ in range(2):
+        text = text[text.index("\r") + 1:]
+    return text
+
+
+def ini_values(path):
+    """Section and key to value, as the settings file holds them."""
+    values, section = {}, ""
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("[") and line.endswith("]"):
+                section = line[1:-1]
+            elif "=" in line:
+                key, value = line.split("=", 1)
+                values[(section, key)] = value
+    return values
 
 
 # The program's windows: the main window's title names the book shown ("alice.txt — Lexora
