@@ -132,7 +132,8 @@ QVector<DeletedNodes::Node> TLexoraTreeView::deletableNodes() const
     QVector<DeletedNodes::Node> out;
     out.reserve(nodes.size());
     for (const BookPlaceItem *node : nodes)
-        out.append({level(node), node->text(0), node->place.Position, node->place.Chapter, node->isExpanded()});
+        out.append(
+            {level(node), node->text(0), node->place.Position, node->place.Chapter, node->isExpanded()});
     return out;
 }
 

@@ -44,8 +44,8 @@ QString format(const QVector<Node> &nodes)
 {
     QStringList items;
     for (const Node &node : nodes) {
-        QString item = QString(node.level, QLatin1Char('>')) + node.caption +
-                       QStringLiteral("@%1").arg(node.position);
+        QString item =
+            QString(node.level, QLatin1Char('>')) + node.caption + QStringLiteral("@%1").arg(node.position);
         if (node.chapter >= 0)
             item += QStringLiteral("#%1").arg(node.chapter);
         if (node.expanded)
@@ -78,8 +78,8 @@ void append(QVector<Node> &nodes, const QString &parent, const QString &caption)
     nodes.insert(at, node);
 }
 
-const QString Book = QStringLiteral(
-    "Preface@0|A@10#1+|>a1@12+|>>x@13|>>y@14|>a2@15|>a3@16|B@50#2|>b1@55|C@90#3");
+const QString Book =
+    QStringLiteral("Preface@0|A@10#1+|>a1@12+|>>x@13|>>y@14|>a2@15|>a3@16|B@50#2|>b1@55|C@90#3");
 
 } // namespace
 
@@ -104,8 +104,8 @@ private slots:
         QTest::newRow("the first top-level node goes back first") << Book << "del:Preface undo" << Book << 0;
         QTest::newRow("a chapter goes back with its bookmarks, three levels, as they were")
             << Book << "del:A undo" << Book << 0;
-        QTest::newRow("deleting takes the whole subtree out")
-            << Book << "del:A" << "Preface@0|B@50#2|>b1@55|C@90#3" << 1;
+        QTest::newRow("deleting takes the whole subtree out") << Book << "del:A"
+                                                              << "Preface@0|B@50#2|>b1@55|C@90#3" << 1;
         QTest::newRow("deletions go back newest first")
             << Book << "del:x del:b1 del:Preface undo"
             << "Preface@0|A@10#1+|>a1@12+|>>y@14|>a2@15|>a3@16|B@50#2|C@90#3" << 2;
@@ -124,8 +124,7 @@ private slots:
             << "Preface@0|A@10#1+|>a1@12+|>>x@13|>>y@14|>a2@15|>a3@16|>new@999|B@50#2|>b1@55|C@90#3" << 0;
         QTest::newRow("a top-level node goes back before one added since")
             << Book << "del:C add::new undo" << Book + QStringLiteral("|new@999") << 0;
-        QTest::newRow("an only child goes back under its parent")
-            << Book << "del:b1 undo" << Book << 0;
+        QTest::newRow("an only child goes back under its parent") << Book << "del:b1 undo" << Book << 0;
         QTest::newRow("undo with nothing deleted changes nothing") << Book << "undo" << Book << 0;
         QTest::newRow("more undos than deletions stop at the tree as it was")
             << Book << "del:B undo undo undo" << Book << 0;

@@ -128,7 +128,8 @@ private slots:
         QTest::addColumn<bool>("ends");
         QTest::addColumn<bool>("runningAfter");
         QTest::newRow("off never ends the reading") << 0 << qint64(0) << 450 << 500 << false << false;
-        QTest::newRow("minutes left: reading goes on") << 15 << qint64(14 * 60000) << 450 << 500 << false << true;
+        QTest::newRow("minutes left: reading goes on")
+            << 15 << qint64(14 * 60000) << 450 << 500 << false << true;
         QTest::newRow("time up: the reading ends and the timer is off")
             << 15 << qint64(15 * 60000) << 10 << 20 << true << false;
         QTest::newRow("end of chapter inside a chapter: reading goes on")

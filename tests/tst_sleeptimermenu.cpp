@@ -184,9 +184,10 @@ private slots:
         moveClock(15 * 60000);
         m_form->stopAction()->trigger();
         QVERIFY(!m_form->sleepTimer().isRunning());
+        // Continue reads the stopped piece again; its end leads on to the next piece.
         m_form->continueAction()->trigger();
         finishPiece();
-        QCOMPARE(m_character->spoken.size(), 2);
+        QCOMPARE(m_character->spoken.size(), 3);
         QVERIFY(m_form->readingChain().SpeakRequest());
     }
 
@@ -198,8 +199,10 @@ private slots:
         QTest::addColumn<QString>("from");  // the text the reading starts at
         QTest::addColumn<QString>("until"); // the text at which the reading ends (empty: the start)
         QTest::addColumn<int>("pieces");
-        QTest::newRow("from inside the first chapter to the second") << "Alpha" << "CHAPTER II" << 2;
-        QTest::newRow("from a chapter's heading to the next chapter") << "CHAPTER II" << "CHAPTER III" << 3;
+        QTest::newRow("from inside the first chapter to the second") << "Alpha"
+                                                                     << "CHAPTER II" << 2;
+        QTest::newRow("from a chapter's heading to the next chapter") << "CHAPTER II"
+                                                                      << "CHAPTER III" << 3;
         QTest::newRow("the last chapter ends at the end of the book") << "Epsilon" << QString() << 2;
     }
     void endOfChapterEndsBeforeTheNextChapter()

@@ -281,7 +281,8 @@ private slots:
         QTest::newRow("a bookmark with its own") << QStringList{"Duel"};
         QTest::newRow("a bookmark, then its chapter, then another chapter")
             << QStringList{"Second look", "CHAPTER 1", "CHAPTER 3"};
-        QTest::newRow("every node, one by one") << QStringList{"Aside", "CHAPTER 2", "CHAPTER 1", "CHAPTER 3"};
+        QTest::newRow("every node, one by one")
+            << QStringList{"Aside", "CHAPTER 2", "CHAPTER 1", "CHAPTER 3"};
     }
     void undoDeletePutsNodesBack()
     {
@@ -293,7 +294,8 @@ private slots:
         QSignalSpy changed(m_tree, &TLexoraTreeView::deletedNodesChanged);
         QVERIFY(!m_tree->canUndoDelete());
         for (const QString &caption : std::as_const(deleted)) {
-            const QList<QTreeWidgetItem *> found = m_tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+            const QList<QTreeWidgetItem *> found =
+                m_tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
             QCOMPARE(found.size(), 1);
             m_tree->DeleteNode(found.first());
         }
