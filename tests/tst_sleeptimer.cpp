@@ -6,6 +6,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace {
+constexpr qint64 Minute = 60000; // milliseconds
+} // namespace
+
 class TestSleepTimer : public QObject
 {
     Q_OBJECT
@@ -27,9 +31,9 @@ private slots:
     {
         QTest::addColumn<qint64>("msLeft");
         QTest::addColumn<int>("minutes");
-        QTest::newRow("a timer just set shows all its minutes") << qint64(15 * 60000) << 15;
-        QTest::newRow("a millisecond into a minute still counts it whole") << qint64(14 * 60000 + 1) << 15;
-        QTest::newRow("exactly fourteen minutes") << qint64(14 * 60000) << 14;
+        QTest::newRow("a timer just set shows all its minutes") << (15 * Minute) << 15;
+        QTest::newRow("a millisecond into a minute still counts it whole") << (14 * Minute + 1) << 15;
+        QTest::newRow("exactly fourteen minutes") << (14 * Minute) << 14;
         QTest::newRow("the last second still shows a minute") << qint64(1000) << 1;
         QTest::newRow("the last millisecond still shows a minute") << qint64(1) << 1;
         QTest::newRow("time up") << qint64(0) << 0;
@@ -107,7 +111,7 @@ private slots:
         QCOMPARE(m_timer->minutesLeft(), 14);
         QCOMPARE(changed.size(), 2);
         QVERIFY(!m_timer->isTimeUp());
-        m_now += 14 * 60000;
+        m_now += 14 * Minute;
         m_timer->refresh();
         QVERIFY(m_timer->isTimeUp());
         QCOMPARE(timeUp.size(), 1);
@@ -128,16 +132,15 @@ private slots:
         QTest::addColumn<bool>("ends");
         QTest::addColumn<bool>("runningAfter");
         QTest::newRow("off never ends the reading") << 0 << qint64(0) << 450 << 500 << false << false;
-        QTest::newRow("minutes left: reading goes on")
-            << 15 << qint64(14 * 60000) << 450 << 500 << false << true;
+        QTest::newRow("minutes left: reading goes on") << 15 << (14 * Minute) << 450 << 500 << false << true;
         QTest::newRow("time up: the reading ends and the timer is off")
-            << 15 << qint64(15 * 60000) << 10 << 20 << true << false;
+            << 15 << (15 * Minute) << 10 << 20 << true << false;
         QTest::newRow("end of chapter inside a chapter: reading goes on")
             << -1 << qint64(0) << 120 << 180 << false << true;
         QTest::newRow("end of chapter at the next chapter: the reading ends and the timer is off")
             << -1 << qint64(0) << 450 << 500 << true << false;
         QTest::newRow("end of chapter waits however long the chapter takes")
-            << -1 << qint64(600 * 60000) << 120 << 180 << false << true;
+            << -1 << (600 * Minute) << 120 << 180 << false << true;
     }
     void endsBefore()
     {
@@ -163,7 +166,7 @@ private slots:
     void choosingAgainStartsAfresh()
     {
         m_timer->startMinutes(15);
-        m_now += 10 * 60000;
+        m_now += 10 * Minute;
         m_timer->startMinutes(30);
         QCOMPARE(m_timer->minutesLeft(), 30);
         m_timer->startMinutes(0);

@@ -20,6 +20,10 @@
 #include <QStatusBar>
 #include <QTest>
 
+namespace {
+constexpr qint64 Minute = 60000; // milliseconds
+} // namespace
+
 class TestSleepTimerMenu : public QObject
 {
     Q_OBJECT
@@ -130,7 +134,7 @@ private slots:
         QCOMPARE(shown(), QStringLiteral("Sleep timer: 15 min left"));
         moveClock(1000);
         QCOMPARE(shown(), QStringLiteral("Sleep timer: 14 min left"));
-        moveClock(13 * 60000 + 30000);
+        moveClock(13 * Minute + 30000);
         QCOMPARE(shown(), QStringLiteral("Sleep timer: 1 min left"));
         // The timer looks at its clock by itself too.
         m_now += 30000 - 1;
@@ -153,7 +157,7 @@ private slots:
         finishPiece();
         QCOMPARE(m_character->spoken.size(), 2);
         const qint32 next = m_form->readingChain().NextReadPos();
-        moveClock(15 * 60000);
+        moveClock(15 * Minute);
         QCOMPARE(shown(), QStringLiteral("Sleep timer: stopping after this piece"));
         QCOMPARE(checkedItems(), QStringList{"&15 Minutes"});
         QCOMPARE(m_script.log.filter(QStringLiteral("StopSpeaking")), QStringList());
@@ -181,7 +185,7 @@ private slots:
         m_form->lexoraMemo()->setSelStart(0);
         item(QStringLiteral("&15 Minutes"))->trigger();
         m_form->readFromCaretMenuItem2()->trigger();
-        moveClock(15 * 60000);
+        moveClock(15 * Minute);
         m_form->stopAction()->trigger();
         QVERIFY(!m_form->sleepTimer().isRunning());
         // Continue reads the stopped piece again; its end leads on to the next piece.
