@@ -5,6 +5,7 @@
 
 #include "speech/CharacterControl.h"
 #include "speech/ReadingChain.h"
+#include "speech/SleepTimer.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -18,31 +19,37 @@ void TMainForm::ReadNextPiece()
 
 void TMainForm::ReadFromCaretMenuItemClick()
 {
+    dropSpentSleepTimer();
     m_readingChain->readFromCaret();
 }
 
 void TMainForm::ReadMenuItemClick()
 {
+    dropSpentSleepTimer();
     m_readingChain->readOn();
 }
 
 void TMainForm::PauseMenuItemClick()
 {
+    dropSpentSleepTimer();
     m_readingChain->pause();
 }
 
 void TMainForm::pauseReadingAtOnce()
 {
+    dropSpentSleepTimer();
     m_readingChain->pauseAtOnce();
 }
 
 void TMainForm::stopReading()
 {
+    dropSpentSleepTimer();
     m_readingChain->stop();
 }
 
 void TMainForm::HideMenuItemClick()
 {
+    dropSpentSleepTimer();
     m_readingChain->hide();
 }
 

@@ -58,6 +58,7 @@ TMainForm::TMainForm(QWidget *parent, RememberedBook when) : QMainWindow(parent)
     m_characterControl = new CharacterControl(this);
     Agent = m_characterControl->Agent();
     m_readingChain = new ReadingChain(LexoraMemo, m_characterControl, this);
+    wireSleepTimer();
     connect(m_readingChain, &ReadingChain::soundUnavailable, this,
             [this](const QString &message) { statusBar()->showMessage(message, 30000); });
     m_characterControl->setWarningQuestion(

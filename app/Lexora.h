@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QVector>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@ class QProgressBar;
 class QSplitter;
 class CharacterControl;
 class ReadingChain;
+class SleepTimer;
 class TAboutBox;
 class TAgent;
 class TInsertBookmarkName;
@@ -46,7 +48,8 @@ struct VoiceId;
 // in app/MainMenus.cpp; the book commands in app/BookCommands.cpp; closing and the end of the
 // session in app/FormClose.cpp; LoadSettings, SaveSettings and the window's place on the screen in
 // app/Settings.cpp; the reading commands in app/AgentCommands.cpp; the View menu in
-// app/ViewCommands.cpp, Recent Books in app/RecentBooksMenu.cpp, Agent > Voice in app/VoiceMenu.cpp.
+// app/ViewCommands.cpp, Recent Books in app/RecentBooksMenu.cpp, Agent > Voice in app/VoiceMenu.cpp,
+// Agent > Sleep Timer in app/SleepTimerMenu.cpp, Undo Delete in app/UndoDelete.cpp.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -102,6 +105,9 @@ public:
     QMenu *recentBooksMenu() const { return m_recentBooksMenu; }
     QMenu *voiceMenu() const { return m_voiceMenu; }
     QMenu *encodingMenu() const { return m_encodingMenu; }
+    QMenu *sleepTimerMenu() const { return m_sleepTimerMenu; }
+    SleepTimer &sleepTimer() const { return *m_sleepTimer; }
+    QAction *undoDeleteMenuItem() const { return m_undoDeleteMenuItem; }
 
     // The file and font dialogs; tests replace them. An empty path means the user cancelled.
     void setOpenDialog(std::function<QString()> dialog) { OpenDialog = std::move(dialog); }
@@ -243,6 +249,21 @@ public:
     // The choice speaks from the next piece on; the settings file keeps it in its own section "Voice".
     void chooseVoice(const VoiceId &voice);
 
+    // Agent > Sleep Timer (app/SleepTimerMenu.cpp), after the Agent menu's other items: Off, 15 to
+    // 60 minutes or the end of the chapter, one checked, never stored. When the time is up the
+    // piece being spoken is finished and the reading ends as Stop ends it; the status bar shows the
+    // minutes left while a timer runs.
+    void chooseSleepTimer(int minutes);
+    void chooseSleepAtEndOfChapter();
+    // Where the book's chapters start, for End of Chapter: the top-level nodes of a tree that has
+    // chapters; none (the book is one chapter) for a tree of bookmarks only.
+    QVector<qint32> chapterStarts() const;
+
+    // Undo Delete in the tree's pop-up menu, Ctrl+Z anywhere in the window (app/UndoDelete.cpp):
+    // puts back what the newest Delete removed, one deletion further back each time, until another
+    // book is shown.
+    void UndoDeleteMenuItemClick();
+
     // View > Encoding (app/EncodingMenu.cpp), after the View menu's other items: "Automatic" and
     // the encodings a book may be read in, one checked. A choice reads the shown book again in it,
     // the caret where it was; the settings file keeps it per book in the section "Encodings" (the
@@ -341,9 +362,23 @@ private:
     QMenu *m_encodingMenu = nullptr;
     QActionGroup *m_encodingGroup = nullptr;
     QLabel *m_encodingLabel = nullptr;
+    QMenu *m_sleepTimerMenu = nullptr;
+    QActionGroup *m_sleepTimerGroup = nullptr;
+    QLabel *m_sleepTimerLabel = nullptr;
+    SleepTimer *m_sleepTimer = nullptr;
+    QAction *m_undoDeleteMenuItem = nullptr;
 
     void createLayout();
     void createEncodingMenu();
+    void createSleepTimerMenu(QMenu *agent);
+    // The sleep timer asked before each next piece, once the reading chain is made.
+    void wireSleepTimer();
+    // The minutes left in the status bar and the check in Agent > Sleep Timer.
+    void showSleepTimer();
+    // A timer whose time is up waits for the piece being read; once the reader starts, pauses or
+    // stops the reading, there is nothing left for it to end.
+    void dropSpentSleepTimer();
+    void createUndoDeleteCommand();
     // The encoding in the status bar and the check in View > Encoding, for the shown book.
     void showEncoding();
     void createMenus();

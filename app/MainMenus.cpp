@@ -56,6 +56,7 @@ void TMainForm::createMenus()
                                      &TMainForm::ChangeSpeedMenuItemClick);
     createReadAloudCommands(agent);
     createVoiceMenu(agent);
+    createSleepTimerMenu(agent);
 
     // View before Help, which the desktop's convention puts last.
     createViewMenu();
@@ -81,6 +82,7 @@ void TMainForm::createMenus()
     TreePopupMenu->setObjectName(QStringLiteral("TreePopupMenu"));
     DeleteMenuItem = addCommand(TreePopupMenu, QStringLiteral("Delete"), "DeleteMenuItem",
                                 &TMainForm::DeleteMenuItemClick);
+    createUndoDeleteCommand();
     TreeView->setPopupMenu(TreePopupMenu);
 
     AgentPopup = new QMenu(this);

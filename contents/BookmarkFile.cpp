@@ -126,6 +126,8 @@ int TLexoraTreeView::takeInOthers(const QVector<BookmarkFormat::Entry> &base,
     const BookmarkMerge::Result merged = BookmarkMerge::merge(base, entries(), theirs);
     if (merged.addedCount == 0)
         return 0;
+    // The rows where deleted nodes stood no longer hold once others' nodes go in between.
+    forgetDeletedNodes();
     // The nodes we have stay as they are (selected, expanded, edited); the others' go in between.
     const QVector<BookPlaceItem *> ours = flat();
     QVector<QTreeWidgetItem *> items(merged.entries.size(), nullptr);

@@ -114,6 +114,27 @@ void TLexoraTreeView::clearNodes()
     clear();
     m_flatValid = false;
     m_titles.clear();
+    // What was deleted belongs to the contents that were shown.
+    forgetDeletedNodes();
+}
+
+void TLexoraTreeView::forgetDeletedNodes()
+{
+    if (m_deleted.isEmpty())
+        return;
+    m_deleted.clear();
+    emit deletedNodesChanged();
+}
+
+QVector<DeletedNodes::Node> TLexoraTreeView::deletableNodes() const
+{
+    const auto &nodes = flat();
+    QVector<DeletedNodes::Node> out;
+    out.reserve(nodes.size());
+    for (const BookPlaceItem *node : nodes)
+        out.append(
+            {level(node), node->text(0), node->place.Position, node->place.Chapter, node->isExpanded()});
+    return out;
 }
 
 void TLexoraTreeView::AddNodes(const QVector<qint32> &headings, const QStringList &captions)
@@ -231,8 +252,48 @@ qint32 TLexoraTreeView::SelectedPosition() const
 
 void TLexoraTreeView::DeleteNode(QTreeWidgetItem *node)
 {
+    if (!node)
+        return;
+    QVector<DeletedNodes::Node> nodes = deletableNodes();
+    m_deleted.remove(nodes, int(flat().indexOf(static_cast<BookPlaceItem *>(node))));
     delete node;
     m_flatValid = false;
+    emit deletedNodesChanged();
+}
+
+bool TLexoraTreeView::undoDelete()
+{
+    QVector<DeletedNodes::Node> nodes = deletableNodes();
+    const std::optional<DeletedNodes::Restore> restore = m_deleted.undo(nodes);
+    emit deletedNodesChanged();
+    if (!restore || restore->nodes.isEmpty())
+        return false;
+    // The subtree is linked up before the tree sees it, so the view takes it in one insertion.
+    QVector<BookPlaceItem *> made;
+    made.reserve(restore->nodes.size());
+    QVector<QTreeWidgetItem *> path; // path[k]: the latest item at level k
+    for (const DeletedNodes::Node &n : restore->nodes) {
+        auto *item = new BookPlaceItem(n.caption, TBookPlace{n.position, n.chapter});
+        if (n.level > 0)
+            path[n.level - 1]->addChild(item);
+        path.resize(n.level + 1);
+        path[n.level] = item;
+        made.append(item);
+    }
+    QTreeWidgetItem *parent = restore->parentIndex < 0 ? nullptr : nodeAt(restore->parentIndex);
+    if (parent)
+        parent->insertChild(restore->row, made.first());
+    else
+        insertTopLevelItem(restore->row, made.first());
+    m_flatValid = false;
+    // Expanding works only on items in the tree.
+    for (int i = 0; i < made.size(); ++i)
+        made[i]->setExpanded(restore->nodes.at(i).expanded);
+    for (QTreeWidgetItem *up = parent; up; up = up->parent())
+        up->setExpanded(true);
+    setSelectedNode(made.first());
+    scrollToItem(made.first());
+    return true;
 }
 
 BookPlaceItem *TLexoraTreeView::AddBookmark(QTreeWidgetItem *parent, qint32 pos, const QString &name)

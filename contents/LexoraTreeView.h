@@ -4,6 +4,7 @@
 #include "common/BookmarkSave.h"
 #include "contents/BookPlace.h"
 #include "contents/BookmarkFormat.h"
+#include "contents/DeletedNodes.h"
 #include "contents/PlaceIndex.h"
 
 #include <QHash>
@@ -57,8 +58,15 @@ public:
     QString chapterTitle(const BookPlaceItem *node) const;
     // Position of the selected node; -1 when no node is selected.
     qint32 SelectedPosition() const;
-    // Removes node and its subtree; does nothing for none.
+    // Removes node and its subtree; does nothing for none. What it removes is kept for
+    // undoDelete until the tree gets other contents (clearNodes) or another reader's bookmarks are
+    // merged in.
     void DeleteNode(QTreeWidgetItem *node);
+    // Puts the nodes the newest DeleteNode removed back where they stood, captions, positions,
+    // children and expanded nodes as they were, and selects the node deleted. Each call goes one
+    // deletion further back. False when there was nothing to put back.
+    bool undoDelete();
+    bool canUndoDelete() const { return !m_deleted.isEmpty(); }
     // Appends a bookmark node as the last child of parent (top level for none); not selected, but
     // shown: its ancestors are expanded and it is scrolled into view.
     BookPlaceItem *AddBookmark(QTreeWidgetItem *parent, qint32 pos, const QString &name);
@@ -115,6 +123,8 @@ public:
 signals:
     // A left click anywhere in the tree, or Enter on it.
     void Click();
+    // Whether undoDelete has something to put back may have changed.
+    void deletedNodesChanged();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -129,6 +139,9 @@ private:
     void tellExpanded(QTreeWidgetItem *item);
 
     void replaceNodes(const QVector<BookmarkFormat::Entry> &entries);
+    // The nodes in pre-order as DeletedNodes sees them.
+    QVector<DeletedNodes::Node> deletableNodes() const;
+    void forgetDeletedNodes();
 
     // Forgets the bookmark file the tree came from: the tree is new contents.
     void forgetBookmarkFile();
@@ -150,4 +163,5 @@ private:
     ChapterTitleReader m_titleReader;
     mutable QHash<qint32, QString> m_titles;
     QMenu *m_popupMenu = nullptr;
+    DeletedNodes m_deleted;
 };

@@ -86,6 +86,7 @@ void ReadingChain::ReadNextPiece()
     AgentCharacter &character = m_character->loadedCharacter();
     AgentRequestPtr request = character.speakShowing(speech, shown);
     m_speakRequest = std::move(request);
+    m_pieceStart = caret;
     // A balloon running in silence looks like a fault of the reader's: the reason is said once.
     if (!m_silenceReported && !character.isAudible()) {
         m_silenceReported = true;
@@ -159,5 +160,11 @@ void ReadingChain::AgentRequestComplete(const AgentRequestPtr &request)
     if (!m_character->loadedCharacter().Visible())
         return;
     m_memo->setSelStart(m_nextReadPos);
+    if (m_nextPieceGate && !m_nextPieceGate(m_pieceStart, m_nextReadPos)) {
+        // The piece was heard to its end; the next one is where reading goes on.
+        stop();
+        emit endedBeforeNextPiece();
+        return;
+    }
     ReadNextPiece();
 }

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class CharacterControl;
 class TLexoraMemo;
@@ -37,6 +38,12 @@ public:
     // that Continue (readOn) reads it again from its start.
     void pauseAtOnce();
 
+    // Asked when a piece is done, before the next one is read: false ends the reading there, as
+    // Stop does, with the caret at the start of the piece that would have come next (so that
+    // reading on begins there). pieceStart is where the piece done started.
+    using NextPieceGate = std::function<bool(qint32 pieceStart, qint32 nextStart)>;
+    void setNextPieceGate(NextPieceGate gate) { m_nextPieceGate = std::move(gate); }
+
     // The agent's events.
     void AgentHide();
     void AgentShutdown();
@@ -60,12 +67,16 @@ public:
 signals:
     // The character's speech cannot be heard; said once, at the first piece read in silence.
     void soundUnavailable(const QString &message);
+    // The gate ended the reading before the next piece.
+    void endedBeforeNextPiece();
 
 private:
     TLexoraMemo *m_memo;
     CharacterControl *m_character;
     AgentRequestPtr m_speakRequest;
     qint32 m_nextReadPos = 0;
+    qint32 m_pieceStart = 0; // where the piece being spoken starts
+    NextPieceGate m_nextPieceGate;
     qint32 m_speechSpeed = 0;
     QString m_lineBreak;
     QString m_paragraphBreak;

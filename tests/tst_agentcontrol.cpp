@@ -565,7 +565,7 @@ private slots:
     void voiceMenuComesAfterTheAgentMenusItems()
     {
         const QList<QAction *> items = m_form->agentMenuItem()->menu()->actions();
-        QCOMPARE(items.size(), 9);
+        QCOMPARE(items.size(), 10);
         QCOMPARE(items.mid(0, 3),
                  (QList<QAction *>{m_form->readFromCaretMenuItem2(), m_form->selectAgentMenuItem(),
                                    m_form->changeSpeedMenuItem()}));
@@ -574,6 +574,8 @@ private slots:
         QVERIFY(items.at(3)->isSeparator() && items.at(7)->isSeparator());
         QCOMPARE(items.at(8), m_form->voiceMenu()->menuAction());
         QCOMPARE(items.at(8)->text(), QStringLiteral("&Voice"));
+        // The sleep timer came after the voice, so the voice kept its place.
+        QCOMPARE(items.at(9), m_form->sleepTimerMenu()->menuAction());
         // Every item keeps an access key of its own.
         QSet<QChar> keys;
         for (const QAction *item : items) {
@@ -583,7 +585,7 @@ private slots:
             QVERIFY2(amp >= 0, qPrintable(item->text()));
             keys.insert(item->text().at(amp + 1).toLower());
         }
-        QCOMPARE(keys.size(), 7);
+        QCOMPARE(keys.size(), 8);
     }
 
     void voiceMenuListsTheVoices()

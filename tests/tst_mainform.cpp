@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -404,6 +406,61 @@ private slots:
         m_form->deleteBookmarkMenuItem2()->trigger();
         QCOMPARE(m_form->treeView()->nodeCount(), 2);
         QCOMPARE(m_form->treeView()->nodeAt(1)->text(0), QStringLiteral("CHAPTER 3"));
+    }
+
+    // Ctrl+Z puts back what Delete removed, with the keyboard in the tree or in the text alike, and
+    // the next save writes it again; once another book is shown there is nothing to put back.
+    void ctrlZPutsBackWhatDeleteRemoved_data()
+    {
+        QTest::addColumn<bool>("inTree");
+        QTest::newRow("Ctrl+Z in the tree") << true;
+        QTest::newRow("Ctrl+Z in the text view") << false;
+    }
+    void ctrlZPutsBackWhatDeleteRemoved()
+    {
+        QFETCH(bool, inTree);
+        const QString tale = m_fixture->writeBook(QStringLiteral("tale.txt"), 3);
+        const QString bookmarks = m_fixture->filePath(QStringLiteral("tale.bmk"));
+        openBook(tale);
+        TLexoraTreeView *tree = m_form->treeView();
+        QAction *undo = m_form->undoDeleteMenuItem();
+        QCOMPARE(undo->text(), QStringLiteral("&Undo Delete"));
+        QCOMPARE(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        const QMenu *popup = m_form->findChild<QMenu *>(QStringLiteral("TreePopupMenu"));
+        QCOMPARE(popup->actions(), (QList<QAction *>{m_form->deleteMenuItem(), undo}));
+        QVERIFY(!undo->isEnabled());
+        const qint32 position = tree->nodeAt(1)->place.Position;
+        const QByteArray saved = readAll(bookmarks);
+        QVERIFY(saved.contains("CHAPTER 2\r\n"));
+
+        tree->setSelectedNode(tree->nodeAt(1));
+        m_form->deleteMenuItem()->trigger();
+        QCOMPARE(tree->nodeCount(), 2);
+        QVERIFY(undo->isEnabled());
+        m_form->saveBooksettingsMenuItem()->trigger();
+        QVERIFY(!readAll(bookmarks).contains("CHAPTER 2"));
+
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        QWidget *target = inTree ? static_cast<QWidget *>(tree) : m_form->lexoraMemo();
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(tree->nodeCount(), 3);
+        QCOMPARE(tree->nodeAt(1)->text(0), QStringLiteral("CHAPTER 2"));
+        QCOMPARE(tree->nodeAt(1)->place.Position, position);
+        QCOMPARE(tree->selectedNode(), tree->nodeAt(1));
+        QVERIFY(!undo->isEnabled());
+        m_form->saveBooksettingsMenuItem()->trigger();
+        QCOMPARE(readAll(bookmarks), saved);
+
+        tree->setSelectedNode(tree->nodeAt(0));
+        m_form->deleteMenuItem()->trigger();
+        openBook(m_fixture->writeBook(QStringLiteral("other.txt"), 2));
+        QVERIFY(!undo->isEnabled());
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(tree->nodeCount(), 2);
+        QVERIFY(m_fixture->errors().isEmpty());
     }
 
     void contentsOpensTheHelpDocument()

@@ -7,6 +7,9 @@
 #include "contents/LexoraTreeView.h"
 #include "tests/support/BookFixture.h"
 
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestTreeView : public QObject
@@ -242,6 +245,125 @@ private slots:
         } catch (const ETreeViewError &e) {
             QCOMPARE(e.message(), QStringLiteral("Invalid index"));
         }
+    }
+
+    // Three chapters with bookmarks three levels deep under the first, one chapter expanded, in
+    // the bookmark file's form: "CHAPTER 1" at 1 holds "Duel" at 5, which holds "Second look" at 6.
+    void bookmarksUnderTheFirstChapter()
+    {
+        scanThreeChapters();
+        BookPlaceItem *duel = m_tree->AddBookmark(m_tree->topLevelItem(0), 5, QStringLiteral("Duel"));
+        m_tree->AddBookmark(duel, 6, QStringLiteral("Second look"));
+        m_tree->AddBookmark(m_tree->topLevelItem(0), 9, QStringLiteral("Aside"));
+        m_tree->topLevelItem(1)->setExpanded(false);
+    }
+
+    static QString shape(const TLexoraTreeView &tree)
+    {
+        QStringList nodes;
+        for (int i = 0; i < tree.nodeCount(); ++i) {
+            const BookPlaceItem *node = tree.nodeAt(i);
+            nodes.append(QString(TLexoraTreeView::level(node), QLatin1Char('>')) + node->text(0) +
+                         QStringLiteral("@%1#%2%3")
+                             .arg(node->place.Position)
+                             .arg(node->place.Chapter)
+                             .arg(node->isExpanded() ? QStringLiteral("+") : QString()));
+        }
+        return nodes.join(QLatin1Char('|'));
+    }
+
+    // Undo puts back what Delete removed, newest first, with captions (an edited one included),
+    // positions, chapter numbers, children and expanded nodes, and selects the node put back.
+    void undoDeletePutsNodesBack_data()
+    {
+        QTest::addColumn<QStringList>("deleted"); // captions, deleted in this order
+        QTest::newRow("a chapter with its bookmarks three levels deep") << QStringList{"CHAPTER 1"};
+        QTest::newRow("a bookmark with its own") << QStringList{"Duel"};
+        QTest::newRow("a bookmark, then its chapter, then another chapter")
+            << QStringList{"Second look", "CHAPTER 1", "CHAPTER 3"};
+        QTest::newRow("every node, one by one")
+            << QStringList{"Aside", "CHAPTER 2", "CHAPTER 1", "CHAPTER 3"};
+    }
+    void undoDeletePutsNodesBack()
+    {
+        QFETCH(QStringList, deleted);
+        bookmarksUnderTheFirstChapter();
+        m_tree->topLevelItem(2)->setText(0, QStringLiteral("Edited caption"));
+        deleted.replaceInStrings(QStringLiteral("CHAPTER 3"), QStringLiteral("Edited caption"));
+        const QString before = shape(*m_tree);
+        QSignalSpy changed(m_tree, &TLexoraTreeView::deletedNodesChanged);
+        QVERIFY(!m_tree->canUndoDelete());
+        for (const QString &caption : std::as_const(deleted)) {
+            const QList<QTreeWidgetItem *> found =
+                m_tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+            QCOMPARE(found.size(), 1);
+            m_tree->DeleteNode(found.first());
+        }
+        QVERIFY(m_tree->canUndoDelete());
+        QCOMPARE(changed.size(), deleted.size());
+        QStringList putBack;
+        while (m_tree->undoDelete())
+            putBack.append(m_tree->selectedNode()->text(0));
+        std::reverse(putBack.begin(), putBack.end());
+        QCOMPARE(putBack, deleted);
+        QCOMPARE(shape(*m_tree), before);
+        QVERIFY(!m_tree->canUndoDelete());
+        QCOMPARE(m_tree->nodeAt(2)->place.Position, 6);
+        // The lookups by index and position see the nodes put back.
+        QCOMPARE(m_tree->ChapterAt(7), m_tree->nodeAt(2));
+        QCOMPARE(m_tree->nodeContaining(9)->text(0), QStringLiteral("Aside"));
+    }
+
+    void undoAfterNewContentsDoesNothing()
+    {
+        bookmarksUnderTheFirstChapter();
+        m_tree->DeleteNode(m_tree->topLevelItem(0));
+        QSignalSpy changed(m_tree, &TLexoraTreeView::deletedNodesChanged);
+        m_tree->clearNodes();
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!m_tree->canUndoDelete());
+        BookFixture::showText(m_memo, QStringLiteral(" CHAPTER I. the other book"));
+        BookFixture::addChapterNodes(m_tree, m_memo);
+        const QString other = shape(*m_tree);
+        QVERIFY(!m_tree->undoDelete());
+        QCOMPARE(shape(*m_tree), other);
+    }
+
+    // The bookmark file holds the nodes again at the save after the undo, byte for byte as before
+    // the delete, also when a save came in between.
+    void theBookmarkFileHoldsWhatWasPutBack_data()
+    {
+        QTest::addColumn<bool>("savedInBetween");
+        QTest::newRow("undo before the next save") << false;
+        QTest::newRow("a save between delete and undo") << true;
+    }
+    void theBookmarkFileHoldsWhatWasPutBack()
+    {
+        QFETCH(bool, savedInBetween);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("tale.bmk"));
+        const auto bytes = [&file] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        bookmarksUnderTheFirstChapter();
+        m_tree->SaveToFile(file);
+        const QByteArray saved = bytes();
+        QVERIFY(saved.contains("\t\tSecond look\r\n6\r\n"));
+        m_tree->DeleteNode(m_tree->topLevelItem(0));
+        if (savedInBetween) {
+            m_tree->SaveToFile(file);
+            QVERIFY(!bytes().contains("Duel"));
+        }
+        QVERIFY(m_tree->undoDelete());
+        m_tree->SaveToFile(file);
+        QCOMPARE(bytes(), saved);
+        // Read back, the tree is the one that was saved.
+        m_tree->clearNodes();
+        m_tree->LoadFromFile(file);
+        QCOMPARE(m_tree->nodeCount(), 6);
+        QCOMPARE(m_tree->nodeAt(2)->text(0), QStringLiteral("Second look"));
     }
 
     void selectedPositionWithoutSelection()
