@@ -40,7 +40,8 @@ LoadedModule loadModule()
         if (!QFileInfo::exists(place))
             continue;
         auto library = std::make_unique<QLibrary>(QFileInfo(place).canonicalFilePath());
-        const auto entry = reinterpret_cast<const VoiceModule *(*)()>(library->resolve(LEXORA_VOICE_MODULE_ENTRY));
+        const auto entry =
+            reinterpret_cast<const VoiceModule *(*)()>(library->resolve(LEXORA_VOICE_MODULE_ENTRY));
         if (!entry) {
             loaded.problem = library->errorString();
             continue;
@@ -56,8 +57,9 @@ LoadedModule loadModule()
         return loaded;
     }
     if (loaded.problem.isEmpty())
-        loaded.problem = QStringLiteral("%1 was not found in %2")
-                             .arg(QStringLiteral(LEXORA_VOICE_MODULE_FILE), places.join(QStringLiteral(", ")));
+        loaded.problem =
+            QStringLiteral("%1 was not found in %2")
+                .arg(QStringLiteral(LEXORA_VOICE_MODULE_FILE), places.join(QStringLiteral(", ")));
     qCWarning(lcAgent).noquote() << "no speech or sound:" << loaded.problem;
     return loaded;
 }
@@ -93,7 +95,8 @@ public:
     }
     void ensureReady() override { throw LexoraError(m_problem); }
     int sampleRate() const override { return 22050; }
-    void synthesize(const QString &, const SpeechVoice &, const std::shared_ptr<SpeechStream> &stream) override
+    void synthesize(const QString &, const SpeechVoice &,
+                    const std::shared_ptr<SpeechStream> &stream) override
     {
         stream->fail(m_problem);
     }

@@ -6,4 +6,3 @@ extern "C" Q_DECL_EXPORT const VoiceModule *lexoraVoiceModule()
 {
     return &linkedVoiceModule();
 }
-
