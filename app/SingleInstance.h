@@ -1,21 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // Keeps one running reader per user and settings file. Two readers on one settings file would each
 // write it, and the bookmark files of their books, on closing, and the last one to close would
 // silently undo the other's changes. The first launch holds a lock file and listens on a local
-// socket; a later launch hands its book over that socket to the running reader and ends.
+// (Unix domain) socket; a later launch hands its book over that socket to the running reader and
+// ends. Both are the system's own, without Qt Network, whose libraries (Kerberos, the proxy
+// library and their kin) a start would otherwise load only for this.
 //
 // Both live in a folder no other user can reach: $XDG_RUNTIME_DIR when it is a folder of ours open to
 // us alone (mode 0700, not a link), else "lexora-reader" in the cache folder ($XDG_CACHE_HOME or
@@ -63,17 +64,32 @@ signals:
 
 private:
     enum class Attempt { NoServer, Dropped, Silent, Acknowledged };
+    enum class Lock { Taken, Held, Failed };
+    Lock tryLock();
+    void unlock();
     Attempt handOverOnce(const QByteArray &message, std::chrono::milliseconds timeout);
     void listen();
-    // Reads the launch's book, then its confirmation; book keeps what was read between calls.
-    void readLaunch(QLocalSocket *socket, std::optional<QString> &book);
+    void stopListening();
+    void acceptLaunches();
+    // Reads the launch's book, then its confirmation; what was read is kept between calls.
+    void readLaunch(int fd);
+    void endLaunch(int fd);
     void deliver(const QString &bookPath);
+
+    // A later launch connected to this reader.
+    struct Launch {
+        QSocketNotifier *notifier = nullptr; // readable; a child of this object
+        QByteArray received;                 // not yet taken
+        std::optional<QString> book;         // once read and acknowledged
+    };
 
     QString m_folder;
     QString m_lockPath;
     QString m_serverName;
-    QLockFile m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    int m_lockFd = -1; // the lock file, open and locked while this process is the reader
+    int m_listenFd = -1;
+    QSocketNotifier *m_listener = nullptr;
+    std::map<int, Launch> m_launches; // by socket
     bool m_delivering = false;
     QStringList m_pending;
 };

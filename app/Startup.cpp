@@ -2,9 +2,9 @@
 #include "app/Startup.h"
 
 #include "common/LexoraVersion.h"
+#include "dialogs/ProgramIcon.h"
 
 #include <QApplication>
-#include <QIcon>
 
 namespace Startup {
 
@@ -18,8 +18,8 @@ void setUpApplication()
 {
     QApplication::setDesktopFileName(QStringLiteral("org.lexora.LexoraReader"));
     QApplication::setQuitOnLastWindowClosed(false);
-    // data/icons/lexora-reader.svg, compiled in so that every window has it wherever the program runs.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lexora-reader.svg")));
+    // Compiled in, so that every window has it wherever the program runs.
+    QApplication::setWindowIcon(ProgramIcon::icon());
 }
 
 } // namespace Startup

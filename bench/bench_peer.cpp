@@ -2,7 +2,8 @@
 // Lexora Reader beside the fastest plain-text reader on Linux (FBReader, when installed), each a
 // real, uninstrumented process on the X server, started in turns: how long from its start until its
 // window shows the book and the process has gone quiet, and how much more memory it needs for the
-// book than for a one-line file. Lexora Reader remembers the book (as after an earlier run);
+// book than for a one-line file; with the one-line file, when the window shows and the whole peak
+// memory, the measure of the programs themselves. Lexora Reader remembers the book (as after an earlier run);
 // FBReader is given the file, after one start of its own that has indexed it.
 //
 // Quiet: the process's CPU time (user and system, from /proc) has not moved for quietMs. Shown: a
@@ -30,6 +31,7 @@ namespace {
 constexpr int quietMs = 300;
 
 struct Sample {
+    double shownMs = 0;
     double settledMs = 0;
     double peakMb = 0;
 };
@@ -77,8 +79,11 @@ Sample watch(const Subject &s)
             ticks = now;
             lastBusyMs = Bench::elapsedMs(t);
         }
-        if (!shown && t.elapsed() % 30 < 10)
-            shown = Bench::screenShows(screen, textArea);
+        // Every pass until it shows, so that the time it shows is known to some 10 ms.
+        if (!shown && Bench::screenShows(screen, textArea)) {
+            shown = true;
+            result.shownMs = Bench::elapsedMs(t);
+        }
         if (shown && Bench::elapsedMs(t) - lastBusyMs >= quietMs) {
             result.settledMs = lastBusyMs;
             result.peakMb = double(Bench::peakRssKb(pid)) / 1024.0;
@@ -152,10 +157,11 @@ int main(int argc, char **argv)
         }
     }
 
-    std::map<QString, std::vector<double>> settled, peak;
+    std::map<QString, std::vector<double>> shownAt, settled, peak;
     for (int r = 0; r < runs; ++r) {
         for (const auto &[key, subject] : subjects) {
             const Sample s = watch(subject);
+            shownAt[key].push_back(s.shownMs);
             settled[key].push_back(s.settledMs);
             peak[key].push_back(s.peakMb);
         }
@@ -174,11 +180,26 @@ int main(int argc, char **argv)
         if (b.key == QLatin1String("big"))
             return Table::target(QStringLiteral("< 300 ms"),
                                  reader < 300 && (peerMs <= 0 || reader <= peerMs));
-        // The one-line file is the measure of the programs themselves, not of a book.
-        if (peerMs <= 0 || b.key == QLatin1String("line"))
+        if (peerMs <= 0)
             return QString();
         return Table::target(QStringLiteral("≤ FBReader"), reader <= peerMs);
     };
+    // The programs themselves, with a one-line file: when the window shows the book, and the whole
+    // peak memory once settled. Neither is to be behind the peer's.
+    if (!peer.isEmpty()) {
+        const Bench::Figures ps = Bench::figures(shownAt[QStringLiteral("peer-line")]);
+        const Bench::Figures rs = Bench::figures(shownAt[QStringLiteral("reader-line")]);
+        table.row(QStringLiteral("FBReader, a one-line file: window shown"), ps, ms);
+        table.row(QStringLiteral("Lexora Reader, a one-line file: window shown"), rs, ms,
+                  Table::ratio(rs.median, ps.median, QStringLiteral("FBReader")),
+                  Table::target(QStringLiteral("≤ FBReader"), rs.median <= ps.median));
+        const Bench::Figures pm = Bench::figures(peak[QStringLiteral("peer-line")]);
+        const Bench::Figures rm = Bench::figures(peak[QStringLiteral("reader-line")]);
+        table.row(QStringLiteral("FBReader, a one-line file: peak memory"), pm, mb);
+        table.row(QStringLiteral("Lexora Reader, a one-line file: peak memory"), rm, mb,
+                  Table::ratio(rm.median, pm.median, QStringLiteral("FBReader")),
+                  Table::target(QStringLiteral("≤ FBReader"), rm.median <= pm.median));
+    }
     for (const Book &b : books) {
         const Bench::Figures r = Bench::figures(settled[QStringLiteral("reader-") + b.key]);
         if (peer.isEmpty()) {

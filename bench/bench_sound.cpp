@@ -27,6 +27,7 @@
 #include "speech/agent/formats/CharacterFile.h"
 #include "speech/agent/voice/AudioOutput.h"
 #include "speech/agent/voice/EspeakEngine.h"
+#include "speech/agent/voice/VoiceModule.h"
 
 #include <QApplication>
 #include <QDir>
@@ -443,6 +444,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ProcessMemory::useOneArena();
     QApplication app(argc, argv);
+    // The engines measured directly and those of the standard services are one and the same.
+    AgentServices::useLinkedVoiceModule(&linkedVoiceModule());
     int seconds = 180;
     bool busy = true;
     for (int a = 1; a < argc; ++a) {
@@ -491,7 +494,7 @@ int main(int argc, char *argv[])
         std::_Exit(0);
     }
     // Frame sounds would mix into the recording; they are measured elsewhere.
-    character->setSoundOutput(std::make_unique<NullAudioOutput>());
+    character->setSoundOutput(std::make_unique<NullAudioOutput>(), WaveSound::decodeAt);
 
     // At rest: the character loaded and hidden, nothing playing.
     waitMs(1500);

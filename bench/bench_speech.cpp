@@ -24,6 +24,7 @@
 #include "speech/agent/formats/CharacterFile.h"
 #include "speech/agent/voice/AudioOutput.h"
 #include "speech/agent/voice/EspeakEngine.h"
+#include "speech/agent/voice/VoiceModule.h"
 #include "tests/support/BookFixture.h"
 
 #include <QApplication>
@@ -166,6 +167,8 @@ int main(int argc, char *argv[])
     // The allocator set up as main() sets it up for the program.
     ProcessMemory::useOneArena();
     QApplication app(argc, argv);
+    // The engines measured directly and those of the standard services are one and the same.
+    AgentServices::useLinkedVoiceModule(&linkedVoiceModule());
     const int runs = Bench::runs(argc, argv, 5);
     const QString charPath =
         QCoreApplication::applicationDirPath() + QStringLiteral("/../data/characters/Lexi.acs");

@@ -2,25 +2,21 @@
 #include "dialogs/UAboutBox.h"
 
 #include "common/LexoraVersion.h"
+#include "dialogs/ProgramIcon.h"
 
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSvgRenderer>
 
 namespace {
 // The program icon drawn at the image's size in device pixels, stretched to fill it.
 QPixmap programIconPixmap(QSize size, qreal devicePixelRatio)
 {
-    QPixmap pixmap(size * devicePixelRatio);
+    QPixmap pixmap = QPixmap::fromImage(ProgramIcon::largest().scaled(
+        size * devicePixelRatio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/icons/lexora-reader.svg"));
-    QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     return pixmap;
 }
 } // namespace

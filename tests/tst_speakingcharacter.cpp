@@ -559,7 +559,7 @@ private slots:
         useCharacter(CharacterFile::load(AcsTestCharacters::write(
             m_dir.filePath(QStringLiteral("s.acs")), AcsTestWriter::build(AcsTestCharacters::reader()))));
         auto heard = std::make_shared<QVector<qint16>>();
-        m_character->setSoundOutput(std::make_unique<RecordingOutput>(heard));
+        m_character->setSoundOutput(std::make_unique<RecordingOutput>(heard), WaveSound::decodeAt);
         // Decoded in the background; the test's clock would not wait for it.
         QTRY_VERIFY(!m_character->isDecodingSounds());
         QSignalSpy started(m_character.get(), &SpeakingCharacter::soundStarted);
@@ -581,7 +581,7 @@ private slots:
         useCharacter(CharacterFile::load(AcsTestCharacters::write(
             m_dir.filePath(QStringLiteral("s.acs")), AcsTestWriter::build(AcsTestCharacters::reader()))));
         auto log = std::make_shared<QStringList>();
-        m_character->setSoundOutput(std::make_unique<LoggingOutput>(log));
+        m_character->setSoundOutput(std::make_unique<LoggingOutput>(log), WaveSound::decodeAt);
         // Decoded in the background; the test's clock would not wait for it.
         QTRY_VERIFY(!m_character->isDecodingSounds());
         m_character->Show(false);
@@ -760,7 +760,7 @@ private slots:
         useCharacter(CharacterFile::load(
             AcsTestCharacters::write(m_dir.filePath(QStringLiteral("adpcm.acs")), AcsTestWriter::build(c))));
         auto heard = std::make_shared<QVector<qint16>>();
-        m_character->setSoundOutput(std::make_unique<RecordingOutput>(heard));
+        m_character->setSoundOutput(std::make_unique<RecordingOutput>(heard), WaveSound::decodeAt);
         // Decoded in the background; the test's clock would not wait for it.
         QTRY_VERIFY(!m_character->isDecodingSounds());
         m_character->Show(false);

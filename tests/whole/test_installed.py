@@ -30,6 +30,10 @@ class InstalledTest(unittest.TestCase):
 
     def test_layout(self):
         self.assertTrue(os.access(os.path.join(self.prefix, "bin", "LexoraReader"), os.X_OK))
+        # The speech engines and the audio, loaded by the program when it first needs them.
+        modules = [os.path.join(root, name) for root, _, names in os.walk(self.prefix) for name in names
+                   if name == "liblexora-voice.so"]
+        self.assertEqual([os.path.relpath(m, self.prefix).split(os.sep)[-2] for m in modules], ["lexora-reader"])
         for path in ["lexora-reader/help.htm", "applications/org.lexora.LexoraReader.desktop",
                      "metainfo/org.lexora.LexoraReader.metainfo.xml",
                      "icons/hicolor/scalable/apps/lexora-reader.svg", "lexora-reader/characters/Lexi.acs"] + \
@@ -69,6 +73,8 @@ class InstalledTest(unittest.TestCase):
                 opened = f.read().strip()
             self.assertEqual(opened, "file://" + os.path.join(self.share, "lexora-reader", "help.htm"))
             # Select Agent opens in the installed characters folder: the bare name picks the character.
+            # Loading it starts the speech engine, which the program finds in its installed voice
+            # module; without the module the load fails and no character window comes.
             x.keys(main, "alt+a", "s")
             dialog = x.wait_window("^Open$")
             x.type(dialog, "Lexi.acs")

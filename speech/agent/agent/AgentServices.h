@@ -2,6 +2,7 @@
 #pragma once
 
 #include "speech/agent/voice/VoiceCatalogue.h"
+#include "speech/agent/voice/WaveSound.h"
 
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 class AgentClock;
 class AudioOutput;
 class SpeechEngine;
+struct VoiceModule;
 
 // What the agent component needs from outside: a speech engine, somewhere for the audio to go and
 // a clock. The program uses standard(); tests pass a fake engine, the null output and a clock
@@ -29,8 +31,18 @@ struct AgentServices {
     // name, "en" for English), for the character's own voice to give way to a voice of that
     // language. May be empty: then every book is read by the character's own voice.
     std::function<void(const QString &language)> bookLanguage;
+    // Decodes the characters' frame sounds (on a thread of the pool). May be empty: then the
+    // characters play no frame sounds.
+    WaveSound::Decoder decodeSound;
 
     // libespeak-ng with the voice chosen among its voices and Flite's, the default audio device (or
-    // none) and the machine's clock.
+    // none), libsndfile for the frame sounds and the machine's clock. The engines, the audio and
+    // the decoding live in the voice module, loaded when one of them is first asked for; when it
+    // cannot be loaded, the engine says why in ensureReady(), the audio is the null output, no voice
+    // is listed and no frame sound decoded.
     static AgentServices standard();
+    // For a program that links the voice code itself (tests, benchmarks): standard() uses module
+    // instead of loading its own copy, so that the process has one eSpeak NG engine. Call before
+    // standard()'s functions are first used.
+    static void useLinkedVoiceModule(const VoiceModule *module);
 };

@@ -45,7 +45,7 @@ AgentRequestPtr CharacterCollection::Load(const QString &id, const QString &key)
     loaded.character = std::make_unique<SpeakingCharacter>(
         id, std::move(definition), m_engine, m_services.audio(m_engine->sampleRate()), m_services.clock);
     if (loaded.character->definition().artwork && loaded.character->definition().artwork->soundCount() > 0)
-        loaded.character->setSoundOutput(m_services.audio(m_engine->sampleRate()));
+        loaded.character->setSoundOutput(m_services.audio(m_engine->sampleRate()), m_services.decodeSound);
     loaded.window = std::make_unique<CharacterWindow>(loaded.character.get());
     SpeakingCharacter *character = loaded.character.get();
     AgentEvents *events = &m_events;

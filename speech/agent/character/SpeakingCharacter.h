@@ -4,6 +4,7 @@
 #include "speech/agent/base/Agent.h"
 #include "speech/agent/character/AnimationRun.h"
 #include "speech/agent/character/CharacterDefinition.h"
+#include "speech/agent/voice/WaveSound.h"
 
 #include <QPoint>
 #include <QRandomGenerator>
@@ -62,10 +63,11 @@ public:
     // How long a character holding the last frame of an animation waits before it returns to rest.
     static constexpr qint64 restDelayUs = 3'000'000;
 
-    // Where frame sounds go, at the speech engine's sample rate; without one they are not heard.
-    // The character's sounds are then decoded in the background, never on the calling thread; a
-    // frame whose sound is not decoded yet plays it once it is, unless that comes too late.
-    void setSoundOutput(std::unique_ptr<AudioOutput> output);
+    // Where frame sounds go, at the speech engine's sample rate, and what decodes them; without
+    // either they are not heard. The character's sounds are then decoded in the background, never
+    // on the calling thread; a frame whose sound is not decoded yet plays it once it is, unless that
+    // comes too late.
+    void setSoundOutput(std::unique_ptr<AudioOutput> output, WaveSound::Decoder decode);
     // True while sounds are being decoded in the background.
     bool isDecodingSounds() const;
 
@@ -160,6 +162,7 @@ private:
     qint64 m_lastFinishUs = 0;
 
     std::unique_ptr<AudioOutput> m_soundOutput;
+    WaveSound::Decoder m_decodeSound;
     struct SoundDecoding;
     std::shared_ptr<SoundDecoding> m_decoding; // shared with the decoder in the background
     QSet<int> m_soundsAsked;                   // sent to be decoded and not back yet

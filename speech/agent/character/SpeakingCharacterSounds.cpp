@@ -41,10 +41,12 @@ SpeakingCharacter::~SpeakingCharacter()
     }
 }
 
-void SpeakingCharacter::setSoundOutput(std::unique_ptr<AudioOutput> output)
+void SpeakingCharacter::setSoundOutput(std::unique_ptr<AudioOutput> output, WaveSound::Decoder decode)
 {
     m_soundOutput = std::move(output);
-    if (!m_soundOutput || !m_definition.artwork || m_decoding)
+    if (decode)
+        m_decodeSound = std::move(decode);
+    if (!m_soundOutput || !m_decodeSound || !m_definition.artwork || m_decoding)
         return;
     m_decoding = std::make_shared<SoundDecoding>();
     m_decoding->owner = this;
@@ -75,17 +77,17 @@ void SpeakingCharacter::decodeSounds(const QList<int> &indices)
     const std::weak_ptr<SoundDecoding> weak = m_decoding;
     const int rate = m_engine->sampleRate();
     m_decoding->running.fetch_add(1);
-    QThreadPool::globalInstance()->start([weak, waves, rate] {
+    QThreadPool::globalInstance()->start([weak, waves, rate, decode = m_decodeSound] {
         for (const auto &entry : waves) {
             const int index = entry.first;
             const QByteArray &wave = entry.second;
             const std::shared_ptr<SoundDecoding> decoding = weak.lock();
             if (!decoding || decoding->cancelled.load())
                 break;
-            const WaveSound::Decoded decoded = WaveSound::decode(wave);
+            WaveSound::Decoded decoded = decode(wave, rate);
             if (!decoded.problem.isEmpty())
                 qCInfo(lcAgent) << "frame sound" << index << "left out:" << decoded.problem;
-            QVector<qint16> samples = WaveSound::resample(decoded.samples, decoded.sampleRate, rate);
+            QVector<qint16> samples = std::move(decoded.samples);
             {
                 const std::lock_guard<std::mutex> lock(decoding->mutex);
                 if (const auto again = decoding->ready.find(index); again != decoding->ready.end()) {

@@ -236,3 +236,13 @@ QVector<qint16> WaveSound::resample(const QVector<qint16> &samples, int fromRate
 {
     return Resampler::resample(samples, fromRate, toRate);
 }
+
+WaveSound::Decoded WaveSound::decodeAt(QByteArrayView wave, int rate)
+{
+    Decoded decoded = decode(wave);
+    if (!decoded.problem.isEmpty() || rate <= 0)
+        return decoded;
+    decoded.samples = resample(decoded.samples, decoded.sampleRate, rate);
+    decoded.sampleRate = rate;
+    return decoded;
+}

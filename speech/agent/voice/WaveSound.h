@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 // The sounds characters play with their frames: RIFF WAVE files of PCM or ADPCM samples (decoded by
 // libsndfile), turned into the mono signed 16-bit samples of the speech audio. Every size is checked
@@ -29,5 +30,12 @@ Decoded decode(QByteArrayView wave);
 // The samples at toRate, band-limited (see Resampler); the same rate, or a rate of 0 or less, leaves
 // them alone.
 QVector<qint16> resample(const QVector<qint16> &samples, int fromRate, int toRate);
+
+// A sound decoded and brought to rate, as a character's frames play it; the decoded samples' own
+// rate becomes rate.
+Decoded decodeAt(QByteArrayView wave, int rate);
+// Decodes a sound for a character; the program's comes from the voice module, with the library
+// that decodes.
+using Decoder = std::function<Decoded(QByteArrayView wave, int rate)>;
 
 } // namespace WaveSound
