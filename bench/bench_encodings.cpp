@@ -2,13 +2,15 @@
 // Opening a book in another encoding against opening an old one: detection plus decoding (with the
 // line index) of a 32 MB Windows-1251 book, against the decoding every book had before encodings
 // were told apart, of a 32 MB Latin-1 book (lesmis.txt repeated ten times, with an accented letter
-// now and then so that it is not plain ASCII). Also what telling the encoding costs alone, what it
-// adds to the old books, and the form the store holds each book in.
+// now and then so that it is not plain ASCII), with the ratio of the two. Also what telling the
+// encoding costs alone, what it adds to the old books, and the form and size of the store each book
+// is held in: the Russian book must be held one byte a character, through its code page.
 //
 // Usage: bench_encodings [runs]
 #include "BenchTable.h"
 
 #include "book/BookText.h"
+#include "common/CodePage.h"
 #include "common/ProcessMemory.h"
 
 #include <QCoreApplication>
@@ -61,7 +63,16 @@ double timeOnCopy(const QByteArray &bytes, const std::function<void(QByteArray)>
 
 QString formOf(const TextStore &store)
 {
-    return store.isCompact() ? QStringLiteral("one byte a character") : QStringLiteral("UTF-16");
+    if (!store.isCompact())
+        return QStringLiteral("UTF-16");
+    if (const CodePage *page = store.codePage())
+        return QStringLiteral("one byte a character, %1 code page").arg(TextEncoding::name(page->encoding()));
+    return QStringLiteral("one byte a character, Latin-1");
+}
+
+double megabytesOf(const TextStore &store)
+{
+    return double(store.size()) * (store.isCompact() ? 1 : 2) / 1e6;
 }
 
 } // namespace
@@ -113,11 +124,12 @@ int main(int argc, char **argv)
               Table::target(QStringLiteral("≤ 1.5×"), newCyrillic.median <= 1.5 * oldLatin1.median));
     table.row(QStringLiteral("  detection alone (found %1)").arg(TextEncoding::name(found)), detect,
               QStringLiteral("ms"));
-    table.note(QStringLiteral("  store: %1, %2 MB (the Latin-1 book: %3, %4 MB)")
-                   .arg(formOf(cyrillicStore))
-                   .arg(double(cyrillicStore.size()) * (cyrillicStore.isCompact() ? 1 : 2) / 1e6, 0, 'f', 1)
-                   .arg(formOf(latin1Store))
-                   .arg(double(latin1Store.size()) / 1e6, 0, 'f', 1));
+    table.value(QStringLiteral("  its store: %1").arg(formOf(cyrillicStore)), megabytesOf(cyrillicStore),
+                QStringLiteral("MB"),
+                Table::ratio(megabytesOf(cyrillicStore), megabytesOf(latin1Store), QStringLiteral("Latin-1 store")),
+                Table::target(QStringLiteral("one byte a character"), cyrillicStore.isCompact()));
+    table.value(QStringLiteral("  the Latin-1 book's store: %1").arg(formOf(latin1Store)), megabytesOf(latin1Store),
+                QStringLiteral("MB"));
     table.row(QStringLiteral("Latin-1 book: detection + the old decoding (decodeBook)"), newLatin1,
               QStringLiteral("ms"),
               Table::ratio(newLatin1.median, oldLatin1.median, QStringLiteral("old Latin-1")));
