@@ -104,7 +104,8 @@ int main(int argc, char **argv)
             },
             [&] { return Bench::timeMs([&] { (void)BookText::detectEncoding(cyrillic); }); },
             [&] {
-                return timeOnCopy(cyrillicCrLf, [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); });
+                return timeOnCopy(cyrillicCrLf,
+                                  [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); });
             },
             [&] {
                 return timeOnCopy(latin1, [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); });
@@ -125,20 +126,21 @@ int main(int argc, char **argv)
     // in Latin-1 (many bytes a step), ignoring case.
     const QString absentRussian = QString::fromUtf8("Заглавие");
     const QString absentLatin1 = QStringLiteral("Zwischentitel");
-    const std::vector<Bench::Figures> finds = Bench::inTurns(
-        runs, {
-                  [&] {
-                      return Bench::timeMs([&] {
-                          (void)TextSearch::find(latin1Store.chars(), absentLatin1, 0, TextSearch::Direction::Forward);
-                      });
-                  },
-                  [&] {
-                      return Bench::timeMs([&] {
-                          (void)TextSearch::find(cyrillicStore.chars(), absentRussian, 0,
-                                                 TextSearch::Direction::Forward);
-                      });
-                  },
-              });
+    const std::vector<Bench::Figures> finds =
+        Bench::inTurns(runs, {
+                                 [&] {
+                                     return Bench::timeMs([&] {
+                                         (void)TextSearch::find(latin1Store.chars(), absentLatin1, 0,
+                                                                TextSearch::Direction::Forward);
+                                     });
+                                 },
+                                 [&] {
+                                     return Bench::timeMs([&] {
+                                         (void)TextSearch::find(cyrillicStore.chars(), absentRussian, 0,
+                                                                TextSearch::Direction::Forward);
+                                     });
+                                 },
+                             });
 
     Table table(QStringLiteral("Book encodings (median of %1 runs)").arg(runs));
     table.section(
@@ -154,12 +156,13 @@ int main(int argc, char **argv)
     table.row(QStringLiteral("  the same with CR LF breaks"), newCyrillicCrLf, QStringLiteral("ms"),
               Table::ratio(newCyrillicCrLf.median, oldLatin1.median, QStringLiteral("old Latin-1")),
               Table::target(QStringLiteral("≤ 1.5×"), newCyrillicCrLf.median <= 1.5 * oldLatin1.median));
-    table.value(QStringLiteral("  its store: %1").arg(formOf(cyrillicStore)), megabytesOf(cyrillicStore),
-                QStringLiteral("MB"),
-                Table::ratio(megabytesOf(cyrillicStore), megabytesOf(latin1Store), QStringLiteral("Latin-1 store")),
-                Table::target(QStringLiteral("one byte a character"), cyrillicStore.isCompact()));
-    table.value(QStringLiteral("  the Latin-1 book's store: %1").arg(formOf(latin1Store)), megabytesOf(latin1Store),
-                QStringLiteral("MB"));
+    table.value(
+        QStringLiteral("  its store: %1").arg(formOf(cyrillicStore)), megabytesOf(cyrillicStore),
+        QStringLiteral("MB"),
+        Table::ratio(megabytesOf(cyrillicStore), megabytesOf(latin1Store), QStringLiteral("Latin-1 store")),
+        Table::target(QStringLiteral("one byte a character"), cyrillicStore.isCompact()));
+    table.value(QStringLiteral("  the Latin-1 book's store: %1").arg(formOf(latin1Store)),
+                megabytesOf(latin1Store), QStringLiteral("MB"));
     table.row(QStringLiteral("  Find of a word it lacks, ignoring case"), finds[1], QStringLiteral("ms"),
               Table::ratio(finds[1].median, finds[0].median, QStringLiteral("the Latin-1 book")));
     table.row(QStringLiteral("  the same in the Latin-1 book"), finds[0], QStringLiteral("ms"));

@@ -82,7 +82,8 @@ int find(BookChars text, const QString &what, int start, int length)
         // Qt's own search would widen the whole text first. Without surrogates in the text,
         // TextSearch's folding is that of QString::indexOf; searching only the range from its
         // start, it meets no match that does not fit and has nothing to wrap round to.
-        const BookChars range = text.visit([&](auto t) { return BookChars(t.sliced(start, rangeEnd - start)); });
+        const BookChars range =
+            text.visit([&](auto t) { return BookChars(t.sliced(start, rangeEnd - start)); });
         const TextSearch::Match m = TextSearch::find(range, what, 0, TextSearch::Direction::Forward);
         return m.isValid() ? int(start + m.position) : -1;
     }

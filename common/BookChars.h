@@ -68,7 +68,8 @@ public:
             n = m_size - position;
         if (!m_bytes)
             return QStringView(m_utf16 + position, n).toString();
-        return m_page ? m_page->toString(m_bytes + position, n) : QLatin1StringView(m_bytes + position, n).toString();
+        return m_page ? m_page->toString(m_bytes + position, n)
+                      : QLatin1StringView(m_bytes + position, n).toString();
     }
     QString toString() const { return mid(0, m_size); }
 

@@ -63,7 +63,8 @@ class CodePageView
 {
 public:
     constexpr CodePageView() = default;
-    CodePageView(const char *data, qsizetype size, const CodePage *page) : m_data(data), m_size(size), m_page(page)
+    CodePageView(const char *data, qsizetype size, const CodePage *page)
+        : m_data(data), m_size(size), m_page(page)
     {
     }
 

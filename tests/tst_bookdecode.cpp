@@ -132,13 +132,16 @@ private slots:
         row("Windows-1252 German", encoded(de, "windows-1252"), de, Encoding::Windows1252, false);
         row("ISO-8859-1 German reads as Windows-1252, one byte a character", encoded(deLatin1, "ISO-8859-1"),
             deLatin1, Encoding::Windows1252, true);
-        row("Windows-1250 Polish, one byte a character", encoded(pl, "windows-1250"), pl, Encoding::Windows1250, true);
-        row("ISO-8859-2 Polish, one byte a character", encoded(pl, "ISO-8859-2"), pl, Encoding::Iso8859_2, true);
-        row("Windows-1251 Russian, one byte a character", encoded(ru, "windows-1251"), ru, Encoding::Windows1251,
+        row("Windows-1250 Polish, one byte a character", encoded(pl, "windows-1250"), pl,
+            Encoding::Windows1250, true);
+        row("ISO-8859-2 Polish, one byte a character", encoded(pl, "ISO-8859-2"), pl, Encoding::Iso8859_2,
             true);
+        row("Windows-1251 Russian, one byte a character", encoded(ru, "windows-1251"), ru,
+            Encoding::Windows1251, true);
         row("KOI8-R Russian, one byte a character", encoded(ru, "KOI8-R"), ru, Encoding::Koi8R, true);
         row("CP866 Russian, one byte a character", encoded(ru, "IBM866"), ru, Encoding::Cp866, true);
-        row("ISO-8859-5 Russian, one byte a character", encoded(ru, "ISO-8859-5"), ru, Encoding::Iso8859_5, true);
+        row("ISO-8859-5 Russian, one byte a character", encoded(ru, "ISO-8859-5"), ru, Encoding::Iso8859_5,
+            true);
         const QString zh = english + Chinese;
         const QString tw = english + ChineseTraditional;
         const QString ja = english + Japanese;
@@ -341,8 +344,18 @@ private slots:
     {
         QFETCH(Encoding, encoding);
         QFETCH(bool, withNul);
-        QList<QByteArray> pieces = {"\r\n", "\n", "\r", "\r\r\n", "\n\r", "a", " ", "Chapter ",
-                                    "\xc0\xe1\xf2", "0123456789abcdef", "\x98", "\xff\x80",
+        QList<QByteArray> pieces = {"\r\n",
+                                    "\n",
+                                    "\r",
+                                    "\r\r\n",
+                                    "\n\r",
+                                    "a",
+                                    " ",
+                                    "Chapter ",
+                                    "\xc0\xe1\xf2",
+                                    "0123456789abcdef",
+                                    "\x98",
+                                    "\xff\x80",
                                     "a longer run of letters, past one block \xe0\xe0\xe0\xe0\xe0"};
         if (withNul)
             pieces.append(QByteArray("\0", 1));

@@ -39,7 +39,8 @@ QList<std::pair<const char *, TextStore>> storesOf(const QString &text)
     if (EveryForm::fitsLatin1(text))
         stores.append({"one byte a character", TextStore::fromLatin1(text.toLatin1())});
     if (std::shared_ptr<const CodePage> page = EveryForm::pageFor(text))
-        stores.append({"one byte a character through a code page", TextStore::fromBytes(page->bytesOf(text), page)});
+        stores.append(
+            {"one byte a character through a code page", TextStore::fromBytes(page->bytesOf(text), page)});
     return stores;
 }
 
@@ -343,8 +344,8 @@ private slots:
             << cr(QString::fromUtf8("café|au lait")) << QString() << qsizetype(5) << qsizetype(2)
             << QString::fromUtf8("и") << false << false;
         QTest::newRow("Windows-1251: Cyrillic letters stay in the page")
-            << ru << QStringLiteral("Windows-1251") << qsizetype(6) << qsizetype(6) << QString::fromUtf8("вторая")
-            << true << true;
+            << ru << QStringLiteral("Windows-1251") << qsizetype(6) << qsizetype(6)
+            << QString::fromUtf8("вторая") << true << true;
         QTest::newRow("Windows-1251: a line break in the new text")
             << ru << QStringLiteral("Windows-1251") << qsizetype(5) << qsizetype(1) << cr(QStringLiteral("|"))
             << true << true;

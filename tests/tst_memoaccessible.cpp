@@ -149,9 +149,10 @@ private slots:
         QTest::addColumn<QString>("book");
         QTest::addColumn<QString>("page"); // the encoding whose code page holds the book, if any
         QTest::addColumn<bool>("compact");
-        QTest::newRow("Latin-1 text kept a byte a character") << QStringLiteral("Café|au lait") << QString()
-                                                               << true;
-        QTest::newRow("text that needs UTF-16") << QStringLiteral("Ἀρχή|λόγος \U0001F600") << QString() << false;
+        QTest::newRow("Latin-1 text kept a byte a character")
+            << QStringLiteral("Café|au lait") << QString() << true;
+        QTest::newRow("text that needs UTF-16")
+            << QStringLiteral("Ἀρχή|λόγος \U0001F600") << QString() << false;
         QTest::newRow("Russian text kept a byte a character in Windows-1251")
             << QStringLiteral("Глава первая|Было утро.") << QStringLiteral("Windows-1251") << true;
         QTest::newRow("Greek text kept a byte a character in ISO-8859-7")

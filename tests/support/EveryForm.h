@@ -51,7 +51,8 @@ template <typename Check> void check(const QString &text, Check check)
         const QByteArray bytes = page->bytesOf(text);
         check(BookChars(CodePageView(bytes.constData(), bytes.size(), page.get())));
         if (QTest::currentTestFailed())
-            qInfo("in the one-byte form of the code page of %s", qPrintable(TextEncoding::name(page->encoding())));
+            qInfo("in the one-byte form of the code page of %s",
+                  qPrintable(TextEncoding::name(page->encoding())));
     }
 }
 
