@@ -2,13 +2,16 @@
 // Opening a book in another encoding against opening an old one: detection plus decoding (with the
 // line index) of a 32 MB Windows-1251 book, against the decoding every book had before encodings
 // were told apart, of a 32 MB Latin-1 book (lesmis.txt repeated ten times, with an accented letter
-// now and then so that it is not plain ASCII). Also what telling the encoding costs alone, what it
-// adds to the old books, and the form the store holds each book in.
+// now and then so that it is not plain ASCII), with the ratio of the two. Also what telling the
+// encoding costs alone, what it adds to the old books, and the form and size of the store each book
+// is held in: the Russian book must be held one byte a character, through its code page.
 //
 // Usage: bench_encodings [runs]
 #include "BenchTable.h"
 
 #include "book/BookText.h"
+#include "book/TextSearch.h"
+#include "common/CodePage.h"
 #include "common/ProcessMemory.h"
 
 #include <QCoreApplication>
@@ -61,7 +64,16 @@ double timeOnCopy(const QByteArray &bytes, const std::function<void(QByteArray)>
 
 QString formOf(const TextStore &store)
 {
-    return store.isCompact() ? QStringLiteral("one byte a character") : QStringLiteral("UTF-16");
+    if (!store.isCompact())
+        return QStringLiteral("UTF-16");
+    if (const CodePage *page = store.codePage())
+        return QStringLiteral("one byte a character, %1 code page").arg(TextEncoding::name(page->encoding()));
+    return QStringLiteral("one byte a character, Latin-1");
+}
+
+double megabytesOf(const TextStore &store)
+{
+    return double(store.size()) * (store.isCompact() ? 1 : 2) / 1e6;
 }
 
 } // namespace
@@ -76,6 +88,10 @@ int main(int argc, char **argv)
         return 1;
     const QByteArray latin1 = latin1Book();
     const QByteArray cyrillic = windows1251Book(latin1.size());
+    // The same with CR LF breaks, as most e-texts have them: the bytes move up as the breaks fold.
+    QByteArray cyrillicCrLf = cyrillic;
+    cyrillicCrLf.replace("\n", "\r\n");
+    cyrillicCrLf.truncate(cyrillic.size());
 
     const std::vector<Bench::Figures> f = Bench::inTurns(
         runs,
@@ -88,6 +104,10 @@ int main(int argc, char **argv)
             },
             [&] { return Bench::timeMs([&] { (void)BookText::detectEncoding(cyrillic); }); },
             [&] {
+                return timeOnCopy(cyrillicCrLf,
+                                  [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); });
+            },
+            [&] {
                 return timeOnCopy(latin1, [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); });
             },
             [&] {
@@ -95,12 +115,32 @@ int main(int argc, char **argv)
             },
             [&] { return timeOnCopy(ascii, [](QByteArray b) { (void)BookText::decodeBook(std::move(b)); }); },
         });
-    const Bench::Figures &oldLatin1 = f[0], &newCyrillic = f[1], &detect = f[2], &newLatin1 = f[3],
-                         &oldAscii = f[4], &newAscii = f[5];
+    const Bench::Figures &oldLatin1 = f[0], &newCyrillic = f[1], &detect = f[2], &newCyrillicCrLf = f[3],
+                         &newLatin1 = f[4], &oldAscii = f[5], &newAscii = f[6];
 
     TextEncoding::Encoding found = TextEncoding::Encoding::Utf8;
     const TextStore cyrillicStore = BookText::decodeBook(cyrillic, &found);
     const TextStore latin1Store = BookText::decodeStore(latin1);
+
+    // A find that meets nothing reads the whole book; in the code page's bytes it must go as fast as
+    // in Latin-1 (many bytes a step), ignoring case.
+    const QString absentRussian = QString::fromUtf8("Заглавие");
+    const QString absentLatin1 = QStringLiteral("Zwischentitel");
+    const std::vector<Bench::Figures> finds =
+        Bench::inTurns(runs, {
+                                 [&] {
+                                     return Bench::timeMs([&] {
+                                         (void)TextSearch::find(latin1Store.chars(), absentLatin1, 0,
+                                                                TextSearch::Direction::Forward);
+                                     });
+                                 },
+                                 [&] {
+                                     return Bench::timeMs([&] {
+                                         (void)TextSearch::find(cyrillicStore.chars(), absentRussian, 0,
+                                                                TextSearch::Direction::Forward);
+                                     });
+                                 },
+                             });
 
     Table table(QStringLiteral("Book encodings (median of %1 runs)").arg(runs));
     table.section(
@@ -113,11 +153,19 @@ int main(int argc, char **argv)
               Table::target(QStringLiteral("≤ 1.5×"), newCyrillic.median <= 1.5 * oldLatin1.median));
     table.row(QStringLiteral("  detection alone (found %1)").arg(TextEncoding::name(found)), detect,
               QStringLiteral("ms"));
-    table.note(QStringLiteral("  store: %1, %2 MB (the Latin-1 book: %3, %4 MB)")
-                   .arg(formOf(cyrillicStore))
-                   .arg(double(cyrillicStore.size()) * (cyrillicStore.isCompact() ? 1 : 2) / 1e6, 0, 'f', 1)
-                   .arg(formOf(latin1Store))
-                   .arg(double(latin1Store.size()) / 1e6, 0, 'f', 1));
+    table.row(QStringLiteral("  the same with CR LF breaks"), newCyrillicCrLf, QStringLiteral("ms"),
+              Table::ratio(newCyrillicCrLf.median, oldLatin1.median, QStringLiteral("old Latin-1")),
+              Table::target(QStringLiteral("≤ 1.5×"), newCyrillicCrLf.median <= 1.5 * oldLatin1.median));
+    table.value(
+        QStringLiteral("  its store: %1").arg(formOf(cyrillicStore)), megabytesOf(cyrillicStore),
+        QStringLiteral("MB"),
+        Table::ratio(megabytesOf(cyrillicStore), megabytesOf(latin1Store), QStringLiteral("Latin-1 store")),
+        Table::target(QStringLiteral("one byte a character"), cyrillicStore.isCompact()));
+    table.value(QStringLiteral("  the Latin-1 book's store: %1").arg(formOf(latin1Store)),
+                megabytesOf(latin1Store), QStringLiteral("MB"));
+    table.row(QStringLiteral("  Find of a word it lacks, ignoring case"), finds[1], QStringLiteral("ms"),
+              Table::ratio(finds[1].median, finds[0].median, QStringLiteral("the Latin-1 book")));
+    table.row(QStringLiteral("  the same in the Latin-1 book"), finds[0], QStringLiteral("ms"));
     table.row(QStringLiteral("Latin-1 book: detection + the old decoding (decodeBook)"), newLatin1,
               QStringLiteral("ms"),
               Table::ratio(newLatin1.median, oldLatin1.median, QStringLiteral("old Latin-1")));

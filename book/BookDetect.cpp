@@ -3,6 +3,7 @@
 // books come in (book/BookDecode.cpp decodes those, and both reach it unchanged).
 #include "book/BookText.h"
 
+#include "common/CodePage.h"
 #include "common/TextConverter.h"
 
 #include <uchardet.h>
@@ -289,8 +290,9 @@ TextStore storeOf(QString text)
     return TextStore::fromLatin1(std::move(latin1));
 }
 
-// A one-byte encoding through its table: one pass that converts and folds line breaks.
-TextStore decodeByTable(QByteArray bytes, Encoding encoding)
+// The held text of bytes of a one-byte encoding through its table: one pass that converts and
+// folds line breaks; *beyondLatin1 receives whether a character of it is beyond Latin-1.
+QString heldByTable(QByteArrayView bytes, Encoding encoding, bool *beyondLatin1)
 {
     TextConverter::ByteTable held = TextConverter::byteTable(encoding);
     held[10] = 13;
@@ -313,11 +315,95 @@ TextStore decodeByTable(QByteArray bytes, Encoding encoding)
         if (b == 13 && i + 1 < n && s[i + 1] == 10)
             ++i;
     }
-    bytes = QByteArray();
     text.truncate(out);
+    *beyondLatin1 = beyond != 0;
+    return text;
+}
+
+// A one-byte encoding through its table, into UTF-16 or, when every character fits, Latin-1.
+TextStore decodeByTable(QByteArray bytes, Encoding encoding)
+{
+    bool beyond = false;
+    QString text = heldByTable(bytes, encoding, &beyond);
+    bytes = QByteArray();
     if (beyond)
         return TextStore::fromUtf16(std::move(text));
     return storeOf(std::move(text));
+}
+
+// The first byte at or after i that is a CR, an LF or a NUL, or n.
+qsizetype nextBreakOrNul(const unsigned char *s, qsizetype i, qsizetype n)
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lf = _mm_set1_epi8(10);
+    const __m128i cr = _mm_set1_epi8(13);
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i special =
+            _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (const unsigned bits = unsigned(_mm_movemask_epi8(special)))
+            return i + qsizetype(qCountTrailingZeroBits(bits));
+    }
+#endif
+    while (i < n && s[i] != 0 && s[i] != 10 && s[i] != 13)
+        ++i;
+    return i;
+}
+
+// Folds the line breaks of a code page's bytes where they lie (CR LF, LF and CR each one CR) and
+// writes nul for every NUL, the page's byte of U+FFFD; returns the length of what is kept. With no
+// such byte (nul negative) it stops at the first NUL: *stop receives where, else n. The bytes from
+// *stop on are untouched, as no byte gives more than one.
+qsizetype foldBytesInPlace(QByteArray &bytes, int nul, qsizetype *stop)
+{
+    auto *s = reinterpret_cast<unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    qsizetype out = 0;
+    while (i < n) {
+        const qsizetype j = nextBreakOrNul(s, i, n);
+        // A book with LF breaks keeps its bytes in place; with CR LF, each line moves up by one
+        // more byte than the line before.
+        if (out != i)
+            std::memmove(s + out, s + i, size_t(j - i));
+        out += j - i;
+        i = j;
+        if (i >= n)
+            break;
+        if (s[i] == 0) {
+            if (nul < 0) {
+                *stop = i;
+                return out;
+            }
+            s[out++] = static_cast<unsigned char>(nul);
+        } else {
+            if (s[i] == 13 && i + 1 < n && s[i + 1] == 10)
+                ++i;
+            s[out++] = 13;
+        }
+        ++i;
+    }
+    *stop = n;
+    return out;
+}
+
+// A one-byte encoding with a code page: the bytes are the store, their line breaks folded where
+// they lie, so a Russian book takes its file's size as a Latin-1 one does. A NUL with no byte of
+// U+FFFD in the page to stand for it makes the book UTF-16 from there on, as the table would.
+TextStore decodeByPage(QByteArray bytes, Encoding encoding, std::shared_ptr<const CodePage> page)
+{
+    qsizetype stop = 0;
+    const qsizetype kept = foldBytesInPlace(bytes, page->byteOf(0xFFFD), &stop);
+    if (stop == bytes.size()) {
+        bytes.truncate(kept);
+        return TextStore::fromBytes(std::move(bytes), std::move(page));
+    }
+    bool beyond = false;
+    QString text = page->toString(bytes.constData(), kept) +
+                   heldByTable(QByteArrayView(bytes).sliced(stop), encoding, &beyond);
+    bytes = QByteArray();
+    return TextStore::fromUtf16(std::move(text));
 }
 
 } // namespace
@@ -371,8 +457,11 @@ TextStore decodeBook(QByteArray bytes, Encoding *encoding, std::optional<Encodin
         return store;
     if (chosen == Encoding::Windows1252 && !tallyUtf8(bytes).isValid())
         return decodeStore(std::move(bytes));
-    if (TextEncoding::info(chosen).singleByte)
+    if (TextEncoding::info(chosen).singleByte) {
+        if (std::shared_ptr<const CodePage> page = CodePage::of(chosen))
+            return decodeByPage(std::move(bytes), chosen, std::move(page));
         return decodeByTable(std::move(bytes), chosen);
+    }
     QString text = TextConverter::decode(bytes, chosen);
     bytes = QByteArray();
     foldBreaks(text);

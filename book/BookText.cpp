@@ -16,6 +16,10 @@ inline char16_t unitAt(QLatin1StringView t, qsizetype i)
 {
     return char16_t(uchar(t.data()[i]));
 }
+inline char16_t unitAt(CodePageView t, qsizetype i)
+{
+    return t.unit(i);
+}
 
 // Whether a character ends a run that the layout cannot break.
 inline bool breaksRun(char16_t c)
@@ -51,9 +55,10 @@ qsizetype indexOfBreak(BookChars text, qsizetype from)
 {
     if (from >= text.size())
         return -1;
-    if (!text.isLatin1())
+    if (!text.isOneByte())
         return text.utf16().indexOf(LineBreakChar, from);
-    const char *data = text.latin1().data();
+    // A CR is its own byte in every one-byte form.
+    const char *data = text.bytes().data();
     const void *br = std::memchr(data + from, 13, size_t(text.size() - from));
     return br ? static_cast<const char *>(br) - data : -1;
 }
@@ -73,12 +78,13 @@ int find(BookChars text, const QString &what, int start, int length)
     if (what.isEmpty() || start >= text.size())
         return -1;
     const qsizetype rangeEnd = qMin<qsizetype>(text.size(), qsizetype(start) + span);
-    if (text.isLatin1()) {
+    if (text.isOneByte()) {
         // Qt's own search would widen the whole text first. Without surrogates in the text,
         // TextSearch's folding is that of QString::indexOf; searching only the range from its
         // start, it meets no match that does not fit and has nothing to wrap round to.
-        const TextSearch::Match m = TextSearch::find(text.latin1().sliced(start, rangeEnd - start), what, 0,
-                                                     TextSearch::Direction::Forward);
+        const BookChars range =
+            text.visit([&](auto t) { return BookChars(t.sliced(start, rangeEnd - start)); });
+        const TextSearch::Match m = TextSearch::find(range, what, 0, TextSearch::Direction::Forward);
         return m.isValid() ? int(start + m.position) : -1;
     }
     const qsizetype p = text.utf16().indexOf(what, start, Qt::CaseInsensitive);

@@ -45,7 +45,8 @@ TextEncoding::Encoding detectEncoding(QByteArrayView bytes);
 // a byte order mark is never a character. Bytes that are valid UTF-8 and bytes read as Windows-1252
 // that are not valid UTF-8 give exactly decodeStore()'s text. Every byte that does not decode is
 // one U+FFFD, so the characters after it keep their places. The store is one byte a character
-// when every character fits Latin-1, else UTF-16. Never fails.
+// when every character fits Latin-1, or when the encoding is one byte a character with a code page
+// (CodePage::of: Windows-1251, KOI8-R, CP866, ISO-8859-2 and the like), else UTF-16. Never fails.
 TextStore decodeBook(QByteArray bytes, TextEncoding::Encoding *encoding = nullptr,
                      std::optional<TextEncoding::Encoding> forced = std::nullopt);
 

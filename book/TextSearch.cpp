@@ -24,6 +24,7 @@ using Units::AsIs;
 using Units::codePointAt;
 using Units::codePointBefore;
 using Units::Folded;
+using Units::IsPaged;
 using Units::IsUtf16;
 using Units::unitAt;
 using Units::wordCharAt;
@@ -42,7 +43,7 @@ struct Probe {
 using Probes = QVarLengthArray<Probe, 3>;
 
 #if defined(__SSE2__)
-// Tells, for a register's worth of positions at once (eight UTF-16 units, sixteen Latin-1 ones),
+// Tells, for a register's worth of positions at once (eight UTF-16 units, sixteen one-byte ones),
 // which could start a match: those where every probe finds one of its forms. A search that meets
 // nothing thus reads the book at the speed of memory; the few positions that pass are compared.
 template <typename Text> class BlockFilter
@@ -279,9 +280,23 @@ public:
             surrogates = surrogates || QChar::isSurrogate(asGiven[at]);
         }
 #if defined(__SSE2__)
+        // The filter compares what the text holds: in a code page's bytes a probe's forms are every
+        // byte whose character, folded as the search folds, is the probe's unit. None at all (a
+        // letter the page lacks) means nothing can match.
+        Probes filterProbes = m_probes;
+        if constexpr (IsPaged<Text>) {
+            for (qsizetype p = 0; p < filterProbes.size(); ++p) {
+                filterProbes[p].forms.clear();
+                for (unsigned b = 0; b < 256; ++b) {
+                    const char byte = char(b);
+                    if (Fold::unit(CodePageView(&byte, 1, text.page()), 0) == m_probeUnits[p])
+                        filterProbes[p].forms.append(char16_t(b));
+                }
+            }
+        }
         // A surrogate's folding depends on its neighbour, which the filter does not see; a Latin-1
         // text holds none, so there the filter only has to see that such a pattern matches nowhere.
-        m_filtered = (!IsUtf16<Text> || !surrogates) && m_filter.setUp(m_probes);
+        m_filtered = (!IsUtf16<Text> || !surrogates) && m_filter.setUp(filterProbes);
 #else
         Q_UNUSED(surrogates);
 #endif

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/CodePage.h"
+
 #include <QList>
 #include <QStringView>
 #include <QVarLengthArray>
@@ -14,9 +16,11 @@
 // matching machinery reads on its own.
 namespace TextSearch::Units {
 
-// A book is searched in the form it is held in: UTF-16, or one byte a character (Latin-1). The
-// rules below are written once for both; in the one-byte form no character is a surrogate.
+// A book is searched in the form it is held in: UTF-16, or one byte a character (Latin-1, or a
+// code page). The rules below are written once for all; in the one-byte forms no character is a
+// surrogate.
 template <typename Text> inline constexpr bool IsUtf16 = std::is_same_v<Text, QStringView>;
+template <typename Text> inline constexpr bool IsPaged = std::is_same_v<Text, CodePageView>;
 
 inline char16_t unitAt(QStringView t, qsizetype i)
 {
@@ -25,6 +29,10 @@ inline char16_t unitAt(QStringView t, qsizetype i)
 inline char16_t unitAt(QLatin1StringView t, qsizetype i)
 {
     return char16_t(uchar(t.data()[i]));
+}
+inline char16_t unitAt(CodePageView t, qsizetype i)
+{
+    return t.unit(i);
 }
 
 // The simple case folding of the code unit at i of a UTF-16 text beyond ASCII (see Folded).
@@ -50,7 +58,9 @@ inline constexpr std::array<char16_t, 256> Latin1Folded = [] {
 struct Folded {
     template <typename Text> static char16_t unit(Text t, qsizetype i)
     {
-        if constexpr (!IsUtf16<Text>) {
+        if constexpr (IsPaged<Text>) {
+            return t.page()->folded(uchar(t.data()[i]));
+        } else if constexpr (!IsUtf16<Text>) {
             return Latin1Folded[uchar(t.data()[i])];
         } else {
             const char16_t c = unitAt(t, i);

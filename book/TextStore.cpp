@@ -30,9 +30,15 @@ TextStore TextStore::fromText(QStringView text)
 
 TextStore TextStore::fromLatin1(QByteArray latin1)
 {
+    return fromBytes(std::move(latin1), nullptr);
+}
+
+TextStore TextStore::fromBytes(QByteArray bytes, std::shared_ptr<const CodePage> page)
+{
     TextStore store;
     store.m_compact = true;
-    store.m_latin1 = std::move(latin1);
+    store.m_bytes = std::move(bytes);
+    store.m_page = std::move(page);
     store.indexLines();
     return store;
 }
@@ -76,7 +82,7 @@ void TextStore::indexLines()
     // of lines would copy it over and over and hold it twice at the last step.
     qsizetype breaks = 0;
     if (m_compact)
-        forEachBreak(m_latin1.constData(), m_latin1.size(), [&](qsizetype) { ++breaks; });
+        forEachBreak(m_bytes.constData(), m_bytes.size(), [&](qsizetype) { ++breaks; });
     else
         breaks = qsizetype(std::count(m_utf16.cbegin(), m_utf16.cend(), BookText::LineBreakChar));
     m_lineStarts.clear();
@@ -84,7 +90,7 @@ void TextStore::indexLines()
     m_lineStarts.reserve(size_t(breaks) + 1);
     m_lineStarts.push_back(0);
     if (m_compact) {
-        forEachBreak(m_latin1.constData(), m_latin1.size(),
+        forEachBreak(m_bytes.constData(), m_bytes.size(),
                      [&](qsizetype i) { m_lineStarts.push_back(qint32(i + 1)); });
     } else {
         // QStringView's search compares many code units a step.
@@ -108,7 +114,7 @@ void TextStore::removeFront(qsizetype n)
         return;
     // Qt's containers drop a front part by moving their start, without copying what follows.
     if (m_compact)
-        m_latin1.remove(0, n);
+        m_bytes.remove(0, n);
     else
         m_utf16.remove(0, n);
     // Lines that start inside the cut go; the line the cut ends in starts at 0 from now on. Done
@@ -127,7 +133,7 @@ void TextStore::truncate(qsizetype n)
     if (n == size())
         return;
     if (m_compact)
-        m_latin1.truncate(n);
+        m_bytes.truncate(n);
     else
         m_utf16.truncate(n);
     // A line starts at n itself when the kept part ends with a break.
@@ -139,12 +145,13 @@ void TextStore::replace(qsizetype position, qsizetype n, QStringView text)
 {
     position = qBound<qsizetype>(0, position, size());
     n = qBound<qsizetype>(0, n, size() - position);
-    if (m_compact && fitsLatin1(text)) {
-        m_latin1.replace(position, n, text.toLatin1());
+    if (m_compact && (m_page ? m_page->holds(text) : fitsLatin1(text))) {
+        m_bytes.replace(position, n, m_page ? m_page->bytesOf(text) : text.toLatin1());
     } else {
         if (m_compact) {
-            m_utf16 = QString::fromLatin1(m_latin1);
-            m_latin1 = QByteArray();
+            m_utf16 = chars().toString();
+            m_bytes = QByteArray();
+            m_page.reset();
             m_compact = false;
         }
         m_utf16.replace(position, n, text.toString());

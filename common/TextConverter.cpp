@@ -99,8 +99,9 @@ QString decodeUtf8(QByteArrayView bytes)
 
 } // namespace
 
-ByteTable byteTable(Encoding encoding)
+ByteTable byteTable(Encoding encoding, bool *oneUnitEach)
 {
+    bool single = false;
     ByteTable table;
     table.fill(Replacement);
     for (unsigned b = 0; b < 0x80; ++b)
@@ -108,25 +109,29 @@ ByteTable byteTable(Encoding encoding)
     if (encoding == Encoding::Windows1252) {
         for (unsigned b = 0x80; b < 0x100; ++b)
             table[b] = b < 0xA0 ? TextEncoding::Cp1252High[b - 0x80] : char16_t(b);
-        return table;
+        single = true;
+    } else if (TextEncoding::info(encoding).singleByte) {
+        Iconv cd(HostUtf16, TextEncoding::info(encoding).converterName);
+        single = cd.isValid();
+        // Every one-byte encoding we list keeps ASCII; a byte of the upper half at a time.
+        for (unsigned b = 0x80; cd.isValid() && b < 0x100; ++b) {
+            const char byte = char(b);
+            const char *in = &byte;
+            size_t inLeft = 1;
+            char16_t unit[3] = {Replacement, 0, 0};
+            char *out = reinterpret_cast<char *>(unit);
+            size_t outLeft = sizeof(unit);
+            cd.reset();
+            const bool converted = cd.convert(&in, &inLeft, &out, &outLeft);
+            const size_t units = (sizeof(unit) - outLeft) / sizeof(char16_t);
+            if (converted && units == 1)
+                table[b] = unit[0];
+            // A byte the encoding leaves undefined is refused, and reads as U+FFFD.
+            single = single && units <= 1;
+        }
     }
-    if (!TextEncoding::info(encoding).singleByte)
-        return table;
-    Iconv cd(HostUtf16, TextEncoding::info(encoding).converterName);
-    if (!cd.isValid())
-        return table;
-    // Every one-byte encoding we list keeps ASCII; a byte of the upper half at a time.
-    for (unsigned b = 0x80; b < 0x100; ++b) {
-        const char byte = char(b);
-        const char *in = &byte;
-        size_t inLeft = 1;
-        char16_t unit[2] = {Replacement, 0};
-        char *out = reinterpret_cast<char *>(unit);
-        size_t outLeft = sizeof(unit);
-        cd.reset();
-        if (cd.convert(&in, &inLeft, &out, &outLeft) && outLeft == sizeof(unit) - sizeof(char16_t))
-            table[b] = unit[0];
-    }
+    if (oneUnitEach)
+        *oneUnitEach = single;
     return table;
 }
 

@@ -17,8 +17,9 @@ QVector<qint32> headings(BookChars text)
     // never hides another (no heading starts inside one), so the search finds each place from
     // position 1 on where either spelling stands. Both begin with "C", which is quick to look for.
     QVector<qint32> found;
-    if (text.isLatin1()) {
-        const char *begin = text.latin1().data();
+    if (text.isOneByte()) {
+        // ASCII is its own byte in every one-byte form, and no other byte is ASCII.
+        const char *begin = text.bytes().data();
         const char *end = begin + text.size();
         // memchr reads many bytes a step, which QLatin1StringView::indexOf does not promise.
         for (const char *p = begin + qMin<qsizetype>(1, text.size()); p < end; ++p) {

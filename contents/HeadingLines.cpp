@@ -168,8 +168,9 @@ template <typename Take> void forEachLine(BookChars text, Take take)
     qsizetype start = 0;
     while (start <= n) {
         qsizetype br;
-        if (text.isLatin1()) {
-            const char *data = text.latin1().data();
+        if (text.isOneByte()) {
+            // A CR is its own byte in every one-byte form.
+            const char *data = text.bytes().data();
             const void *p = start < n ? std::memchr(data + start, 13, size_t(n - start)) : nullptr;
             br = p ? static_cast<const char *>(p) - data : n;
         } else {

@@ -4,14 +4,19 @@
 // real e-text and short texts of our own, converted in the test by Qt's converter (ICU), which the
 // program does not use, so that a fault shared by the converter and the program cannot hide.
 #include "book/BookText.h"
+#include "common/CodePage.h"
+#include "common/TextConverter.h"
 #include "common/TextEncoding.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using TextEncoding::Encoding;
 Q_DECLARE_METATYPE(TextEncoding::Encoding)
@@ -127,12 +132,16 @@ private slots:
         row("Windows-1252 German", encoded(de, "windows-1252"), de, Encoding::Windows1252, false);
         row("ISO-8859-1 German reads as Windows-1252, one byte a character", encoded(deLatin1, "ISO-8859-1"),
             deLatin1, Encoding::Windows1252, true);
-        row("Windows-1250 Polish", encoded(pl, "windows-1250"), pl, Encoding::Windows1250, false);
-        row("ISO-8859-2 Polish", encoded(pl, "ISO-8859-2"), pl, Encoding::Iso8859_2, false);
-        row("Windows-1251 Russian", encoded(ru, "windows-1251"), ru, Encoding::Windows1251, false);
-        row("KOI8-R Russian", encoded(ru, "KOI8-R"), ru, Encoding::Koi8R, false);
-        row("CP866 Russian", encoded(ru, "IBM866"), ru, Encoding::Cp866, false);
-        row("ISO-8859-5 Russian", encoded(ru, "ISO-8859-5"), ru, Encoding::Iso8859_5, false);
+        row("Windows-1250 Polish, one byte a character", encoded(pl, "windows-1250"), pl,
+            Encoding::Windows1250, true);
+        row("ISO-8859-2 Polish, one byte a character", encoded(pl, "ISO-8859-2"), pl, Encoding::Iso8859_2,
+            true);
+        row("Windows-1251 Russian, one byte a character", encoded(ru, "windows-1251"), ru,
+            Encoding::Windows1251, true);
+        row("KOI8-R Russian, one byte a character", encoded(ru, "KOI8-R"), ru, Encoding::Koi8R, true);
+        row("CP866 Russian, one byte a character", encoded(ru, "IBM866"), ru, Encoding::Cp866, true);
+        row("ISO-8859-5 Russian, one byte a character", encoded(ru, "ISO-8859-5"), ru, Encoding::Iso8859_5,
+            true);
         const QString zh = english + Chinese;
         const QString tw = english + ChineseTraditional;
         const QString ja = english + Japanese;
@@ -220,7 +229,7 @@ private slots:
         const QByteArray cp1251 = encoded(Russian, "windows-1251");
         QTest::newRow("Windows-1251 bytes read as KOI8-R")
             << cp1251 << Encoding::Koi8R << QStringDecoder("KOI8-R").decode(cp1251).operator QString()
-            << false;
+            << true;
         QTest::newRow("Windows-1251 bytes read as Windows-1252, as the old rule read them")
             << cp1251 << Encoding::Windows1252 << BookText::decode(cp1251) << true;
         QTest::newRow("valid UTF-8 read as Windows-1252")
@@ -233,10 +242,14 @@ private slots:
             << encoded(QString::fromUtf8("Jürgen zählte die Münzen.\n"), "ISO-8859-1") << Encoding::Iso8859_1
             << QString::fromUtf8("Jürgen zählte die Münzen.\r") << true;
         QTest::newRow("a byte Windows-1251 leaves undefined is U+FFFD")
-            << QByteArray("a\x98z") << Encoding::Windows1251 << QString::fromUtf8("a\uFFFDz") << false;
+            << QByteArray("a\x98z") << Encoding::Windows1251 << QString::fromUtf8("a\uFFFDz") << true;
         QTest::newRow("line breaks of every kind folded in a one-byte encoding")
             << QByteArray("\xc0\r\n\xc1\n\xc2\r\xc3\0", 9) << Encoding::Windows1251
-            << QString::fromUtf8("А\rБ\rВ\rГ\uFFFD") << false;
+            << QString::fromUtf8("А\rБ\rВ\rГ\uFFFD") << true;
+        // KOI8-R defines every byte, so no byte of it stands for U+FFFD.
+        QTest::newRow("a NUL in KOI8-R, whose page has no U+FFFD, makes the book UTF-16")
+            << QByteArray("\xe7\xcc\xc1\xd7\xc1\r\n1\0\xc4\xc1", 11) << Encoding::Koi8R
+            << QString::fromUtf8("Глава\r1\uFFFDда") << false;
         QTest::newRow("line breaks of every kind folded in UTF-16")
             << encoded(QStringLiteral("a\r\nb\nc\rd") + QChar(0x2029) + QStringLiteral("e"), "UTF-16BE")
             << Encoding::Utf16BE << QStringLiteral("a\rb\rc\rd\re") << true;
@@ -255,6 +268,118 @@ private slots:
         QCOMPARE(TextEncoding::name(found), TextEncoding::name(chosen));
         QCOMPARE(store.chars().toString(), folded(text));
         QCOMPARE(store.isCompact(), compact);
+    }
+
+    // A book in a one-byte encoding is held in its own bytes through the encoding's code page, and
+    // reads as its UTF-16 decoding does: the same character at every position. Latin-1 and
+    // Windows-1252 books keep the form they always had (no page).
+    void everyByteOfAOneByteEncoding_data()
+    {
+        QTest::addColumn<Encoding>("encoding");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("paged");
+        for (const TextEncoding::EncodingInfo &e : TextEncoding::encodings()) {
+            if (!e.singleByte)
+                continue;
+            const bool latin1 = e.encoding == Encoding::Iso8859_1;
+            const bool cp1252 = e.encoding == Encoding::Windows1252;
+            const QByteArray name = QByteArray(e.name) + (cp1252   ? ": UTF-16, as it always was"
+                                                          : latin1 ? ": Latin-1, no page"
+                                                                   : ": its code page");
+            QTest::newRow(name.constData()) << e.encoding << !cp1252 << (!cp1252 && !latin1);
+        }
+    }
+    void everyByteOfAOneByteEncoding()
+    {
+        QFETCH(Encoding, encoding);
+        QFETCH(bool, compact);
+        QFETCH(bool, paged);
+        // Every byte but the line breaks and NUL, which are folded; twice, the second time backward,
+        // with a line break between.
+        QByteArray line;
+        for (int b = 1; b < 256; ++b) {
+            if (b != 10 && b != 13)
+                line.append(char(b));
+        }
+        QByteArray back = line;
+        std::reverse(back.begin(), back.end());
+        const QString utf16 = TextConverter::decode(line, encoding);
+        QString reversed = utf16;
+        std::reverse(reversed.begin(), reversed.end());
+        const QString expected = utf16 + QChar(13) + reversed;
+        const TextStore store = BookText::decodeBook(line + "\r\n" + back, nullptr, encoding);
+        QCOMPARE(store.isCompact(), compact);
+        QCOMPARE(store.codePage() != nullptr, paged);
+        QCOMPARE(store.chars().codePage(), store.codePage());
+        QCOMPARE(store.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            if (store.at(i) != expected.at(i))
+                QFAIL(qPrintable(QStringLiteral("position %1: U+%2, not U+%3")
+                                     .arg(i)
+                                     .arg(store.at(i).unicode(), 4, 16, QLatin1Char('0'))
+                                     .arg(expected.at(i).unicode(), 4, 16, QLatin1Char('0'))));
+        }
+        QCOMPARE(store.chars().toString(), expected);
+        QCOMPARE(store.mid(200, 120), expected.mid(200, 120));
+        QCOMPARE(store.lineCount(), 2);
+        QCOMPARE(store.lineStart(1), utf16.size() + 1);
+    }
+
+    // Random mixes of a code page's letters, every kind of line break and NULs, so that the
+    // folding in place meets every alignment of its sixteen-byte blocks and every lag of the
+    // output behind the input; the text must be the table's, break for break.
+    void codePageFoldsAsTheTable_data()
+    {
+        QTest::addColumn<Encoding>("encoding");
+        QTest::addColumn<bool>("withNul");
+        QTest::newRow("Windows-1251, NULs held by the byte of U+FFFD") << Encoding::Windows1251 << true;
+        QTest::newRow("Windows-1251 without NULs") << Encoding::Windows1251 << false;
+        QTest::newRow("KOI8-R without NULs") << Encoding::Koi8R << false;
+        QTest::newRow("KOI8-R, whose page has no U+FFFD: a NUL makes the book UTF-16")
+            << Encoding::Koi8R << true;
+        QTest::newRow("CP866 without NULs") << Encoding::Cp866 << false;
+        QTest::newRow("ISO-8859-2 without NULs") << Encoding::Iso8859_2 << false;
+    }
+    void codePageFoldsAsTheTable()
+    {
+        QFETCH(Encoding, encoding);
+        QFETCH(bool, withNul);
+        QList<QByteArray> pieces = {"\r\n",
+                                    "\n",
+                                    "\r",
+                                    "\r\r\n",
+                                    "\n\r",
+                                    "a",
+                                    " ",
+                                    "Chapter ",
+                                    "\xc0\xe1\xf2",
+                                    "0123456789abcdef",
+                                    "\x98",
+                                    "\xff\x80",
+                                    "a longer run of letters, past one block \xe0\xe0\xe0\xe0\xe0"};
+        if (withNul)
+            pieces.append(QByteArray("\0", 1));
+        const TextConverter::ByteTable table = TextConverter::byteTable(encoding);
+        QRandomGenerator random(1251);
+        for (int round = 0; round < 500; ++round) {
+            QByteArray bytes;
+            const int count = int(random.bounded(120));
+            for (int i = 0; i < count; ++i)
+                bytes += pieces.at(int(random.bounded(pieces.size())));
+            QString expected;
+            for (qsizetype i = 0; i < bytes.size(); ++i) {
+                const auto b = uchar(bytes.at(i));
+                if (b == 13 && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+                    ++i;
+                expected += b == 10 || b == 13 ? QChar(13) : b == 0 ? QChar(0xFFFD) : QChar(table[b]);
+            }
+            const TextStore store = BookText::decodeBook(bytes, nullptr, encoding);
+            const QByteArray where = "bytes: " + bytes.toPercentEncoding();
+            QVERIFY2(store.chars().toString() == expected, where);
+            const bool nulWithoutByte = bytes.contains('\0') && !CodePage::of(encoding)->holds(u"\uFFFD");
+            QVERIFY2(store.isCompact() == !nulWithoutByte, where);
+            QVERIFY2(store.lineCount() == expected.count(QChar(13)) + 1, where);
+        }
     }
 
     // UTF-16 without a byte order mark is told by where its NULs fall; files of other kinds with

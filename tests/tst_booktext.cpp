@@ -5,6 +5,7 @@
 
 #include "book/BookText.h"
 #include "book/TextStore.h"
+#include "common/CodePage.h"
 #include "common/LexoraError.h"
 #include "tests/support/BookTextReference.h"
 
@@ -37,6 +38,9 @@ QList<std::pair<const char *, TextStore>> storesOf(const QString &text)
     QList<std::pair<const char *, TextStore>> stores{{"UTF-16", TextStore::fromUtf16(text)}};
     if (EveryForm::fitsLatin1(text))
         stores.append({"one byte a character", TextStore::fromLatin1(text.toLatin1())});
+    if (std::shared_ptr<const CodePage> page = EveryForm::pageFor(text))
+        stores.append(
+            {"one byte a character through a code page", TextStore::fromBytes(page->bytesOf(text), page)});
     return stores;
 }
 
@@ -318,6 +322,79 @@ private slots:
                 QCOMPARE(store.lineAt(p), line);
         }
         QCOMPARE(store.lineAt(size + 1), starts.size() - 1);
+    }
+
+    // Editing a store keeps its one-byte form while the new text fits it, through the code page
+    // when it has one, and widens it to UTF-16 through that page when the text does not fit.
+    void storeEditing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("page"); // empty: Latin-1
+        QTest::addColumn<qsizetype>("position");
+        QTest::addColumn<qsizetype>("n");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("paged");
+        const QString ru = cr(QString::fromUtf8("Глава первая|Поздним вечером"));
+        const QString pl = cr(QString::fromUtf8("Rozdział pierwszy|Było już późno"));
+        QTest::newRow("Latin-1: Latin-1 letters stay one byte")
+            << cr(QString::fromUtf8("café|au lait")) << QString() << qsizetype(0) << qsizetype(4)
+            << QString::fromUtf8("thé") << true << false;
+        QTest::newRow("Latin-1: a Cyrillic letter widens to UTF-16")
+            << cr(QString::fromUtf8("café|au lait")) << QString() << qsizetype(5) << qsizetype(2)
+            << QString::fromUtf8("и") << false << false;
+        QTest::newRow("Windows-1251: Cyrillic letters stay in the page")
+            << ru << QStringLiteral("Windows-1251") << qsizetype(6) << qsizetype(6)
+            << QString::fromUtf8("вторая") << true << true;
+        QTest::newRow("Windows-1251: a line break in the new text")
+            << ru << QStringLiteral("Windows-1251") << qsizetype(5) << qsizetype(1) << cr(QStringLiteral("|"))
+            << true << true;
+        QTest::newRow("Windows-1251: a Latin-1 letter the page lacks widens through the page")
+            << ru << QStringLiteral("Windows-1251") << qsizetype(0) << qsizetype(0) << QString::fromUtf8("é ")
+            << false << false;
+        QTest::newRow("KOI8-R: a Greek letter widens through the page")
+            << ru << QStringLiteral("KOI8-R") << qsizetype(13) << qsizetype(7) << QString::fromUtf8("λόγος")
+            << false << false;
+        QTest::newRow("ISO-8859-2: Polish letters stay in the page")
+            << pl << QStringLiteral("ISO-8859-2") << qsizetype(0) << qsizetype(17)
+            << QString::fromUtf8("ZAŻÓŁĆ GĘŚLĄ JAŹŃ") << true << true;
+        QTest::newRow("CP866: removing nothing but a letter")
+            << ru << QStringLiteral("CP866") << qsizetype(0) << qsizetype(1) << QString() << true << true;
+    }
+    void storeEditing()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, page);
+        QFETCH(qsizetype, position);
+        QFETCH(qsizetype, n);
+        QFETCH(QString, replacement);
+        QFETCH(bool, compact);
+        QFETCH(bool, paged);
+        TextEncoding::Encoding encoding = TextEncoding::Encoding::Iso8859_1;
+        std::shared_ptr<const CodePage> codePage;
+        if (!page.isEmpty()) {
+            QVERIFY(TextEncoding::fromName(page, &encoding));
+            codePage = CodePage::of(encoding);
+            QVERIFY(codePage);
+            QVERIFY(codePage->holds(text));
+        }
+        TextStore store = codePage ? TextStore::fromBytes(codePage->bytesOf(text), codePage)
+                                   : TextStore::fromLatin1(text.toLatin1());
+        QCOMPARE(store.chars().toString(), text);
+        QString expected = text;
+        expected.replace(position, n, replacement);
+        store.replace(position, n, replacement);
+        QCOMPARE(store.chars().toString(), expected);
+        QCOMPARE(store.isCompact(), compact);
+        QCOMPARE(store.codePage() != nullptr, paged);
+        verifyLineIndex(store);
+        // Cutting either end keeps the form.
+        store.truncate(store.size() - 2);
+        store.removeFront(3);
+        QCOMPARE(store.chars().toString(), expected.mid(3, expected.size() - 5));
+        QCOMPARE(store.isCompact(), compact);
+        QCOMPARE(store.codePage() != nullptr, paged);
+        verifyLineIndex(store);
     }
 
     void cutHeader_data()

@@ -147,18 +147,36 @@ private slots:
     void countsAndCopiesEitherForm_data()
     {
         QTest::addColumn<QString>("book");
+        QTest::addColumn<QString>("page"); // the encoding whose code page holds the book, if any
         QTest::addColumn<bool>("compact");
-        QTest::newRow("Latin-1 text kept a byte a character") << QStringLiteral("Café|au lait") << true;
-        QTest::newRow("text that needs UTF-16") << QStringLiteral("Ἀρχή|λόγος \U0001F600") << false;
-        QTest::newRow("empty") << QString() << true;
-        QTest::newRow("breaks only") << QStringLiteral("||") << true;
+        QTest::newRow("Latin-1 text kept a byte a character")
+            << QStringLiteral("Café|au lait") << QString() << true;
+        QTest::newRow("text that needs UTF-16")
+            << QStringLiteral("Ἀρχή|λόγος \U0001F600") << QString() << false;
+        QTest::newRow("Russian text kept a byte a character in Windows-1251")
+            << QStringLiteral("Глава первая|Было утро.") << QStringLiteral("Windows-1251") << true;
+        QTest::newRow("Greek text kept a byte a character in ISO-8859-7")
+            << QStringLiteral("Κεφάλαιο|λόγος") << QStringLiteral("ISO-8859-7") << true;
+        QTest::newRow("empty") << QString() << QString() << true;
+        QTest::newRow("breaks only") << QStringLiteral("||") << QString() << true;
     }
     void countsAndCopiesEitherForm()
     {
         QFETCH(QString, book);
+        QFETCH(QString, page);
         QFETCH(bool, compact);
-        BookFixture::showText(m_view, cr(book));
+        TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8;
+        std::shared_ptr<const CodePage> codePage;
+        if (!page.isEmpty()) {
+            QVERIFY(TextEncoding::fromName(page, &encoding));
+            codePage = CodePage::of(encoding);
+        }
+        BookFixture::showText(m_view, cr(book), codePage);
         QCOMPARE(m_view->store().isCompact(), compact);
+        QCOMPARE(m_view->store().codePage(), codePage.get());
+        // Copying hands the characters over, not the bytes.
+        m_view->setSelection(0, int(book.size()));
+        QCOMPARE(m_view->selText(), cr(book));
         QCOMPARE(textOf()->characterCount(), int(book.size()));
         QCOMPARE(textOf()->text(0, textOf()->characterCount()), lf(book));
     }

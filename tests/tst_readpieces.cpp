@@ -10,6 +10,7 @@
 #include "speech/SpeechPiece.h"
 #include "tests/support/BookFixture.h"
 #include "tests/support/BookTextReference.h"
+#include "tests/support/EveryForm.h"
 
 #include <QDir>
 
@@ -28,6 +29,8 @@ private slots:
     void cleanup();
     void piece_data();
     void piece();
+    void pieceOfABookInACodePage_data();
+    void pieceOfABookInACodePage();
     void readingGoesOnPieceByPiece();
     void bookWithoutBlankLinesReadsSentenceBySentence();
     void failedSpeakKeepsSelectionAndRequest_data();
@@ -35,6 +38,7 @@ private slots:
 
 private:
     void setText(const QString &text, qint32 caret);
+    void checkPiece();
 
     std::unique_ptr<MainFormFixture> m_fixture;
     CharacterScript m_script;
@@ -163,12 +167,38 @@ void TestReadPieces::piece()
 {
     QFETCH(QString, text);
     QFETCH(qint32, caret);
+    setText(text, caret);
+    checkPiece();
+}
+
+// The same pieces of a book held in the bytes of a code page (Windows-1251 for all of them, ASCII
+// included), as a Russian book is.
+void TestReadPieces::pieceOfABookInACodePage_data()
+{
+    piece_data();
+}
+
+void TestReadPieces::pieceOfABookInACodePage()
+{
+    QFETCH(QString, text);
+    QFETCH(qint32, caret);
+    const std::shared_ptr<const CodePage> page = EveryForm::pageFor(text);
+    QVERIFY(page);
+    BookFixture::showText(m_form->lexoraMemo(), text, page);
+    QVERIFY(m_form->lexoraMemo()->store().codePage());
+    m_form->lexoraMemo()->setSelStart(caret);
+    QCOMPARE(m_form->lexoraMemo()->selStart(), caret);
+    checkPiece();
+}
+
+void TestReadPieces::checkPiece()
+{
+    QFETCH(qint32, caret);
     QFETCH(qint32, speed);
     QFETCH(QString, selected);
     QFETCH(QString, speech);
     QFETCH(qint32, nextReadPos);
 
-    setText(text, caret);
     m_form->readingChain().setSpeechSpeed(speed);
     m_form->ReadNextPiece();
 

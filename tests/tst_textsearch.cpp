@@ -244,6 +244,30 @@ private slots:
         row("match case tells accented cases apart", QStringLiteral("\u00c9t\u00e9"),
             QStringLiteral("\u00e9t\u00e9"), 0, fwd, matchCase, -1, false);
 
+        // Texts a code page holds one byte a character (EveryForm checks them in that form too), long
+        // enough that the search looks at many bytes a step.
+        const QString russian = QString::fromUtf8("Глава первая. Поздним осенним вечером старый учитель "
+                                                  "вернулся домой; ПИСЬМО лежало на столе.");
+        row("Cyrillic capitals match small letters far into a line", russian, QString::fromUtf8("письмо"), 0,
+            fwd, none, 69, false);
+        row("Cyrillic small letters match capitals backward", russian, QString::fromUtf8("ГЛАВА ПЕРВАЯ"), 60,
+            back, none, 0, false);
+        row("match case tells Cyrillic cases apart", russian, QString::fromUtf8("Письмо"), 0, fwd, matchCase,
+            -1, false);
+        row("whole words: Cyrillic letters belong to the word", russian, QString::fromUtf8("учит"), 0, fwd,
+            whole, -1, false);
+        row("a letter no Cyrillic page holds is found nowhere", russian, QString::fromUtf8("вечеромα"), 0,
+            fwd, none, -1, false);
+        row("Polish letters match their capitals in a Central European text",
+            QString::fromUtf8("Było już późno. ZAŻÓŁĆ GĘŚLĄ JAŹŃ, pisał brat z zagranicy."),
+            QString::fromUtf8("gęślą jaźń"), 0, fwd, none, 23, false);
+        row("Greek final sigma matches capital sigma in a Greek text",
+            QString::fromUtf8("Κεφάλαιο πρώτο: ο ΛΟΓΟΣ και ο λόγος του δασκάλου"), QString::fromUtf8("λογος"),
+            0, fwd, none, 18, false);
+        row("a replacement character is found where a byte stands for it",
+            QString::fromUtf8("Глава первая, в которой � стоит вместо буквы"), QString(QChar(0xFFFD)), 0, fwd,
+            none, 24, false);
+
         // Surrogate pairs.
         row("a capital beyond the basic plane matches its small letter",
             QStringLiteral("x\U00010400y \U00010428"), QStringLiteral("\U00010428"), 0, fwd, none, 1, false);
@@ -324,6 +348,10 @@ private slots:
         const QString wide = cr(QStringLiteral("aAbB \u00e9\u00c9|1\u0161kK\u212a"));
         QTest::newRow("letters with shared low bytes and foldings beyond Latin-1") << wide << wide;
         // Texts held one byte a character, searched for with what folds into Latin-1 from outside.
+        // A Cyrillic text is held in a code page's bytes; the page lacks the Kelvin sign (which folds
+        // to a k it holds) and the Greek letter.
+        QTest::newRow("Cyrillic text in a code page, looked for with letters beyond it")
+            << cr(QStringLiteral("аАбБ ёЁ|1яЯkKґ")) << cr(QStringLiteral("аБ Ё|яKKҐα"));
         QTest::newRow("Latin-1 text, looked for with letters beyond it")
             << cr(QStringLiteral("aAkK \u00e9\u00c9|1\u00b5\u00ff\u00df"))
             << cr(QStringLiteral("aK \u00c9|\u212a\u039c\u03bc\u0178\u00ff\u00df"));

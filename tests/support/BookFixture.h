@@ -20,10 +20,17 @@ namespace BookFixture {
 
 // Puts text in the view's document as a loaded book that came from no file (its header is not
 // cut): the view lays it out anew and the caret goes to 0; the contents are not touched.
-inline void showText(TLexoraMemo *view, const QString &text)
+// With a code page that holds every character of text, the view holds it in the page's bytes, as it
+// holds a book in that page's encoding.
+inline void showText(TLexoraMemo *view, const QString &text, std::shared_ptr<const CodePage> page = nullptr)
 {
     BookDocument::Loaded book;
-    book.store = TextStore::fromText(text);
+    if (page) {
+        QByteArray bytes = page->bytesOf(text);
+        book.store = TextStore::fromBytes(std::move(bytes), std::move(page));
+    } else {
+        book.store = TextStore::fromText(text);
+    }
     book.wrap = BookText::hasUnbreakableRun(text) ? QTextOption::WrapAnywhere
                                                   : QTextOption::WrapAtWordBoundaryOrAnywhere;
     view->document()->adopt(std::move(book));
