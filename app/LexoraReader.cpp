@@ -3,6 +3,7 @@
 // then the three dialogs, hidden until a command shows them. One reader runs per settings file; a
 // later launch hands its book to it and ends.
 #include "app/ErrorBoundary.h"
+#include "app/ExportCommand.h"
 #include "app/Lexora.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
@@ -158,6 +159,9 @@ int main(int argc, char *argv[])
 {
     ProcessMemory::useOneArena();
     Startup::nameProgram();
+    // An export runs without a window, beside a running reader.
+    if (ExportCommand::wanted(argc, argv))
+        return ExportCommand::run(argc, argv);
     answerWithoutDisplay(argc, argv);
 
     QApplication app(argc, argv);
