@@ -82,7 +82,7 @@ int main(int argc, char **argv)
             text.chars(), track.start, track.end,
             [&](const qint16 *audio, qsizetype count) {
                 if (sample.size() < qint64(rate) * 60)
-                    sample.append(audio, count);
+                    sample.append(QVector<qint16>(audio, audio + count));
                 samples += count;
             },
             {});

@@ -7,7 +7,7 @@
 struct OggOpusEnc;
 
 // One Ogg Opus file of speech, written as it is spoken: mono 16-bit samples go in as they come and
-// are encoded at once (about 32 kbit/s, tuned for voice), so that a chapter of any length never
+// are encoded at once (32 kbit/s, tuned for voice), so that a chapter of any length never
 // piles up in memory. The file is written under a temporary name beside its own ("….part") and takes
 // its name only once it is whole; a writer that is abandoned, fails or is destroyed unfinished
 // removes what it wrote, so no half file is ever left under the real name.
@@ -24,6 +24,7 @@ public:
     };
 
     static constexpr int BitRate = 32000;
+    static constexpr int Complexity = 5;
 
     // Starts the file at path for audio at sampleRate samples a second. Throws LexoraError saying
     // why when the temporary file cannot be made (a folder that is missing or not writable).
