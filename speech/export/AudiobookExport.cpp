@@ -108,14 +108,7 @@ void AudiobookExport::start()
         w->process = new QProcess(this);
         // What the worker says on its error channel (the engines' warnings) goes where ours goes.
         w->process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        connect(w->process, &QProcess::readyReadStandardOutput, this, [this, w] {
-            w->pending += w->process->readAllStandardOutput();
-            for (qsizetype end = w->pending.indexOf('\n'); end >= 0; end = w->pending.indexOf('\n')) {
-                const QByteArray line = w->pending.left(end);
-                w->pending.remove(0, end + 1);
-                workerLine(*w, line);
-            }
-        });
+        connect(w->process, &QProcess::readyReadStandardOutput, this, [this, w] { readWorker(*w); });
         connect(w->process, &QProcess::finished, this, [this, w] { workerEnded(*w); });
         connect(w->process, &QProcess::errorOccurred, this, [this, w](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
@@ -148,6 +141,16 @@ void AudiobookExport::startNext(Worker &worker)
     emit progressed();
 }
 
+void AudiobookExport::readWorker(Worker &worker)
+{
+    worker.pending += worker.process->readAllStandardOutput();
+    for (qsizetype end = worker.pending.indexOf('\n'); end >= 0; end = worker.pending.indexOf('\n')) {
+        const QByteArray line = worker.pending.left(end);
+        worker.pending.remove(0, end + 1);
+        workerLine(worker, line);
+    }
+}
+
 void AudiobookExport::workerLine(Worker &worker, const QByteArray &line)
 {
     if (worker.track < 0)
@@ -168,6 +171,10 @@ void AudiobookExport::workerLine(Worker &worker, const QByteArray &line)
 
 void AudiobookExport::workerEnded(Worker &worker)
 {
+    if (!worker.process)
+        return;
+    // A track the worker finished just before it was stopped counts: its file is whole.
+    readWorker(worker);
     if (worker.track >= 0) {
         // A worker that ended in the middle of a track may have left its temporary file.
         const int index = worker.track;

@@ -78,6 +78,7 @@ signals:
 private:
     struct Worker;
     void startNext(Worker &worker);
+    void readWorker(Worker &worker);
     void workerLine(Worker &worker, const QByteArray &line);
     void workerEnded(Worker &worker);
     void trackDone(int index, double seconds);
