@@ -93,7 +93,7 @@ int exportAudiobook(int argc, char *argv[])
     parser.addOption({ExportOption, QStringLiteral("Export the book BOOK as an audiobook into FOLDER.")});
     parser.addOption({QStringLiteral("voice"),
                       QStringLiteral("The voice, named as Agent > Voice stores it (default: the one chosen "
-                                     "there).") ,
+                                     "there)."),
                       QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("speed"), QStringLiteral("Words per minute (default 140)."),
                       QStringLiteral("N"), QStringLiteral("140")});
@@ -105,7 +105,8 @@ int exportAudiobook(int argc, char *argv[])
     parser.process(app);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
-        complain(QStringLiteral("--export-audiobook needs a book and a folder: --export-audiobook BOOK FOLDER"));
+        complain(
+            QStringLiteral("--export-audiobook needs a book and a folder: --export-audiobook BOOK FOLDER"));
         return 1;
     }
     bool ok = false;
@@ -119,16 +120,18 @@ int exportAudiobook(int argc, char *argv[])
     if (parser.isSet(QStringLiteral("jobs"))) {
         jobs = parser.value(QStringLiteral("jobs")).toInt(&ok);
         if (!ok || jobs <= 0) {
-            complain(QStringLiteral("--jobs needs a number of workers, not %1").arg(parser.value(QStringLiteral("jobs"))));
+            complain(QStringLiteral("--jobs needs a number of workers, not %1")
+                         .arg(parser.value(QStringLiteral("jobs"))));
             return 1;
         }
     }
     const QString book = QDir::current().absoluteFilePath(positional[0]);
     const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(positional[1]));
     const TIniFile settings(GetWindowsDir() + QStringLiteral("/Lexora.ini"));
-    const QString voiceName = parser.isSet(QStringLiteral("voice"))
-                                  ? parser.value(QStringLiteral("voice"))
-                                  : settings.ReadText(QStringLiteral("Voice"), QStringLiteral("Name"), QString());
+    const QString voiceName =
+        parser.isSet(QStringLiteral("voice"))
+            ? parser.value(QStringLiteral("voice"))
+            : settings.ReadText(QStringLiteral("Voice"), QStringLiteral("Name"), QString());
 
     AudiobookExport::Job job;
     try {
@@ -146,11 +149,12 @@ int exportAudiobook(int argc, char *argv[])
     int lastDone = -1;
     const auto report = [&] {
         const double left = exporter.secondsLeft();
-        const QString line = QStringLiteral("%1 of %2 chapters done, %3 of audio written%4")
-                                 .arg(exporter.tracksDone())
-                                 .arg(exporter.trackCount())
-                                 .arg(clockText(exporter.secondsWritten()),
-                                      left < 0 ? QString() : QStringLiteral(", about %1 left").arg(clockText(left)));
+        const QString line =
+            QStringLiteral("%1 of %2 chapters done, %3 of audio written%4")
+                .arg(exporter.tracksDone())
+                .arg(exporter.trackCount())
+                .arg(clockText(exporter.secondsWritten()),
+                     left < 0 ? QString() : QStringLiteral(", about %1 left").arg(clockText(left)));
         // On a terminal the line is rewritten in place; in a log, a line per chapter.
         if (terminal)
             std::fprintf(stderr, "\r%s\033[K", qPrintable(line));

@@ -78,14 +78,13 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     for (const AudiobookPlan::Track &track : tracks) {
-        speaker.speak(
-            text.chars(), track.start, track.end,
-            [&](const qint16 *audio, qsizetype count) {
-                if (sample.size() < qint64(rate) * 60)
-                    sample.append(QVector<qint16>(audio, audio + count));
-                samples += count;
-            },
-            {});
+        speaker.speak(text.chars(), track.start, track.end,
+                      [&](const qint16 *audio, qsizetype count) {
+                          if (sample.size() < qint64(rate) * 60)
+                              sample.append(QVector<qint16>(audio, audio + count));
+                          samples += count;
+                      },
+                      {});
     }
     const double synthesisS = clock.elapsed() / 1000.0;
 
@@ -133,8 +132,9 @@ int main(int argc, char **argv)
     const double workerMb = children.ru_maxrss / 1024.0;
 
     Table table(QStringLiteral("Export Audiobook"));
-    const QString what = chapters > 0 ? QStringLiteral("the first %1 chapters of lesmis.txt").arg(tracks.size())
-                                      : QStringLiteral("lesmis.txt, %1 chapters").arg(tracks.size());
+    const QString what = chapters > 0
+                             ? QStringLiteral("the first %1 chapters of lesmis.txt").arg(tracks.size())
+                             : QStringLiteral("lesmis.txt, %1 chapters").arg(tracks.size());
     table.section(QStringLiteral("Export Audiobook of %1, own voice, %2 %3")
                       .arg(what)
                       .arg(inProcess ? QStringLiteral("in this process") : QStringLiteral("workers:"))

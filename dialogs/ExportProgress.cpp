@@ -66,7 +66,8 @@ void ExportProgress::showProgress()
     if (!m_export)
         return;
     m_bar->setValue(m_export->tracksDone());
-    m_chapters->setText(tr("Chapters done: %1 of %2").arg(m_export->tracksDone()).arg(m_export->trackCount()));
+    m_chapters->setText(
+        tr("Chapters done: %1 of %2").arg(m_export->tracksDone()).arg(m_export->trackCount()));
     m_audio->setText(tr("Audio written: %1").arg(clockText(m_export->secondsWritten())));
     const double left = m_export->secondsLeft();
     m_left->setText(left < 0 ? tr("Time left: estimating…") : tr("Time left: about %1").arg(clockText(left)));

@@ -95,7 +95,8 @@ void TestAudiobookPlan::fileName_data()
     QTest::newRow("a title of nothing usable leaves the number")
         << 6 << 6 << QStringLiteral(". \t") << QStringLiteral("06.opus");
     QTest::newRow("a very long caption is cut")
-        << 1 << 1 << QString(300, QLatin1Char('x')) << QStringLiteral("01 ") + QString(80, QLatin1Char('x')) + QStringLiteral(".opus");
+        << 1 << 1 << QString(300, QLatin1Char('x'))
+        << QStringLiteral("01 ") + QString(80, QLatin1Char('x')) + QStringLiteral(".opus");
 }
 
 void TestAudiobookPlan::fileName()
@@ -109,9 +110,8 @@ void TestAudiobookPlan::fileName()
 
 void TestAudiobookPlan::playlist()
 {
-    const QVector<Track> tracks =
-        AudiobookPlan::tracks({{QStringLiteral("CHAPTER 1"), 0}, {QStringLiteral("ГЛАВА 2"), 9}}, 20,
-                              QStringLiteral("book"));
+    const QVector<Track> tracks = AudiobookPlan::tracks(
+        {{QStringLiteral("CHAPTER 1"), 0}, {QStringLiteral("ГЛАВА 2"), 9}}, 20, QStringLiteral("book"));
     QCOMPARE(AudiobookPlan::playlist(tracks, {61.6, -1}),
              QByteArray("#EXTM3U\n#EXTINF:62,CHAPTER 1\n01 CHAPTER 1.opus\n#EXTINF:-1,") +
                  QStringLiteral("ГЛАВА 2\n02 ГЛАВА 2.opus\n").toUtf8());
@@ -131,7 +131,8 @@ void TestAudiobookPlan::treeNodes_data()
         << QList<qint32>{7, 24};
     QTest::newRow("with one: its top-level nodes, bookmarks under them left in their chapter")
         << text
-        << BookmarkFormat::write({{0, QStringLiteral("Opening"), 7}, {1, QStringLiteral("mark"), 20},
+        << BookmarkFormat::write({{0, QStringLiteral("Opening"), 7},
+                                  {1, QStringLiteral("mark"), 20},
                                   {0, QStringLiteral("Second"), 24}},
                                  TextEncoding::Encoding::Utf8)
         << QStringList{QStringLiteral("Opening"), QStringLiteral("Second")} << QList<qint32>{7, 24};

@@ -89,8 +89,8 @@ private slots:
         QCOMPARE(m_form->lexoraMemo()->selStart(), 100);
         QVERIFY(finished.wait(180000) || finished.count() == 1);
         QCOMPARE(finished.first().at(0).toBool(), true);
-        QCOMPARE(written(), (QStringList{QStringLiteral("01 CHAPTER 1.opus"), QStringLiteral("02 CHAPTER 2.opus"),
-                                        QStringLiteral("tale.m3u")}));
+        QCOMPARE(written(), (QStringList{QStringLiteral("01 CHAPTER 1.opus"),
+                                         QStringLiteral("02 CHAPTER 2.opus"), QStringLiteral("tale.m3u")}));
         QCOMPARE(progress->chaptersLabel()->text(), QStringLiteral("Chapters done: 2 of 2"));
         QVERIFY2(progress->outcomeLabel()->text().contains(QStringLiteral("2 of 2 files written")),
                  qPrintable(progress->outcomeLabel()->text()));
@@ -134,7 +134,8 @@ private slots:
         QSignalSpy finished(m_form->audiobookExport(), &AudiobookExport::finished);
         QVERIFY(finished.wait(60000) || finished.count() == 1);
         QCOMPARE(finished.first().at(0).toBool(), false);
-        QVERIFY2(m_form->exportProgress()->outcomeLabel()->text().startsWith(QStringLiteral("Cannot create the folder")),
+        QVERIFY2(m_form->exportProgress()->outcomeLabel()->text().startsWith(
+                     QStringLiteral("Cannot create the folder")),
                  qPrintable(m_form->exportProgress()->outcomeLabel()->text()));
     }
 

@@ -46,7 +46,8 @@ OpusFacts readFacts(const QString &path)
     for (quint32 i = 0; i < count; ++i) {
         const quint32 length = le32(bytes, at);
         const QString comment = QString::fromUtf8(bytes.mid(at + 4, length));
-        facts.tags.insert(comment.section(QLatin1Char('='), 0, 0).toUpper(), comment.section(QLatin1Char('='), 1));
+        facts.tags.insert(comment.section(QLatin1Char('='), 0, 0).toUpper(),
+                          comment.section(QLatin1Char('='), 1));
         at += 4 + length;
     }
     return facts;
@@ -207,7 +208,8 @@ void TestOpusFileWriter::folderThatCannotTakeIt()
         OpusFileWriter writer(path, 22050, {});
         QFAIL("the writer was made");
     } catch (const LexoraError &error) {
-        QVERIFY2(error.message().startsWith(QStringLiteral("Cannot write ") + path), qPrintable(error.message()));
+        QVERIFY2(error.message().startsWith(QStringLiteral("Cannot write ") + path),
+                 qPrintable(error.message()));
     }
     QVERIFY(!QFile::exists(path));
     QVERIFY(!QFile::exists(OpusFileWriter::partName(path)));
@@ -226,7 +228,8 @@ void TestOpusFileWriter::fullDisk()
         writer.finish();
         QFAIL("a full disk took the file");
     } catch (const LexoraError &error) {
-        QVERIFY2(error.message().startsWith(QStringLiteral("Cannot write ") + path), qPrintable(error.message()));
+        QVERIFY2(error.message().startsWith(QStringLiteral("Cannot write ") + path),
+                 qPrintable(error.message()));
     }
     QVERIFY(!QFile::exists(path));
     QVERIFY(QDir(m_dir->path()).entryList(QDir::Files | QDir::System | QDir::Hidden).isEmpty());

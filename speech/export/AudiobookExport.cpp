@@ -114,10 +114,9 @@ void AudiobookExport::start()
             if (error == QProcess::FailedToStart)
                 workerEnded(*w);
         });
-        w->process->start(m_program,
-                          {QStringLiteral("--export-worker"), m_job.bookPath, TextEncoding::name(m_job.encoding),
-                           m_job.puppetFile, m_job.voiceName, QString::number(m_job.voice.speed),
-                           m_job.voice.language, m_job.album});
+        w->process->start(m_program, {QStringLiteral("--export-worker"), m_job.bookPath,
+                                      TextEncoding::name(m_job.encoding), m_job.puppetFile, m_job.voiceName,
+                                      QString::number(m_job.voice.speed), m_job.voice.language, m_job.album});
         m_pool.push_back(std::move(worker));
         startNext(*w);
     }
@@ -133,9 +132,12 @@ void AudiobookExport::startNext(Worker &worker)
     const int index = m_next++;
     const AudiobookPlan::Track &track = m_job.tracks[index];
     worker.track = index;
-    const QString line = QStringList{QString::number(track.number), QString::number(m_job.tracks.size()),
-                                     QString::number(track.start), QString::number(track.end),
-                                     field(track.title), field(QDir(m_job.folder).filePath(track.fileName))}
+    const QString line = QStringList{QString::number(track.number),
+                                     QString::number(m_job.tracks.size()),
+                                     QString::number(track.start),
+                                     QString::number(track.end),
+                                     field(track.title),
+                                     field(QDir(m_job.folder).filePath(track.fileName))}
                              .join(QLatin1Char('\t'));
     worker.process->write(line.toUtf8() + '\n');
     emit progressed();
@@ -250,12 +252,12 @@ void AudiobookExport::checkEnd()
         }
         m_failure = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(playlist), error);
     }
-    const QString kept = m_done == 0 ? QStringLiteral("No file was written.")
-                                     : QStringLiteral("The files of the %1 chapters finished (of %2) stay.")
-                                           .arg(m_done)
-                                           .arg(total);
-    emit finished(false, (m_cancelled && m_failure.isEmpty() ? QStringLiteral("Cancelled.") : m_failure +
-                                                                   QLatin1Char('.')) +
+    const QString kept =
+        m_done == 0
+            ? QStringLiteral("No file was written.")
+            : QStringLiteral("The files of the %1 chapters finished (of %2) stay.").arg(m_done).arg(total);
+    emit finished(false, (m_cancelled && m_failure.isEmpty() ? QStringLiteral("Cancelled.")
+                                                             : m_failure + QLatin1Char('.')) +
                              QLatin1Char(' ') + kept);
 }
 
@@ -315,9 +317,10 @@ void AudiobookExport::runInProcess()
                     return !m_stop;
                 };
                 double seconds = 0;
-                const OpusFileWriter::Tags tags{track.title, m_job.album, track.number, int(m_job.tracks.size())};
-                if (!speaker.speakTrack(m_job.text.chars(), track, QDir(m_job.folder).filePath(track.fileName), tags,
-                                        goOn, &seconds))
+                const OpusFileWriter::Tags tags{track.title, m_job.album, track.number,
+                                                int(m_job.tracks.size())};
+                if (!speaker.speakTrack(m_job.text.chars(), track,
+                                        QDir(m_job.folder).filePath(track.fileName), tags, goOn, &seconds))
                     break;
                 QMetaObject::invokeMethod(this, [this, index, seconds] { trackDone(index, seconds); });
             }

@@ -30,11 +30,11 @@ public:
     struct Job {
         QString bookPath;
         TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8;
-        TextStore text;         // the book as the reader holds it (header cut)
+        TextStore text; // the book as the reader holds it (header cut)
         QString folder;
-        QString album;          // the book's title
-        QString puppetFile;     // the character file whose voice is the own voice (for workers)
-        QString voiceName;      // Agent > Voice as the settings keep it (for workers)
+        QString album;      // the book's title
+        QString puppetFile; // the character file whose voice is the own voice (for workers)
+        QString voiceName;  // Agent > Voice as the settings keep it (for workers)
         AudiobookSpeaker::Voice voice;
         QVector<AudiobookPlan::Track> tracks;
     };

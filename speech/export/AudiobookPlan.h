@@ -20,11 +20,11 @@ struct Node {
 };
 
 struct Track {
-    int number = 0;     // from 1
-    QString title;      // the node's caption, or the book's title for a book without nodes
-    qint32 start = 0;   // text position where its speech starts
-    qint32 end = -1;    // where the next track starts; -1: the end of the book
-    QString fileName;   // "01 CHAPTER 1.opus"
+    int number = 0;   // from 1
+    QString title;    // the node's caption, or the book's title for a book without nodes
+    qint32 start = 0; // text position where its speech starts
+    qint32 end = -1;  // where the next track starts; -1: the end of the book
+    QString fileName; // "01 CHAPTER 1.opus"
 };
 
 // The top-level nodes of the contents tree the book at bookPath gets when it is opened, for its

@@ -76,7 +76,8 @@ void OpusFileWriter::finish()
     m_encoder = nullptr;
     // On a full disk the last pages may fail only when they are flushed or synced.
     if (!m_part.flush() || ::fsync(m_part.handle()) != 0)
-        fail(m_part.errorString().isEmpty() ? QStringLiteral("the disk refused the data") : m_part.errorString());
+        fail(m_part.errorString().isEmpty() ? QStringLiteral("the disk refused the data")
+                                            : m_part.errorString());
     m_part.close();
     const QByteArray from = QFile::encodeName(m_part.fileName());
     const QByteArray to = QFile::encodeName(m_path);
