@@ -252,13 +252,14 @@ void AudiobookExport::checkEnd()
         }
         m_failure = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(playlist), error);
     }
-    const QString kept =
-        m_done == 0
-            ? QStringLiteral("No file was written.")
-            : QStringLiteral("The files of the %1 chapters finished (of %2) stay.").arg(m_done).arg(total);
-    emit finished(false, (m_cancelled && m_failure.isEmpty() ? QStringLiteral("Cancelled.")
-                                                             : m_failure + QLatin1Char('.')) +
-                             QLatin1Char(' ') + kept);
+    const QString kept = m_done == 0 ? QStringLiteral("No file was written.")
+                         : m_done == 1
+                             ? QStringLiteral("The file of the one chapter finished stays.")
+                             : QStringLiteral("The files of the %1 chapters finished stay.").arg(m_done);
+    QString what = m_cancelled && m_failure.isEmpty() ? QStringLiteral("Cancelled") : m_failure;
+    if (!what.endsWith(QLatin1Char('.')))
+        what += QLatin1Char('.');
+    emit finished(false, what + QLatin1Char(' ') + kept);
 }
 
 double AudiobookExport::secondsWritten() const

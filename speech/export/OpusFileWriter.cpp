@@ -43,8 +43,9 @@ OpusFileWriter::OpusFileWriter(const QString &path, int sampleRate, const Tags &
         fail(QString::fromUtf8(ope_strerror(error)));
     ope_encoder_ctl(m_encoder, OPUS_SET_BITRATE(BitRate));
     ope_encoder_ctl(m_encoder, OPUS_SET_SIGNAL(OPUS_SIGNAL_VOICE));
-    // Encoding, not synthesis, is what an export waits for: at complexity 5 it takes about half the
-    // time of the default 10, and synthetic speech at this rate sounds the same.
+    // Encoding, not synthesis, is what an export waits for: eSpeak NG makes speech several hundred
+    // times faster than real time, while one core encodes it about 66 times faster at the default
+    // complexity 10 and 143 times at 3, and synthetic speech at this rate sounds the same.
     ope_encoder_ctl(m_encoder, OPUS_SET_COMPLEXITY(Complexity));
 }
 

@@ -24,7 +24,7 @@ public:
     };
 
     static constexpr int BitRate = 32000;
-    static constexpr int Complexity = 5;
+    static constexpr int Complexity = 3;
 
     // Starts the file at path for audio at sampleRate samples a second. Throws LexoraError saying
     // why when the temporary file cannot be made (a folder that is missing or not writable).
