@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -30,7 +31,7 @@ void complain(const QString &message)
 // "1:02:03" for a number of seconds.
 QString clockText(double seconds)
 {
-    const qint64 s = qint64(seconds + 0.5);
+    const qint64 s = std::llround(qMax(0.0, seconds));
     return QStringLiteral("%1:%2:%3")
         .arg(s / 3600)
         .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))

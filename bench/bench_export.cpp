@@ -86,7 +86,7 @@ int main(int argc, char **argv)
                       },
                       {});
     }
-    const double synthesisS = clock.elapsed() / 1000.0;
+    const double synthesisS = double(clock.elapsed()) / 1000.0;
 
     // Encoding alone: as many samples of that speech through the writer.
     clock.restart();
@@ -99,7 +99,7 @@ int main(int argc, char **argv)
         }
         writer.finish();
     }
-    const double encodingS = clock.elapsed() / 1000.0;
+    const double encodingS = double(clock.elapsed()) / 1000.0;
     QFile::remove(dir.filePath(QStringLiteral("encoding.opus")));
 
     // The export.
@@ -118,7 +118,7 @@ int main(int argc, char **argv)
     clock.restart();
     exporter.start();
     wait.exec();
-    const double exportS = clock.elapsed() / 1000.0;
+    const double exportS = double(clock.elapsed()) / 1000.0;
     if (!whole) {
         std::fprintf(stderr, "bench_export: %s\n", qPrintable(message));
         return 1;
@@ -128,8 +128,8 @@ int main(int argc, char **argv)
     const double floorS = synthesisS + encodingS;
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
-    const double peakMb = Bench::peakRssKb() / 1024.0;
-    const double workerMb = children.ru_maxrss / 1024.0;
+    const double peakMb = double(Bench::peakRssKb()) / 1024.0;
+    const double workerMb = double(children.ru_maxrss) / 1024.0;
 
     Table table(QStringLiteral("Export Audiobook"));
     const QString what = chapters > 0
@@ -141,9 +141,9 @@ int main(int argc, char **argv)
                       .arg(inProcess ? QString() : QString::number(AudiobookExport::defaultWorkers())));
     table.value(QStringLiteral("audio written"), audioS / 3600.0, QStringLiteral("h"));
     table.value(QStringLiteral("synthesis alone"), synthesisS * 1000, QStringLiteral("ms"),
-                QStringLiteral("%1× real time").arg(samples / double(rate) / synthesisS, 0, 'f', 0));
+                QStringLiteral("%1× real time").arg(double(samples) / rate / synthesisS, 0, 'f', 0));
     table.value(QStringLiteral("encoding alone"), encodingS * 1000, QStringLiteral("ms"),
-                QStringLiteral("%1× real time").arg(samples / double(rate) / encodingS, 0, 'f', 0));
+                QStringLiteral("%1× real time").arg(double(samples) / rate / encodingS, 0, 'f', 0));
     table.value(QStringLiteral("export (wall time)"), exportS * 1000, QStringLiteral("ms"),
                 Table::ratio(exportS, floorS, QStringLiteral("synthesis + encoding")),
                 Table::target(QStringLiteral("≤ 1.3×"), exportS <= 1.3 * floorS));

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 ExportProgress::ExportProgress(QWidget *parent)
     : QDialog(parent), m_folder(new QLabel(this)), m_chapters(new QLabel(this)), m_audio(new QLabel(this)),
@@ -54,7 +55,7 @@ void ExportProgress::follow(AudiobookExport *exporter, const QString &folder)
 
 QString ExportProgress::clockText(double seconds)
 {
-    const qint64 s = qint64(qMax(0.0, seconds) + 0.5);
+    const qint64 s = std::llround(qMax(0.0, seconds));
     return QStringLiteral("%1:%2:%3")
         .arg(s / 3600)
         .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))

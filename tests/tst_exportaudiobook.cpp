@@ -81,7 +81,8 @@ private slots:
     {
         startExport(2);
         ExportProgress *progress = m_form->exportProgress();
-        QVERIFY(progress && progress->isVisible());
+        QVERIFY(progress);
+        QVERIFY(progress->isVisible());
         QVERIFY(!progress->isModal());
         QSignalSpy finished(m_form->audiobookExport(), &AudiobookExport::finished);
         // The reader answers meanwhile.

@@ -60,7 +60,7 @@ public:
     double secondsWritten() const;
     // Seconds the rest will take by the pace so far; negative while unknown.
     double secondsLeft() const;
-    double secondsElapsed() const { return m_clock.isValid() ? m_clock.elapsed() / 1000.0 : 0.0; }
+    double secondsElapsed() const { return m_clock.isValid() ? double(m_clock.elapsed()) / 1000.0 : 0.0; }
     // What the finished tracks' files are and how long they play (negative for tracks not done).
     const QVector<double> &trackSeconds() const { return m_seconds; }
 
