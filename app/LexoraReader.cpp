@@ -32,6 +32,12 @@ void describeCommandLine(QCommandLineParser &parser)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addVersionOption();
+    // Handled before the window starts (app/ExportCommand); listed here so that --help tells of it.
+    parser.addOption(
+        {QStringLiteral("export-audiobook"),
+         QStringLiteral("Speak the book BOOK into FOLDER as Ogg Opus files, one per chapter, without "
+                        "a window: --export-audiobook BOOK FOLDER [--voice NAME] [--speed N] "
+                        "[--jobs N] (see --export-audiobook --help).")});
     parser.addPositionalArgument(QStringLiteral("BOOK"),
                                  QStringLiteral("The book to open, a plain-text file."),
                                  QStringLiteral("[BOOK]"));
