@@ -18,6 +18,7 @@
 #include "speech/CharacterControl.h"
 #include "speech/ReadingChain.h"
 #include "speech/agent/agent/TAgent.h"
+#include "speech/export/AudiobookExport.h"
 
 #include <QApplication>
 #include <QDir>

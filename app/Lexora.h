@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class AudiobookExport;
+class ExportProgress;
 class FindBar;
 class QAction;
 class QActionGroup;
@@ -236,6 +238,21 @@ public:
     // File > Recent Books (app/RecentBooksMenu.cpp), after the File menu's own items: the last ten
     // books opened, newest first; a book that is gone is taken off the list with a message.
     void fillRecentBooksMenu();
+
+    // File > Export Audiobook… (app/ExportMenu.cpp): asks for a folder (through the folder dialog,
+    // which tests replace; empty means cancelled) and speaks the shown book into it, a file per
+    // top-level node of the contents, in the background; the progress window shows how far it is.
+    // While one runs, the item shows its window again.
+    void exportAudiobook();
+    void setExportFolderDialog(std::function<QString(const QString &start)> dialog)
+    {
+        m_exportFolderDialog = std::move(dialog);
+    }
+    // The program the export's workers run (this program unless set); empty: the export runs in
+    // this process.
+    void setExportWorkerProgram(const QString &program) { m_exportWorkerProgram = program; }
+    AudiobookExport *audiobookExport() const { return m_export.get(); }
+    ExportProgress *exportProgress() const;
     void openRecentBook(const QString &path);
 
     // The status bar (app/ViewCommands.cpp): the chapter the caret is in and the place in the book;
@@ -441,6 +458,12 @@ private:
     QPointer<TAboutBox> AboutBox;
     CharacterControl *m_characterControl = nullptr;
     ReadingChain *m_readingChain = nullptr;
+    // Export Audiobook.
+    QAction *m_exportAction = nullptr;
+    std::function<QString(const QString &start)> m_exportFolderDialog;
+    std::optional<QString> m_exportWorkerProgram;
+    std::unique_ptr<AudiobookExport> m_export;
+    QPointer<ExportProgress> m_exportProgress;
     QFont m_fontDialogFont;
     bool m_closeFailed = false;
     bool m_closed = false;              // the closing saves are done; nothing more is saved

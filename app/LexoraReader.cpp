@@ -3,6 +3,7 @@
 // then the three dialogs, hidden until a command shows them. One reader runs per settings file; a
 // later launch hands its book to it and ends.
 #include "app/ErrorBoundary.h"
+#include "app/ExportCommand.h"
 #include "app/Lexora.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
@@ -31,6 +32,12 @@ void describeCommandLine(QCommandLineParser &parser)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addVersionOption();
+    // Handled before the window starts (app/ExportCommand); listed here so that --help tells of it.
+    parser.addOption(
+        {QStringLiteral("export-audiobook"),
+         QStringLiteral("Speak the book BOOK into FOLDER as Ogg Opus files, one per chapter, without "
+                        "a window: --export-audiobook BOOK FOLDER [--voice NAME] [--speed N] "
+                        "[--jobs N] (see --export-audiobook --help).")});
     parser.addPositionalArgument(QStringLiteral("BOOK"),
                                  QStringLiteral("The book to open, a plain-text file."),
                                  QStringLiteral("[BOOK]"));
@@ -158,6 +165,9 @@ int main(int argc, char *argv[])
 {
     ProcessMemory::useOneArena();
     Startup::nameProgram();
+    // An export runs without a window, beside a running reader.
+    if (ExportCommand::wanted(argc, argv))
+        return ExportCommand::run(argc, argv);
     answerWithoutDisplay(argc, argv);
 
     QApplication app(argc, argv);

@@ -41,7 +41,9 @@ void TMainForm::createMenus()
     AddBookMarkMenuItem2 = addCommand(file, QStringLiteral("&Add BookMark"), "AddBookMarkMenuItem2",
                                       &TMainForm::AddBookMarkMenuItemClick);
     file->addSeparator()->setObjectName(QStringLiteral("N2"));
-    // Recent Books above Exit, as desktop file menus have them.
+    // Export Audiobook and Recent Books above Exit, as desktop file menus have them.
+    m_exportAction = addCommand(file, QStringLiteral("Ex&port Audiobook…"), "ExportAudiobookMenuItem",
+                                &TMainForm::exportAudiobook);
     createRecentBooksMenu(file);
     ExitMenuClick =
         addCommand(file, QStringLiteral("E&xit"), "ExitMenuClick", &TMainForm::ExitMenuClickClick);

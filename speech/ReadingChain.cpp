@@ -9,46 +9,6 @@
 #include "speech/GuardedStep.h"
 #include "speech/SpeechPiece.h"
 
-namespace {
-
-// Forward search from start to the end of the text; -1 when there is no match. The search stops at
-// the first match, so a piece costs what lies between the caret and its end, not the book's length.
-qint32 findForward(const TLexoraMemo &memo, const QString &what, qint32 start)
-{
-    const qint32 length = qint32(memo.textLength());
-    return memo.findText(what, start, length - start);
-}
-
-// True when the period at p ends one of the exempt abbreviations. A window that would begin before
-// the text matches nothing.
-bool endsAbbreviation(TLexoraMemo &memo, qint32 p)
-{
-    for (const QString &abbreviation : SpeechPiece::abbreviations()) {
-        const qint32 first = p - qint32(abbreviation.size()) + 1;
-        if (first >= 0 && memo.CharsAt(first, p) == abbreviation)
-            return true;
-    }
-    return false;
-}
-
-// Where the piece at the caret ends: the first period after the caret that does not end an
-// abbreviation, or the first blank line after it, whichever comes first; -1 when there is neither.
-qint32 FindPieceEnd(TLexoraMemo &memo, const QString &paragraphBreak)
-{
-    const qint32 caret = memo.selStart();
-    qint32 period = findForward(memo, QStringLiteral("."), caret + 1);
-    while (period >= 0 && endsAbbreviation(memo, period))
-        period = findForward(memo, QStringLiteral("."), period + 1);
-    // Only a blank line before the period can end the piece, so the search stops there: in a book
-    // without blank lines it would otherwise read on to the end of the book for every piece.
-    const qint32 from = caret + 1;
-    const qint32 blankLine = period >= 0 ? memo.findText(paragraphBreak, from, period + 1 - from)
-                                         : findForward(memo, paragraphBreak, from);
-    return SpeechPiece::pieceEnd(period, blankLine);
-}
-
-} // namespace
-
 ReadingChain::ReadingChain(TLexoraMemo *memo, CharacterControl *character, QObject *parent)
     : QObject(parent), m_memo(memo), m_character(character)
 {
@@ -58,29 +18,17 @@ ReadingChain::ReadingChain(TLexoraMemo *memo, CharacterControl *character, QObje
 void ReadingChain::ReadNextPiece()
 {
     TLexoraMemo &memo = *m_memo;
-    qint32 end = FindPieceEnd(memo, m_paragraphBreak);
     const qint32 caret = memo.selStart();
-    // An end of -1 selects to the end of the text.
-    memo.setSelLength(end - caret);
-    QString piece = memo.selText();
-    QString shown;
-    if (SpeechPiece::isChapterHeading(piece)) {
-        // The heading word is taken to start at the caret: the numeral ends at the first space or
-        // line break from its second letter on.
-        const qint32 numeralSearch = caret + 9;
-        end = SpeechPiece::earlierEnd(findForward(memo, QStringLiteral(" "), numeralSearch),
-                                      findForward(memo, m_lineBreak, numeralSearch));
-        memo.setSelLength(end - caret);
-        shown = ReplaceCRBySpace(memo.selText());
-        piece = SpeechPiece::headingText(memo.selText());
-    } else {
-        // The balloon shows the book's capitals; the engine hears the lower-cased text.
-        shown = ReplaceCRBySpace(piece);
-        piece = SpeechPiece::lowerAscii(piece);
-    }
-    const QString speech = SpeechPiece::speechText(m_speechSpeed, piece);
+    const SpeechPiece::Cut piece = SpeechPiece::cut(memo.chars(), caret, m_lineBreak, m_paragraphBreak);
+    // The view follows the reading to the piece's end, a heading's first selection included; an end
+    // of -1 selects to the end of the text.
+    memo.setSelLength(piece.sentenceEnd - caret);
+    if (piece.heading)
+        memo.setSelLength(piece.end - caret);
+    const QString &shown = piece.shown;
+    const QString speech = SpeechPiece::speechText(m_speechSpeed, piece.piece);
     // After the last piece (end -1) reading goes on from the start of the text.
-    m_nextReadPos = end + 1;
+    m_nextReadPos = piece.next();
 
     // The request is stored only once the call has returned: a failed call keeps the previous one.
     AgentCharacter &character = m_character->loadedCharacter();

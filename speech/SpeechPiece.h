@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/BookChars.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +40,28 @@ QString lowerAscii(const QString &text);
 // The speech text: the speed tag "\spd=" speed "\" followed by the piece with every CR turned into
 // a space.
 QString speechText(qint32 speed, const QString &piece);
+
+// Where the piece at caret ends in text: the first period after the caret that does not end an
+// abbreviation, or the first blank line (paragraphBreak) after it, whichever comes first; -1 when
+// there is neither. The searches are the text view's (BookText::find).
+qint32 findPieceEnd(BookChars text, qint32 caret, const QString &paragraphBreak);
+
+// One piece cut from the text at the caret, as reading aloud selects and speaks it.
+struct Cut {
+    qint32 sentenceEnd = -1; // where the first selection ends (findPieceEnd); -1: the end of the text
+    qint32 end = -1;         // where the piece ends: sentenceEnd, or the end of a heading's words
+    bool heading = false;
+    QString piece; // the prepared text: a heading's spoken form, else the text lower-cased
+    QString shown; // the piece with its capitals, every CR a space, for the balloon
+    // Where the next piece starts: 0 after the last piece of the text.
+    qint32 next() const { return end + 1; }
+};
+
+// Cuts the piece at caret (0 to the text's length): the text from the caret to findPieceEnd and,
+// when that holds a chapter heading, only the heading's words up to the first space or lineBreak
+// from the caret's 10th character on. Selections behave as the text view's: an end of -1 or beyond
+// the text runs to its end.
+Cut cut(BookChars text, qint32 caret, const QString &lineBreak, const QString &paragraphBreak);
 
 } // namespace SpeechPiece
 

@@ -14,6 +14,8 @@ private slots:
     void speechText();
     void pieceEnd_data();
     void pieceEnd();
+    void cut_data();
+    void cut();
 };
 
 void TestSpeechPiece::speechText_data()
@@ -81,6 +83,53 @@ void TestSpeechPiece::pieceEnd()
     QFETCH(qint32, blankLine);
     QFETCH(qint32, end);
     QCOMPARE(SpeechPiece::pieceEnd(period, blankLine), end);
+}
+
+void TestSpeechPiece::cut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint32>("caret");
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<qint32>("next");
+
+    const QString cr = QStringLiteral("\r");
+    QTest::newRow("a sentence ends before its period, Mr. passed over")
+        << QStringLiteral("It was Mr. Smith who came.\r\rThen") << 0
+        << QStringLiteral("it was mr. smith who came") << QStringLiteral("It was Mr. Smith who came") << 26;
+    QTest::newRow("Dr. ends a piece")
+        << QStringLiteral("Ask Dr. Who.") << 0 << QStringLiteral("ask dr") << QStringLiteral("Ask Dr") << 7;
+    QTest::newRow("a paragraph without a period ends at the blank line")
+        << QStringLiteral("No period here\r\rNext.") << 0 << QStringLiteral("no period here")
+        << QStringLiteral("No period here") << 15;
+    QTest::newRow("a heading at the caret is its number, up to its line break")
+        << QStringLiteral("CHAPTER XIV\rDown the hole.") << 0 << QStringLiteral("Chapter 14")
+        << QStringLiteral("CHAPTER XIV") << 12;
+    QTest::newRow("two CRs before a heading give Chapter 0 and stop after the word")
+        << QStringLiteral("\r\rCHAPTER XIV\rText.") << 0 << QStringLiteral("Chapter 0")
+        << QStringLiteral("  CHAPTER") << 10;
+    QTest::newRow("no end after the caret: the rest of the text, then the start again")
+        << QStringLiteral("one. two and three") << 4 << QStringLiteral(" two and three")
+        << QStringLiteral(" two and three") << 0;
+    QTest::newRow("caret at the end: an empty piece")
+        << QStringLiteral("Done.") << 5 << QString() << QString() << 0;
+    QTest::newRow("blank lines make pieces of CRs, spoken as spaces")
+        << (QStringLiteral("a.") + cr + cr + cr + cr + QStringLiteral("b.")) << 2 << QStringLiteral("\r")
+        << QStringLiteral(" ") << 4;
+}
+
+void TestSpeechPiece::cut()
+{
+    QFETCH(QString, text);
+    QFETCH(qint32, caret);
+    QFETCH(QString, piece);
+    QFETCH(QString, shown);
+    QFETCH(qint32, next);
+
+    const SpeechPiece::Cut cut = SpeechPiece::cut(text, caret, QStringLiteral("\r"), QStringLiteral("\r\r"));
+    QCOMPARE(cut.piece, piece);
+    QCOMPARE(cut.shown, shown);
+    QCOMPARE(cut.next(), next);
 }
 
 QTEST_GUILESS_MAIN(TestSpeechPiece)
