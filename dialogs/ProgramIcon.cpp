@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/ProgramIcon.h"
 
-#include <iterator>
-
 namespace {
-// As dialogs/CMakeLists.txt renders them.
-constexpr int sizes[] = {16, 24, 32, 48, 64, 128};
+// As dialogs/CMakeLists.txt renders them. The window's icon goes to the window manager decoded at
+// every size it has, at each start: the largest, which only the about box shows, is left out.
+constexpr int windowSizes[] = {16, 24, 32, 48, 64};
+constexpr int largestSize = 128;
 
 QString file(int size)
 {
@@ -16,12 +16,12 @@ QString file(int size)
 QIcon ProgramIcon::icon()
 {
     QIcon icon;
-    for (const int size : sizes)
+    for (const int size : windowSizes)
         icon.addFile(file(size), QSize(size, size));
     return icon;
 }
 
 QImage ProgramIcon::largest()
 {
-    return QImage(file(sizes[std::size(sizes) - 1]));
+    return QImage(file(largestSize));
 }

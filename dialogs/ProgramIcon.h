@@ -9,7 +9,7 @@
 // SVG renderer (Qt Svg and its plugins) for it alone.
 namespace ProgramIcon {
 
-// Every size, for the windows.
+// The sizes up to 64 pixels, for the windows.
 QIcon icon();
 // The largest size, for the about box to stretch.
 QImage largest();

@@ -16,8 +16,8 @@ struct VoiceModule;
 // a clock. The program uses standard(); tests pass a fake engine, the null output and a clock
 // they move by hand.
 struct AgentServices {
-    // Makes (or shares) the engine; called when the agent connects, so that the engine warms up
-    // while the program starts. Must not throw: an engine that cannot work says so in ensureReady().
+    // Makes (or shares) the engine; called when the first character loads, so that a reader that
+    // shows none never starts one. Must not throw: an engine that cannot work says so in ensureReady().
     std::function<std::shared_ptr<SpeechEngine>()> engine;
     // An output for a character's audio at the engine's sample rate, made when the character loads.
     std::function<std::unique_ptr<AudioOutput>(int sampleRate)> audio;

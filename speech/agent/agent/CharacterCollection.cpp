@@ -23,7 +23,7 @@ class LoadRequest : public AgentRequest
 } // namespace
 
 CharacterCollection::CharacterCollection(AgentEvents &events, AgentServices services)
-    : m_events(events), m_services(std::move(services)), m_engine(m_services.engine())
+    : m_events(events), m_services(std::move(services))
 {
 }
 
@@ -39,6 +39,10 @@ AgentRequestPtr CharacterCollection::Load(const QString &id, const QString &key)
     if (key.isEmpty())
         throw LexoraError(tr("No character file was given for the speaking character %1").arg(id));
     CharacterDefinition definition = CharacterFile::load(key);
+    // Made with the first character, not when the agent connects: a reader that never shows one
+    // never loads or starts a speech engine.
+    if (!m_engine)
+        m_engine = m_services.engine();
     m_engine->ensureReady();
 
     Loaded loaded;

@@ -8,19 +8,11 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <dlfcn.h>
 
 extern "C" {
 #include <flite/cst_cg.h>
 #include <flite/flite.h>
-
-cst_voice *register_cmu_us_slt(const char *voxdir);
-cst_voice *register_cmu_us_rms(const char *voxdir);
-cst_voice *register_cmu_us_awb(const char *voxdir);
-cst_voice *register_cmu_us_kal16(const char *voxdir);
-void unregister_cmu_us_slt(cst_voice *voice);
-void unregister_cmu_us_rms(cst_voice *voice);
-void unregister_cmu_us_awb(cst_voice *voice);
-void unregister_cmu_us_kal16(cst_voice *voice);
 }
 
 namespace {
@@ -28,23 +20,42 @@ namespace {
 // ownRate: the voice's pace at its own duration stretch, in words per minute as the eSpeak NG
 // engine counts them (measured on a paragraph of plain prose against eSpeak NG's "en-us"), so that
 // a speed tag gives both engines about the same pace.
+// Each voice is a library of several megabytes of data full of pointers, which the loader would
+// relocate, page by page, in every start that loads the engines; it is loaded when the engine first
+// starts instead, from the library of Debian's libflite1 named library, which holds
+// register_cmu_us_<name> and unregister_cmu_us_<name>.
 struct BuiltInVoice {
     const char *name;
     const char *title;
-    cst_voice *(*registerVoice)(const char *);
-    void (*unregisterVoice)(cst_voice *);
+    const char *library;
     int ownRate;
 };
 const BuiltInVoice builtIn[] = {
-    {"slt", QT_TRANSLATE_NOOP("FliteEngine", "US English, female"), register_cmu_us_slt,
-     unregister_cmu_us_slt, 170},
-    {"rms", QT_TRANSLATE_NOOP("FliteEngine", "US English, male"), register_cmu_us_rms, unregister_cmu_us_rms,
-     152},
-    {"awb", QT_TRANSLATE_NOOP("FliteEngine", "Scottish English, male"), register_cmu_us_awb,
-     unregister_cmu_us_awb, 173},
-    {"kal16", QT_TRANSLATE_NOOP("FliteEngine", "US English, male, older style"), register_cmu_us_kal16,
-     unregister_cmu_us_kal16, 146},
+    {"slt", QT_TRANSLATE_NOOP("FliteEngine", "US English, female"), "libflite_cmu_us_slt.so.1", 170},
+    {"rms", QT_TRANSLATE_NOOP("FliteEngine", "US English, male"), "libflite_cmu_us_rms.so.1", 152},
+    {"awb", QT_TRANSLATE_NOOP("FliteEngine", "Scottish English, male"), "libflite_cmu_us_awb.so.1", 173},
+    {"kal16", QT_TRANSLATE_NOOP("FliteEngine", "US English, male, older style"), "libflite_cmu_us_kal16.so.1",
+     146},
 };
+
+using RegisterVoice = cst_voice *(*)(const char *voxdir);
+using UnregisterVoice = void (*)(cst_voice *voice);
+
+// The voice's function named what (register or unregister) from its library, loaded on first use
+// and kept for the process; null, with a warning, when either is missing.
+template <typename Function> Function voiceFunction(const BuiltInVoice &v, const char *what)
+{
+    void *library = ::dlopen(v.library, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        qCWarning(lcAgent) << "Flite voice" << v.name << "cannot be loaded:" << ::dlerror();
+        return nullptr;
+    }
+    const QByteArray symbol = QByteArray(what) + "_cmu_us_" + v.name;
+    auto function = reinterpret_cast<Function>(::dlsym(library, symbol.constData()));
+    if (!function)
+        qCWarning(lcAgent) << "Flite voice" << v.name << "has no" << symbol;
+    return function;
+}
 
 constexpr double referenceHz = 100.0;
 
@@ -261,7 +272,8 @@ QString FliteEngine::start()
     flite_init();
     QStringList ready;
     for (const BuiltInVoice &v : builtIn) {
-        cst_voice *voice = v.registerVoice(nullptr);
+        const auto registerVoice = voiceFunction<RegisterVoice>(v, "register");
+        cst_voice *voice = registerVoice ? registerVoice(nullptr) : nullptr;
         if (!voice) {
             qCWarning(lcAgent) << "Flite voice" << v.name << "could not be set up";
             continue;
@@ -299,8 +311,11 @@ void FliteEngine::stop()
     // The voices go with their features (the streaming set up above), so that an engine made later
     // sets them up afresh.
     for (const BuiltInVoice &v : builtIn) {
-        if (const std::shared_ptr<Voice> voice = m_voicesByName.value(QString::fromLatin1(v.name)))
-            v.unregisterVoice(voice->voice);
+        const std::shared_ptr<Voice> voice = m_voicesByName.value(QString::fromLatin1(v.name));
+        if (!voice)
+            continue;
+        if (const auto unregisterVoice = voiceFunction<UnregisterVoice>(v, "unregister"))
+            unregisterVoice(voice->voice);
     }
     m_voicesByName.clear();
 }
