@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <optional>
 
 namespace {
 
@@ -30,6 +31,22 @@ Registry &registry()
 {
     static Registry r;
     return r;
+}
+
+// The last file read and what it gave. Opening a book loads the character again, right after the
+// start loaded it; a file whose bytes are the same gives the same character, so its pictures are
+// not decoded twice. The artwork is shared read-only between the two.
+struct LastRead {
+    QMutex mutex;
+    QString path;
+    QByteArray data;
+    std::optional<CharacterDefinition> definition;
+};
+
+LastRead &lastRead()
+{
+    static LastRead last;
+    return last;
 }
 
 } // namespace
@@ -69,10 +86,23 @@ CharacterDefinition load(const QString &path)
         QMutexLocker lock(&registry().mutex);
         readers = registry().readers;
     }
+    {
+        LastRead &last = lastRead();
+        QMutexLocker lock(&last.mutex);
+        if (last.definition && last.path == path && last.data == data)
+            return *last.definition;
+    }
     const QByteArray head = data.left(64);
     for (const auto &reader : readers) {
-        if (reader->recognises(head))
-            return reader->read(data, path);
+        if (reader->recognises(head)) {
+            CharacterDefinition definition = reader->read(data, path);
+            LastRead &last = lastRead();
+            QMutexLocker lock(&last.mutex);
+            last.path = path;
+            last.data = data;
+            last.definition = definition;
+            return definition;
+        }
     }
     throw LexoraError(tr("%1 is not a character file that Lexora Reader can read").arg(path));
 }
