@@ -14,13 +14,24 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+void FindBar::showEvent(QShowEvent *event)
+{
+    // The icons come from the desktop's icon theme, which is looked up in the folders of every
+    // theme the first time: done when the bar is first shown, not at every start.
+    if (!m_iconsSet) {
+        m_iconsSet = true;
+        m_field->setClearButtonEnabled(true);
+        m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    }
+    QWidget::showEvent(event);
+}
+
 FindBar::FindBar(TLexoraMemo *view, QWidget *parent) : QWidget(parent), m_view(view)
 {
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("findText"));
     m_field->setPlaceholderText(tr("Find in the book"));
     m_field->setAccessibleName(tr("Find in the book"));
-    m_field->setClearButtonEnabled(true);
     m_field->installEventFilter(this);
 
     m_previous = new QToolButton(this);
@@ -33,7 +44,6 @@ FindBar::FindBar(TLexoraMemo *view, QWidget *parent) : QWidget(parent), m_view(v
     m_next->setToolTip(tr("Next match (F3, Enter)"));
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("findClose"));
-    m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     m_close->setAutoRaise(true);
     m_close->setToolTip(tr("Close the find bar (Escape)"));
     m_close->setAccessibleName(tr("Close"));

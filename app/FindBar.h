@@ -45,6 +45,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void find(TextSearch::Direction direction);
@@ -58,6 +59,7 @@ private:
 
     TLexoraMemo *m_view;
     QLineEdit *m_field;
+    bool m_iconsSet = false;
     QCheckBox *m_matchCase;
     QCheckBox *m_wholeWords;
     QToolButton *m_previous;
