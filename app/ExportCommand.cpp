@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ExportCommand.h"
 
-#include "book/BookText.h"
 #include "common/IniFile.h"
 #include "common/LexoraError.h"
 #include "common/StringFns.h"
@@ -55,14 +54,8 @@ QString puppetFile(const TIniFile &settings)
 AudiobookExport::Job prepare(const QString &book, const QString &folder, const QString &voiceName,
                              qint32 speed)
 {
-    AudiobookExport::Job job;
-    job.bookPath = book;
+    AudiobookExport::Job job = AudiobookExport::Job::forBook(book);
     job.folder = folder;
-    job.text = BookText::readStore(book, &job.encoding);
-    BookText::cutHeader(job.text);
-    job.album = AudiobookPlan::bookTitle(book);
-    job.tracks = AudiobookPlan::tracks(AudiobookPlan::treeNodes(job.text.chars(), book, job.encoding),
-                                       qint32(job.text.size()), job.album);
 
     const std::optional<VoiceId> voice = VoiceId::parse(voiceName);
     if (!voice)

@@ -12,7 +12,6 @@
 // book instead of all of it; --in-process: the export on one thread of this process)
 #include "BenchTable.h"
 
-#include "book/BookText.h"
 #include "common/LexoraError.h"
 #include "common/ProcessMemory.h"
 #include "common/StringFns.h"
@@ -45,12 +44,7 @@ int main(int argc, char **argv)
     const QString book = Bench::booksDir() + QStringLiteral("/lesmis.txt");
     AudiobookExport::Job job;
     try {
-        job.bookPath = book;
-        job.text = BookText::readStore(book, &job.encoding);
-        BookText::cutHeader(job.text);
-        job.album = AudiobookPlan::bookTitle(book);
-        job.tracks = AudiobookPlan::tracks(AudiobookPlan::treeNodes(job.text.chars(), book, job.encoding),
-                                           qint32(job.text.size()), job.album);
+        job = AudiobookExport::Job::forBook(book);
         if (chapters > 0 && chapters < job.tracks.size()) {
             job.tracks.resize(chapters);
             // The last chapter taken ends where the next one starts, as in the whole book.

@@ -59,6 +59,18 @@ struct AudiobookExport::Worker {
     QByteArray pending;
 };
 
+AudiobookExport::Job AudiobookExport::Job::forBook(const QString &path)
+{
+    Job job;
+    job.bookPath = path;
+    job.text = BookText::readStore(path, &job.encoding);
+    BookText::cutHeader(job.text);
+    job.album = AudiobookPlan::bookTitle(path);
+    job.tracks = AudiobookPlan::tracks(AudiobookPlan::treeNodes(job.text.chars(), path, job.encoding),
+                                       qint32(job.text.size()), job.album);
+    return job;
+}
+
 AudiobookExport::AudiobookExport(Job job, QObject *parent) : QObject(parent), m_job(std::move(job))
 {
     m_seconds.fill(-1, m_job.tracks.size());

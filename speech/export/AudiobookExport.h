@@ -37,6 +37,10 @@ public:
         QString voiceName;  // Agent > Voice as the settings keep it (for workers)
         AudiobookSpeaker::Voice voice;
         QVector<AudiobookPlan::Track> tracks;
+
+        // The book at path read, cut and planned as the reader would show it: its text, encoding,
+        // title and tracks. Throws LexoraError when it cannot be read.
+        static Job forBook(const QString &path);
     };
 
     explicit AudiobookExport(Job job, QObject *parent = nullptr);
