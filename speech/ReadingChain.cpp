@@ -109,8 +109,12 @@ void ReadingChain::AgentRequestComplete(const AgentRequestPtr &request)
         return;
     m_memo->setSelStart(m_nextReadPos);
     if (m_nextPieceGate && !m_nextPieceGate(m_pieceStart, m_nextReadPos)) {
-        // The piece was heard to its end; the next one is where reading goes on.
-        stop();
+        // The piece was heard to its end; the next one is where reading goes on. What the device
+        // still holds of its last word is let play out rather than cut as Stop cuts: the chain
+        // ends as Pause ends it.
+        m_speakRequest.reset();
+        if (m_character->Character())
+            GuardedStep::run([this] { m_character->loadedCharacter().Play(QStringLiteral("ReadReturn")); });
         emit endedBeforeNextPiece();
         return;
     }

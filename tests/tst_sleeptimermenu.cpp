@@ -147,7 +147,7 @@ private slots:
     }
 
     // Time up while a piece is spoken: the piece is heard to its end, the next is not started, the
-    // reading ends as Stop ends it and the caret waits where the next piece starts.
+    // reading ends as Pause ends it and the caret waits where the next piece starts.
     void timeUpEndsTheReadingAfterThePiece()
     {
         BookFixture::showText(m_form->lexoraMemo(), QStringLiteral("One here. Two there. Three."));
@@ -164,8 +164,10 @@ private slots:
         finishPiece();
         QCOMPARE(m_character->spoken.size(), 2);
         QVERIFY(!m_form->readingChain().SpeakRequest());
-        QCOMPARE(m_script.log.mid(m_script.log.size() - 2),
-                 (QStringList{"StopSpeaking", "Play(ReadReturn)"}));
+        // The last word is let play out of the device: the chain ends as Pause ends it, never
+        // cutting what is still to be heard.
+        QCOMPARE(m_script.log.filter(QStringLiteral("StopSpeaking")), QStringList());
+        QCOMPARE(m_script.log.last(), QStringLiteral("Play(ReadReturn)"));
         QCOMPARE(m_form->lexoraMemo()->selStart(), next);
         QCOMPARE(m_form->lexoraMemo()->selLength(), 0);
         QCOMPARE(checkedItems(), QStringList{"&Off"});
