@@ -187,18 +187,17 @@ int main(int argc, char **argv)
     // The programs themselves, with a one-line file: when the window shows the book, and the whole
     // peak memory once settled. Neither is to be behind the peer's.
     if (!peer.isEmpty()) {
-        const Bench::Figures ps = Bench::figures(shownAt[QStringLiteral("peer-line")]);
-        const Bench::Figures rs = Bench::figures(shownAt[QStringLiteral("reader-line")]);
-        table.row(QStringLiteral("FBReader, a one-line file: window shown"), ps, ms);
-        table.row(QStringLiteral("Lexora Reader, a one-line file: window shown"), rs, ms,
-                  Table::ratio(rs.median, ps.median, QStringLiteral("FBReader")),
-                  Table::target(QStringLiteral("≤ FBReader"), rs.median <= ps.median));
-        const Bench::Figures pm = Bench::figures(peak[QStringLiteral("peer-line")]);
-        const Bench::Figures rm = Bench::figures(peak[QStringLiteral("reader-line")]);
-        table.row(QStringLiteral("FBReader, a one-line file: peak memory"), pm, mb);
-        table.row(QStringLiteral("Lexora Reader, a one-line file: peak memory"), rm, mb,
-                  Table::ratio(rm.median, pm.median, QStringLiteral("FBReader")),
-                  Table::target(QStringLiteral("≤ FBReader"), rm.median <= pm.median));
+        const auto sideBySide = [&table](const QString &measure, std::map<QString, std::vector<double>> &runs,
+                                         const QString &unit) {
+            const Bench::Figures p = Bench::figures(runs[QStringLiteral("peer-line")]);
+            const Bench::Figures r = Bench::figures(runs[QStringLiteral("reader-line")]);
+            table.row(QStringLiteral("FBReader, a one-line file: ") + measure, p, unit);
+            table.row(QStringLiteral("Lexora Reader, a one-line file: ") + measure, r, unit,
+                      Table::ratio(r.median, p.median, QStringLiteral("FBReader")),
+                      Table::target(QStringLiteral("≤ FBReader"), r.median <= p.median));
+        };
+        sideBySide(QStringLiteral("window shown"), shownAt, ms);
+        sideBySide(QStringLiteral("peak memory"), peak, mb);
     }
     for (const Book &b : books) {
         const Bench::Figures r = Bench::figures(settled[QStringLiteral("reader-") + b.key]);

@@ -58,14 +58,7 @@ public:
     // The characters [position, position + n), clamped to the text: a piece copied out.
     QString mid(qsizetype position, qsizetype n) const
     {
-        if (position < 0) {
-            n += position;
-            position = 0;
-        }
-        if (position > m_size)
-            position = m_size;
-        if (n < 0 || n > m_size - position)
-            n = m_size - position;
+        clampToText(position, n, m_size);
         if (!m_bytes)
             return QStringView(m_utf16 + position, n).toString();
         return m_page ? m_page->toString(m_bytes + position, n)

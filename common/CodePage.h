@@ -56,6 +56,21 @@ private:
     std::array<std::pair<char16_t, uchar>, 128> m_reverse{};
 };
 
+// The part of [position, position + n) that lies in a text of size characters, as QStringView::mid
+// clamps it: a negative n, or one past the end, runs to the end of the text.
+inline void clampToText(qsizetype &position, qsizetype &n, qsizetype size)
+{
+    if (position < 0) {
+        if (n >= 0)
+            n += position;
+        position = 0;
+    }
+    if (position > size)
+        position = size;
+    if (n < 0 || n > size - position)
+        n = size - position;
+}
+
 // A text held one byte a character through a code page: what QLatin1StringView is to a Latin-1
 // text. It never owns or copies the bytes; the search and the rules written for both text forms
 // take it as a third form.
@@ -81,15 +96,7 @@ public:
     // As QStringView::mid: clamped to the text.
     CodePageView mid(qsizetype position, qsizetype n = -1) const
     {
-        if (position < 0) {
-            if (n >= 0)
-                n += position;
-            position = 0;
-        }
-        if (position > m_size)
-            position = m_size;
-        if (n < 0 || n > m_size - position)
-            n = m_size - position;
+        clampToText(position, n, m_size);
         return sliced(position, n);
     }
     bool contains(QChar c) const
