@@ -202,9 +202,20 @@ void TMainForm::DeleteMenuItemClick()
     TreeView->DeleteNode(TreeView->selectedNode());
 }
 
+namespace {
+// The dialogs are made the first time they are asked for: a start need not build windows most
+// readings never open.
+template <typename Dialog> Dialog *made(QPointer<Dialog> &dialog, QWidget *parent)
+{
+    if (!dialog)
+        dialog = new Dialog(parent);
+    return dialog;
+}
+} // namespace
+
 void TMainForm::AddBookMarkMenuItemClick()
 {
-    InsertBookmarkName->exec();
+    made(InsertBookmarkName, this)->exec();
     const QString name = InsertBookmarkName->BookmarkName;
     if (!name.isEmpty()) {
         TreeView->setSelectedNode(TreeView->ChapterAt(LexoraMemo->selStart()));
@@ -220,7 +231,7 @@ void TMainForm::ExitMenuClickClick()
 
 void TMainForm::ChangeSpeedMenuItemClick()
 {
-    SpeedDialog->ScrollBar->setValue(m_readingChain->SpeechSpeed());
+    made(SpeedDialog, this)->ScrollBar->setValue(m_readingChain->SpeechSpeed());
     SpeedDialog->exec();
     // Cancel has put the bar back where it started, so whatever the ending this is the right speed.
     m_readingChain->setSpeechSpeed(SpeedDialog->ScrollBar->value());
@@ -228,7 +239,7 @@ void TMainForm::ChangeSpeedMenuItemClick()
 
 void TMainForm::AboutMenuItemClick()
 {
-    AboutBox->show();
+    made(AboutBox, this)->show();
     AboutBox->raise();
     AboutBox->activateWindow();
 }

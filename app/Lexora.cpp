@@ -6,6 +6,7 @@
 #include "app/ErrorBoundary.h"
 #include "app/FindBar.h"
 #include "app/MessageBoxes.h"
+#include "app/PanelSplitter.h"
 #include "app/TreeContents.h"
 #include "book/BookDocument.h"
 #include "book/LexoraMemo.h"
@@ -127,14 +128,10 @@ void TMainForm::setDialogs(TInsertBookmarkName *insertBookmarkName, TSpeedDialog
 void TMainForm::createLayout()
 {
     move(41, 69);
-    Splitter = new QSplitter(Qt::Horizontal, this);
+    Splitter = new PanelSplitter(Qt::Horizontal, this);
     Splitter->setObjectName(QStringLiteral("Splitter"));
     Splitter->setHandleWidth(17);
     Splitter->setChildrenCollapsible(false);
-    // A raised bar, so the handle can be seen and grabbed.
-    Splitter->setStyleSheet(QStringLiteral(
-        "QSplitter::handle { background: palette(button); border: 1px solid palette(mid);"
-        " border-left-color: palette(light); border-top-color: palette(light); margin: 0 4px; }"));
 
     LeftPanel = new QFrame(Splitter);
     LeftPanel->setObjectName(QStringLiteral("LeftPanel"));
@@ -145,10 +142,6 @@ void TMainForm::createLayout()
     LexoraMemo->setObjectName(QStringLiteral("LexoraMemo"));
     LexoraMemo->setAccessibleName(tr("Book"));
     leftLayout->addWidget(LexoraMemo);
-    m_findBar = new FindBar(LexoraMemo, LeftPanel);
-    m_findBar->setObjectName(QStringLiteral("findBar"));
-    m_findBar->hide();
-    leftLayout->addWidget(m_findBar);
 
     RightPanel = new QFrame(Splitter);
     RightPanel->setObjectName(QStringLiteral("RightPanel"));

@@ -100,7 +100,8 @@ public:
     QAction *findAction() const { return m_findAction; }
     QAction *findNextAction() const { return m_findNextAction; }
     QAction *findPreviousAction() const { return m_findPreviousAction; }
-    FindBar *findBar() const { return m_findBar; }
+    // Made when it is first wanted: most readings never search, and a start need not pay for it.
+    FindBar *findBar();
     QAction *fullScreenAction() const { return m_fullScreenAction; }
     QAction *nightReadingAction() const { return m_nightReadingAction; }
     QAction *flowingParagraphsAction() const { return m_flowingParagraphsAction; }

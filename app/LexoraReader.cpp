@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Program entry: the main window first (its creation loads the settings and the remembered book),
-// then the three dialogs, hidden until a command shows them. One reader runs per settings file; a
+// Program entry: the main window (its creation loads the settings and the remembered book); its
+// dialogs are made when a command first shows them. One reader runs per settings file; a
 // later launch hands its book to it and ends.
 #include "app/ErrorBoundary.h"
 #include "app/ExportCommand.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Startup.h"
 
+#include "app/DeferredIconStyle.h"
 #include "common/LexoraVersion.h"
 #include "dialogs/ProgramIcon.h"
 
@@ -18,13 +19,9 @@ void setUpApplication()
 {
     QApplication::setDesktopFileName(QStringLiteral("org.lexora.LexoraReader"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new DeferredIconStyle);
     // Compiled in, so that every window has it wherever the program runs.
     QApplication::setWindowIcon(ProgramIcon::icon());
 }
 
 } // namespace Startup
-
-ProgramWindows::ProgramWindows()
-{
-    mainForm.setDialogs(&insertBookmarkName, &speedDialog, &aboutBox);
-}

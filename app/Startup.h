@@ -2,9 +2,6 @@
 #pragma once
 
 #include "app/Lexora.h"
-#include "dialogs/InsertBookmark.h"
-#include "dialogs/SpeedUnit.h"
-#include "dialogs/UAboutBox.h"
 
 // How the program comes up, in one place for the program and the start-up benchmark.
 namespace Startup {
@@ -17,18 +14,15 @@ void setUpApplication();
 
 } // namespace Startup
 
-// The program's windows in the order the program makes them: the main window first (its creation
-// loads the settings; the remembered book follows once the window is up), then the three dialogs,
-// hidden until a command shows them and handed to the main window. They live as long as this object.
+// The program's main window, made as the program makes it (its creation loads the settings; the
+// remembered book follows once the window is up). Its three dialogs are made, hidden, the first time
+// a command shows them.
 class ProgramWindows
 {
 public:
-    ProgramWindows();
+    ProgramWindows() = default;
     ProgramWindows(const ProgramWindows &) = delete;
     ProgramWindows &operator=(const ProgramWindows &) = delete;
 
     TMainForm mainForm{nullptr, TMainForm::RememberedBook::OpenOnceShown};
-    TInsertBookmarkName insertBookmarkName{&mainForm};
-    TSpeedDialog speedDialog{&mainForm};
-    TAboutBox aboutBox{&mainForm};
 };

@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -36,19 +37,30 @@ void TMainForm::createViewMenu()
     createEncodingMenu();
 }
 
+FindBar *TMainForm::findBar()
+{
+    if (!m_findBar) {
+        m_findBar = new FindBar(LexoraMemo, LeftPanel);
+        m_findBar->setObjectName(QStringLiteral("findBar"));
+        m_findBar->hide();
+        LeftPanel->layout()->addWidget(m_findBar);
+    }
+    return m_findBar;
+}
+
 void TMainForm::showFindBar()
 {
-    m_findBar->open();
+    findBar()->open();
 }
 
 void TMainForm::findNext()
 {
-    m_findBar->findNext();
+    findBar()->findNext();
 }
 
 void TMainForm::findPrevious()
 {
-    m_findBar->findPrevious();
+    findBar()->findPrevious();
 }
 
 void TMainForm::createZoomAndScreenCommands()

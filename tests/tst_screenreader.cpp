@@ -198,6 +198,7 @@ private slots:
     {
         QFETCH(QString, objectName);
         QFETCH(QString, name);
+        m_form->findBar(); // made when first wanted
         auto *widget = m_form->findChild<QWidget *>(objectName);
         QVERIFY(widget);
         QCOMPARE(accessibleOf(widget)->text(QAccessible::Name), name);
