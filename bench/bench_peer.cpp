@@ -4,7 +4,9 @@
 // window shows the book and the process has gone quiet, and how much more memory it needs for the
 // book than for a one-line file; with the one-line file, when the window shows and the whole peak
 // memory, the measure of the programs themselves. Lexora Reader remembers the book (as after an earlier run);
-// FBReader is given the file, after one start of its own that has indexed it.
+// FBReader is given the file, after one start of its own that has indexed it. Beside them, with the
+// one-line file, the floor the toolkit sets: bare_window, a plain Qt 6 program showing a window like
+// the reader's (menu bar, text editor, tree, status bar) and nothing more.
 //
 // Quiet: the process's CPU time (user and system, from /proc) has not moved for quietMs. Shown: a
 // square where both programs put their text is no longer the black of the empty screen.
@@ -136,6 +138,9 @@ int main(int argc, char **argv)
     const QString reader = QCoreApplication::applicationDirPath() + QStringLiteral("/../LexoraReader");
     const QString peer = QStandardPaths::findExecutable(QStringLiteral("FBReader"));
     std::map<QString, Subject> subjects;
+    const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window");
+    subjects[QStringLiteral("floor-line")] = {
+        bare, {books[0].path}, QProcessEnvironment::systemEnvironment()};
     for (const Book &b : books) {
         // Lexora Reader remembering the book, at its start, with no character to load.
         const QString config = dir.filePath(QStringLiteral("config-") + b.key);
@@ -190,10 +195,14 @@ int main(int argc, char **argv)
         const auto sideBySide = [&table](const QString &measure, std::map<QString, std::vector<double>> &runs,
                                          const QString &unit) {
             const Bench::Figures p = Bench::figures(runs[QStringLiteral("peer-line")]);
+            const Bench::Figures f = Bench::figures(runs[QStringLiteral("floor-line")]);
             const Bench::Figures r = Bench::figures(runs[QStringLiteral("reader-line")]);
             table.row(QStringLiteral("FBReader, a one-line file: ") + measure, p, unit);
+            table.row(QStringLiteral("floor: a bare Qt 6 window, a one-line file: ") + measure, f, unit,
+                      Table::ratio(f.median, p.median, QStringLiteral("FBReader")));
             table.row(QStringLiteral("Lexora Reader, a one-line file: ") + measure, r, unit,
-                      Table::ratio(r.median, p.median, QStringLiteral("FBReader")),
+                      Table::ratio(r.median, p.median, QStringLiteral("FBReader")) + QStringLiteral(", ") +
+                          Table::ratio(r.median, f.median, QStringLiteral("floor")),
                       Table::target(QStringLiteral("≤ FBReader"), r.median <= p.median));
         };
         sideBySide(QStringLiteral("window shown"), shownAt, ms);
