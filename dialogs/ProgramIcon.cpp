@@ -5,29 +5,28 @@
 #include <QPixmap>
 
 namespace {
-// As dialogs/CMakeLists.txt renders them. The window's icon goes to the window manager decoded at
-// every size it has, at each start: the largest, which only the about box shows, is left out.
-constexpr int windowSizes[] = {16, 24, 32, 48, 64};
-constexpr int largestSize = 128;
-
-QImage image(int size)
-{
-    // Named as PNG, so that Qt does not first try every image plugin on the system on it.
-    QImageReader reader(QStringLiteral(":/icons/%1x%1/apps/lexora-reader.png").arg(size), "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
-}
+struct IconPixels {
+    int size;
+    const quint32 *pixels;
+};
+#include "icon_pixels.inc"
 } // namespace
 
 QIcon ProgramIcon::icon()
 {
+    // Pixels compiled in: the window manager is given every size at each start, and decoding them
+    // from PNG would start the image reader and its plugin lookup for nothing else.
     QIcon icon;
-    for (const int size : windowSizes)
-        icon.addPixmap(QPixmap::fromImage(image(size)));
+    for (const IconPixels &p : iconPixels)
+        icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar *>(p.pixels), p.size, p.size,
+                                                 QImage::Format_ARGB32_Premultiplied)));
     return icon;
 }
 
 QImage ProgramIcon::largest()
 {
-    return image(largestSize);
+    // Named as PNG, so that Qt does not first try every image plugin on the system on it.
+    QImageReader reader(QStringLiteral(":/icons/128x128/apps/lexora-reader.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
