@@ -49,7 +49,7 @@ void TLexoraMemo::setPagePalette(const QPalette &page)
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                  pal.color(QPalette::Inactive, QPalette::Text));
     setPalette(pal);
-    // Under the splitter's style sheet the viewport paints with a palette of its own; it takes the page too.
+    // The viewport paints the page; it takes the same colours.
     viewport()->setPalette(pal);
 }
 

@@ -352,6 +352,6 @@ void TLexoraTreeView::setPagePalette(const QPalette &page)
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(pal);
-    // Under the splitter's style sheet the viewport paints with a palette of its own; it takes the page too.
+    // The viewport paints the page; it takes the same colours.
     viewport()->setPalette(pal);
 }
