@@ -20,8 +20,7 @@
 #include <QThread>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
-#include <string>
+#include <cstdlib>
 
 namespace {
 
@@ -46,6 +45,23 @@ void answer(const QByteArray &line)
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// One line the parent wrote, without its line break; false once the input has ended. Read with C's
+// stdio, as the answers are written: <iostream> would set up the standard streams, with every facet
+// of the classic locale, at each start of the program, export or not.
+bool readLine(QByteArray *line)
+{
+    char *buffer = nullptr;
+    size_t capacity = 0;
+    const ssize_t length = ::getline(&buffer, &capacity, stdin);
+    if (length >= 0) {
+        *line = QByteArray(buffer, length);
+        if (line->endsWith('\n'))
+            line->chop(1);
+    }
+    std::free(buffer);
+    return length >= 0;
 }
 
 // How often the tracks in hand tell how far they are, in seconds of audio.
@@ -372,9 +388,9 @@ int AudiobookExport::runWorker(const QStringList &arguments)
         AudiobookSpeaker speaker(voice);
         const int rate = speaker.sampleRate();
 
-        std::string input;
-        while (!workerStop && std::getline(std::cin, input)) {
-            const QStringList fields = QString::fromStdString(input).split(QLatin1Char('\t'));
+        QByteArray input;
+        while (!workerStop && readLine(&input)) {
+            const QStringList fields = QString::fromUtf8(input).split(QLatin1Char('\t'));
             if (fields.size() < 6) {
                 answer("failed A track line lacks fields");
                 continue;
@@ -405,8 +421,8 @@ int AudiobookExport::runWorker(const QStringList &arguments)
         }
     } catch (const LexoraError &error) {
         // Failing before any track is taken: the first track's answer says why.
-        std::string input;
-        if (std::getline(std::cin, input))
+        QByteArray input;
+        if (readLine(&input))
             answer("failed " + field(error.message()).toUtf8());
         return 1;
     }
