@@ -63,18 +63,19 @@ void TMainForm::LoadSettings()
     const bool firstRun = !QFileInfo::exists(settingsPath);
     const PageDefaults page = pageDefaults(firstRun, screen());
     IniFile = std::make_unique<TIniFile>(settingsPath);
-    // Each key is applied before the next is read (the four of the window's geometry once all are
-    // read, below): the defaults of "Left", "Top" and "Width" are the window's values at the moment
-    // they are read.
-    LexoraMemo->setLogicalFontHeight(
-        IniFile->ReadNumber(Main, QStringLiteral("FontHeight"), page.fontHeight));
+    // Each key is applied before the next is read, but for the font's height, which goes to the view
+    // with its face (alone it would first measure the old face at that height, for nothing), and the
+    // four of the window's geometry, applied once all are read (below): the defaults of "Left", "Top"
+    // and "Width" are the window's values at the moment they are read.
+    const qint32 fontHeight = IniFile->ReadNumber(Main, QStringLiteral("FontHeight"), page.fontHeight);
     // A face name holds at most 31 characters; an empty one leaves the view's face as it is.
     const QString face = IniFile->ReadText(Main, QStringLiteral("FontName"), page.fontName).left(31);
     if (!face.isEmpty()) {
         QFont f = LexoraMemo->font();
         f.setFamily(face);
-        // The height goes on again with the face: a cell height depends on the face's metrics.
-        LexoraMemo->setViewFont(f, LexoraMemo->logicalFontHeight());
+        LexoraMemo->setViewFont(f, fontHeight);
+    } else {
+        LexoraMemo->setLogicalFontHeight(fontHeight);
     }
     // A first run gives the text two thirds of the window, the contents the rest.
     const qint32 panelDefault = firstRun ? (width() - Splitter->handleWidth()) * 2 / 3 : 385;
