@@ -310,8 +310,28 @@ void TMainForm::FormCreate()
     }
     m_readingChain->setSpeechSpeed(140);
     TreeView->viewport()->update();
-    if (!m_characterControl->PuppetFile().isEmpty())
-        m_characterControl->characterStartUp();
+    if (!m_characterControl->PuppetFile().isEmpty()) {
+        if (m_rememberedBook == RememberedBook::OpenOnceShown) {
+            // After the remembered book, as in this order, and so after the window has shown: the
+            // character's start-up loads its file and starts a speech engine, holding this thread
+            // some 50 ms, and the window and the book need neither. The book in place is painted
+            // first (its repaint waits behind every other event). A reader closing meanwhile does
+            // not start it.
+            connect(
+                this, &TMainForm::rememberedBookOpened, this,
+                [this] {
+                    QTimer::singleShot(0, this, [this] {
+                        if (isHidden())
+                            return;
+                        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+                        ErrorBoundary::run(this, [this] { m_characterControl->characterStartUp(); });
+                    });
+                },
+                Qt::SingleShotConnection);
+        } else {
+            m_characterControl->characterStartUp();
+        }
+    }
     m_readingChain->setParagraphBreak(QString(2, QChar(13)));
 }
 

@@ -58,8 +58,8 @@ class TMainForm : public QMainWindow
 
 public:
     // When the remembered book is opened: within FormCreate, or once the window is up, so that the
-    // window shows at once however large the book (the program's own start). Every step that
-    // touches the book keeps its order either way.
+    // window shows at once however large the book (the program's own start). The character's
+    // start-up follows the book either way. Every step that touches the book keeps its order.
     enum class RememberedBook { OpenInCreation, OpenOnceShown };
 
     // Builds the layout and runs FormCreate.

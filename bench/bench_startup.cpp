@@ -349,6 +349,8 @@ int main(int argc, char **argv)
         const Bench::Figures withCharacter = shown(QStringLiteral("readerCharacter"));
         table.row(QStringLiteral("the same, remembering the shipped character too"), withCharacter, ms,
                   Table::ratio(withCharacter.median, editor.median, QStringLiteral("bare editor")));
+        table.row(QStringLiteral("  its window painted, the book and the character still to come"),
+                  start(QStringLiteral("readerCharacter")), ms);
     }
     if (!startMs[QStringLiteral("real")].empty()) {
         const Bench::Figures real = start(QStringLiteral("real"));
