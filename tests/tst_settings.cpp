@@ -63,6 +63,7 @@ private slots:
     void badStoredGeometryGivesAWholeWindow_data();
     void badStoredGeometryGivesAWholeWindow();
     void largeRememberedBookOpensOnceTheWindowIsUp();
+    void theCharacterStartsOnceTheRememberedBookIsShown();
 
 private:
     QString iniPath() const { return m_fixture->configPath() + QStringLiteral("/Lexora.ini"); }
@@ -738,5 +739,29 @@ void TestSettings::largeRememberedBookOpensOnceTheWindowIsUp()
     QCOMPARE(signText, QString::fromUtf8("Opening long.txt\u2026"));
     QVERIFY(!bar->isVisible());
     QVERIFY(!label->isVisible());
+    QVERIFY(m_fixture->errors().isEmpty());
+}
+
+void TestSettings::theCharacterStartsOnceTheRememberedBookIsShown()
+{
+    const QString book = m_fixture->writeBook(QStringLiteral("short.txt"), 3);
+    const QString character = shippedDataDir() + QStringLiteral("/characters/Lexi.acs");
+    writeIni("[Main]\nFileName=" + book.toUtf8() + "\nPuppet=" + character.toUtf8() + "\n");
+    TMainForm form(nullptr, TMainForm::RememberedBook::OpenOnceShown);
+    // The window comes up without the character's file or a speech engine.
+    QCOMPARE(form.characterControl().PuppetFile(), character);
+    QVERIFY(!form.characterControl().AgentReady());
+    bool bookFirst = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &form, [&] {
+        if (!form.characterControl().AgentReady() && form.lexoraMemo()->isBookShown())
+            bookFirst = true;
+    });
+    watch.start(0);
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(form.characterControl().AgentReady(), 30000);
+    QVERIFY(form.lexoraMemo()->isBookShown());
+    QVERIFY(bookFirst);
+    QVERIFY(form.readFromCaretMenuItem()->isEnabled());
     QVERIFY(m_fixture->errors().isEmpty());
 }
