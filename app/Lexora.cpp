@@ -320,14 +320,12 @@ void TMainForm::FormCreate()
             connect(
                 this, &TMainForm::rememberedBookOpened, this,
                 [this] {
-                    QTimer::singleShot(0, this, [this] {
-                        if (isHidden())
-                            return;
-                        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-                        ErrorBoundary::run(this, [this] { m_characterControl->characterStartUp(); });
-                    });
+                    if (isHidden())
+                        return;
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+                    ErrorBoundary::run(this, [this] { m_characterControl->characterStartUp(); });
                 },
-                Qt::SingleShotConnection);
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
         } else {
             m_characterControl->characterStartUp();
         }

@@ -65,7 +65,8 @@ public:
     // Builds the layout and runs FormCreate.
     explicit TMainForm(QWidget *parent = nullptr, RememberedBook when = RememberedBook::OpenInCreation);
     ~TMainForm() override;
-    // The dialogs of Add BookMark, Change Speed and About; the program makes them after the window.
+    // The dialogs of Add BookMark, Change Speed and About. Without this, each is made the first time
+    // its command shows it; a test may hand in its own.
     void setDialogs(TInsertBookmarkName *insertBookmarkName, TSpeedDialog *speedDialog, TAboutBox *aboutBox);
 
     // The window's parts and commands, by the names they have always had; tests trigger and
