@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ExportCommand.h"
 
+#include "app/Startup.h"
 #include "common/IniFile.h"
 #include "common/LexoraError.h"
 #include "common/StringFns.h"
@@ -22,11 +23,6 @@ namespace {
 const QString ExportOption = QStringLiteral("export-audiobook");
 const QString WorkerOption = QStringLiteral("export-worker");
 
-void complain(const QString &message)
-{
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
-}
-
 // "1:02:03" for a number of seconds.
 QString clockText(double seconds)
 {
@@ -41,13 +37,8 @@ QString clockText(double seconds)
 // run the character the program ships, as the reader itself starts.
 QString puppetFile(const TIniFile &settings)
 {
-    QString shipped;
-    if (!QFileInfo::exists(settings.fileName())) {
-        const QString file = shippedDataPath(QStringLiteral("characters/Lexi.acs"));
-        if (QFileInfo(file).isFile())
-            shipped = file;
-    }
-    return settings.ReadText(QStringLiteral("Main"), QStringLiteral("Puppet"), shipped);
+    return settings.ReadText(QStringLiteral("Main"), QStringLiteral("Puppet"),
+                             firstRunCharacter(settings.fileName()));
 }
 
 // The job for the book: its text as the reader holds it, its tracks, the voice. Throws LexoraError.
@@ -99,23 +90,23 @@ int exportAudiobook(int argc, char *argv[])
     parser.process(app);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
-        complain(
+        Startup::complain(
             QStringLiteral("--export-audiobook needs a book and a folder: --export-audiobook BOOK FOLDER"));
         return 1;
     }
     bool ok = false;
     const qint32 speed = parser.value(QStringLiteral("speed")).toInt(&ok);
     if (!ok || speed <= 0) {
-        complain(QStringLiteral("--speed needs a number of words per minute, not %1")
-                     .arg(parser.value(QStringLiteral("speed"))));
+        Startup::complain(QStringLiteral("--speed needs a number of words per minute, not %1")
+                              .arg(parser.value(QStringLiteral("speed"))));
         return 1;
     }
     int jobs = AudiobookExport::defaultWorkers();
     if (parser.isSet(QStringLiteral("jobs"))) {
         jobs = parser.value(QStringLiteral("jobs")).toInt(&ok);
         if (!ok || jobs <= 0) {
-            complain(QStringLiteral("--jobs needs a number of workers, not %1")
-                         .arg(parser.value(QStringLiteral("jobs"))));
+            Startup::complain(QStringLiteral("--jobs needs a number of workers, not %1")
+                                  .arg(parser.value(QStringLiteral("jobs"))));
             return 1;
         }
     }
@@ -131,7 +122,7 @@ int exportAudiobook(int argc, char *argv[])
     try {
         job = prepare(book, folder, voiceName, speed);
     } catch (const LexoraError &error) {
-        complain(error.message());
+        Startup::complain(error.message());
         return 1;
     }
     AudiobookExport exporter(std::move(job));
@@ -176,7 +167,7 @@ int exportAudiobook(int argc, char *argv[])
                         qPrintable(QDir::toNativeSeparators(folder)));
             code = 0;
         } else {
-            complain(message);
+            Startup::complain(message);
         }
         app.quit();
     });

@@ -43,12 +43,6 @@ void describeCommandLine(QCommandLineParser &parser)
                                  QStringLiteral("[BOOK]"));
 }
 
-// In the form QCommandLineParser gives its own complaints.
-void complain(const QString &message)
-{
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
-}
-
 // The options QApplication takes for itself, with one dash or two.
 bool isQtOption(const QString &name)
 {
@@ -111,7 +105,7 @@ void answerWithoutDisplay(int argc, char *argv[])
         for (const QString &name : unknown) {
             if (!isQtOption(name)) {
                 QCoreApplication core(argc, argv);
-                complain(QStringLiteral("Unknown option '%1'.").arg(name));
+                Startup::complain(QStringLiteral("Unknown option '%1'.").arg(name));
                 std::exit(1);
             }
         }
@@ -177,7 +171,7 @@ int main(int argc, char *argv[])
     describeCommandLine(parser);
     parser.process(app);
     if (parser.positionalArguments().size() > 1) {
-        complain(QStringLiteral("name one book at most."));
+        Startup::complain(QStringLiteral("name one book at most."));
         return 1;
     }
     const QString book = bookArgument(parser);
@@ -189,14 +183,15 @@ int main(int argc, char *argv[])
     switch (instance.start(bookMissing ? QString() : book)) {
     case SingleInstance::Start::HandedOver:
         if (bookMissing) {
-            complain(QStringLiteral("Cannot open file %1: it does not exist").arg(book));
+            Startup::complain(QStringLiteral("Cannot open file %1: it does not exist").arg(book));
             return 1;
         }
         return 0;
     case SingleInstance::Start::NoAnswer:
         // A second reader would overwrite the running one's settings and bookmarks when closing.
-        complain(QStringLiteral("a Lexora Reader is already running with these settings but does not answer; "
-                                "not starting another. Close it (or end its process) and try again."));
+        Startup::complain(
+            QStringLiteral("a Lexora Reader is already running with these settings but does not answer; "
+                           "not starting another. Close it (or end its process) and try again."));
         return 1;
     case SingleInstance::Start::Running:
         break;

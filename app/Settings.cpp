@@ -20,15 +20,6 @@ namespace {
 const QString Main = QStringLiteral("Main");
 constexpr qreal FirstRunPoints = 12;
 
-// On a first run the reader has a voice out of the box: the character it ships.
-QString firstRunPuppet(const QString &settingsPath)
-{
-    if (QFileInfo::exists(settingsPath))
-        return QString();
-    const QString shipped = shippedDataPath(QStringLiteral("characters/Lexi.acs"));
-    return QFileInfo(shipped).isFile() ? shipped : QString();
-}
-
 // The values a first run starts from; a settings file that exists keeps the old defaults for what
 // it lacks, so a reader's page never changes under them.
 struct PageDefaults {
@@ -59,7 +50,7 @@ PageDefaults pageDefaults(bool firstRun, const QScreen *screen)
 void TMainForm::LoadSettings()
 {
     const QString settingsPath = GetWindowsDir() + QStringLiteral("/Lexora.ini");
-    const QString defaultPuppet = firstRunPuppet(settingsPath);
+    const QString defaultPuppet = firstRunCharacter(settingsPath);
     const bool firstRun = !QFileInfo::exists(settingsPath);
     const PageDefaults page = pageDefaults(firstRun, screen());
     IniFile = std::make_unique<TIniFile>(settingsPath);

@@ -6,6 +6,7 @@
 #include "dialogs/ProgramIcon.h"
 
 #include <QApplication>
+#include <cstdio>
 
 namespace Startup {
 
@@ -22,6 +23,11 @@ void setUpApplication()
     QApplication::setStyle(new DeferredIconStyle);
     // Compiled in, so that every window has it wherever the program runs.
     QApplication::setWindowIcon(ProgramIcon::icon());
+}
+
+void complain(const QString &message)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
 }
 
 } // namespace Startup

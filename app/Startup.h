@@ -11,6 +11,9 @@ void nameProgram();
 // What the application object takes once it exists: the desktop file, quitting only when the main
 // window closes, the icon.
 void setUpApplication();
+// A complaint about the command line on the standard error, in the form QCommandLineParser gives
+// its own.
+void complain(const QString &message);
 
 } // namespace Startup
 

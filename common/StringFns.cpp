@@ -114,3 +114,11 @@ QString shippedDataPath(const QString &name)
     const QString dir = shippedDataDir();
     return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + name;
 }
+
+QString firstRunCharacter(const QString &settingsPath)
+{
+    if (QFileInfo::exists(settingsPath))
+        return QString();
+    const QString shipped = shippedDataPath(QStringLiteral("characters/Lexi.acs"));
+    return QFileInfo(shipped).isFile() ? shipped : QString();
+}

@@ -34,3 +34,7 @@ QString helpDocumentPath();
 QString shippedDataDir();
 // The path of name (a file or folder under it) in that folder; empty when there is no such folder.
 QString shippedDataPath(const QString &name);
+// The character a reader starts with when its settings file (settingsPath) does not exist yet, a
+// first run: the one the program ships, so that it has a voice out of the box. Empty once the file
+// exists (what it names holds) or when the shipped one is missing.
+QString firstRunCharacter(const QString &settingsPath);
