@@ -42,8 +42,8 @@ QString puppetFile(const TIniFile &settings)
 }
 
 // The job for the book: its text as the reader holds it, its tracks, the voice. Throws LexoraError.
-AudiobookExport::Job prepare(const QString &book, const QString &folder, const QString &voiceName,
-                             qint32 speed)
+AudiobookExport::Job prepare(const TIniFile &settings, const QString &book, const QString &folder,
+                             const QString &voiceName, qint32 speed)
 {
     AudiobookExport::Job job = AudiobookExport::Job::forBook(book);
     job.folder = folder;
@@ -62,7 +62,6 @@ AudiobookExport::Job prepare(const QString &book, const QString &folder, const Q
     job.voice.choice = *voice;
     job.voice.speed = speed;
     job.voice.language = BookLanguage::guess(job.text.chars());
-    const TIniFile settings(GetWindowsDir() + QStringLiteral("/Lexora.ini"));
     job.puppetFile = puppetFile(settings);
     if (!job.puppetFile.isEmpty())
         job.voice.character = CharacterFile::load(job.puppetFile).voice;
@@ -120,7 +119,7 @@ int exportAudiobook(int argc, char *argv[])
 
     AudiobookExport::Job job;
     try {
-        job = prepare(book, folder, voiceName, speed);
+        job = prepare(settings, book, folder, voiceName, speed);
     } catch (const LexoraError &error) {
         Startup::complain(error.message());
         return 1;
