@@ -67,6 +67,22 @@ bool readLine(QByteArray *line)
 // How often the tracks in hand tell how far they are, in seconds of audio.
 constexpr double ProgressStepSeconds = 30;
 
+// What a track's speaking asks, with the samples made so far, whether to go on (goOn): it also
+// tells how far the track is (report, in seconds of audio) every ProgressStepSeconds.
+AudiobookSpeaker::GoOn reportingProgress(int rate, std::function<void(double)> report,
+                                         std::function<bool()> goOn)
+{
+    return
+        [rate, report = std::move(report), goOn = std::move(goOn), reported = 0.0](qint64 samples) mutable {
+            const double seconds = double(samples) / rate;
+            if (seconds - reported >= ProgressStepSeconds) {
+                reported = seconds;
+                report(seconds);
+            }
+            return goOn();
+        };
+}
+
 } // namespace
 
 struct AudiobookExport::Worker {
@@ -104,8 +120,7 @@ AudiobookExport::~AudiobookExport()
             worker->process->terminate();
             worker->process->waitForFinished(5000);
             if (worker->track >= 0)
-                QFile::remove(OpusFileWriter::partName(
-                    QDir(m_job.folder).filePath(m_job.tracks[worker->track].fileName)));
+                QFile::remove(OpusFileWriter::partName(trackPath(worker->track)));
         }
     }
 }
@@ -165,7 +180,7 @@ void AudiobookExport::startNext(Worker &worker)
                                      QString::number(track.start),
                                      QString::number(track.end),
                                      field(track.title),
-                                     field(QDir(m_job.folder).filePath(track.fileName))}
+                                     field(trackPath(index))}
                              .join(QLatin1Char('\t'));
     worker.process->write(line.toUtf8() + '\n');
     emit progressed();
@@ -209,7 +224,7 @@ void AudiobookExport::workerEnded(Worker &worker)
         // A worker that ended in the middle of a track may have left its temporary file.
         const int index = worker.track;
         worker.track = -1;
-        QFile::remove(OpusFileWriter::partName(QDir(m_job.folder).filePath(m_job.tracks[index].fileName)));
+        QFile::remove(OpusFileWriter::partName(trackPath(index)));
         if (!m_cancelled)
             trackFailed(index, worker.process->error() == QProcess::FailedToStart
                                    ? QStringLiteral("The export worker could not start: %1")
@@ -290,6 +305,11 @@ void AudiobookExport::checkEnd()
     emit finished(false, what + QLatin1Char(' ') + kept);
 }
 
+QString AudiobookExport::trackPath(int index) const
+{
+    return QDir(m_job.folder).filePath(m_job.tracks[index].fileName);
+}
+
 double AudiobookExport::secondsWritten() const
 {
     double total = 0;
@@ -332,24 +352,19 @@ void AudiobookExport::runInProcess()
                     m_next = index + 1;
                     emit progressed();
                 });
-                const int rate = speaker.sampleRate();
-                double reported = 0;
-                const auto goOn = [&](qint64 samples) {
-                    const double seconds = double(samples) / rate;
-                    if (seconds - reported >= ProgressStepSeconds) {
-                        reported = seconds;
+                const AudiobookSpeaker::GoOn goOn = reportingProgress(
+                    speaker.sampleRate(),
+                    [this, index](double seconds) {
                         QMetaObject::invokeMethod(this, [this, index, seconds] {
                             m_inHand[index] = seconds;
                             emit progressed();
                         });
-                    }
-                    return !m_stop;
-                };
+                    },
+                    [this] { return !m_stop; });
                 double seconds = 0;
                 const OpusFileWriter::Tags tags{track.title, m_job.album, track.number,
                                                 int(m_job.tracks.size())};
-                if (!speaker.speakTrack(m_job.text.chars(), track,
-                                        QDir(m_job.folder).filePath(track.fileName), tags, goOn, &seconds))
+                if (!speaker.speakTrack(m_job.text.chars(), track, trackPath(index), tags, goOn, &seconds))
                     break;
                 QMetaObject::invokeMethod(this, [this, index, seconds] { trackDone(index, seconds); });
             }
@@ -386,7 +401,6 @@ int AudiobookExport::runWorker(const QStringList &arguments)
         voice.language = arguments[5];
         const QString album = arguments[6];
         AudiobookSpeaker speaker(voice);
-        const int rate = speaker.sampleRate();
 
         QByteArray input;
         while (!workerStop && readLine(&input)) {
@@ -401,15 +415,10 @@ int AudiobookExport::runWorker(const QStringList &arguments)
             track.end = fields[3].toInt();
             track.title = fields[4];
             const OpusFileWriter::Tags tags{track.title, album, track.number, fields[1].toInt()};
-            double reported = 0;
-            const auto goOn = [&](qint64 samples) {
-                const double seconds = double(samples) / rate;
-                if (seconds - reported >= ProgressStepSeconds) {
-                    reported = seconds;
-                    answer("progress " + QByteArray::number(seconds, 'f', 2));
-                }
-                return !workerStop;
-            };
+            const AudiobookSpeaker::GoOn goOn = reportingProgress(
+                speaker.sampleRate(),
+                [](double seconds) { answer("progress " + QByteArray::number(seconds, 'f', 2)); },
+                [] { return !workerStop; });
             try {
                 double seconds = 0;
                 if (!speaker.speakTrack(text.chars(), track, fields[5], tags, goOn, &seconds))

@@ -89,6 +89,8 @@ private:
     void trackFailed(int index, const QString &message);
     void stopAll();
     void checkEnd();
+    // Where track index is written.
+    QString trackPath(int index) const;
     void runInProcess();
 
     Job m_job;
